@@ -1,0 +1,139 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace fb::app {
+
+namespace {
+bool ParseInt(const std::string& s, long long& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+bool ParseFloat(const std::string& s, float& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+}
+}  // namespace
+
+const char* UsageText() {
+  return R"(Fusebox: one maniac, four kids, six generators, two exits.
+
+Usage:
+  fusebox [window options]              play in a window
+  fusebox run [options]                 play headless and print the log
+  fusebox sim [options]                 play many headless matches on autopilot, then a summary
+  fusebox --help                        this text
+
+Options (run and window):
+  --scene NAME|FILE     scene to load: a name in assets/scenes, or (run only) a .json path  [Game2]
+  --frames N            frames to step (run: default until the match ends; window: forever)
+  --dt S                frame time in seconds for headless frames (0 < S <= 1)        [0.016667]
+  --seed K              seed of the shared random generator                                 [0]
+  --log-level L         info, warning or error                                           [info]
+  --log-file FILE       also write the log to FILE
+  --shuffle-order       visit components in a random order within each frame phase
+  --start kid|maniac    press that side button on the start menu
+  --input FILE          replay scripted pointer input (JSON timeline of pointer events)
+  --autopilot           put the player's character under computer control
+  --analytics FILE      write the match notifications to FILE as JSON lines
+
+Window only:
+  --fullscreen          fullscreen on the current display
+  --width W, --height H window size in screen units                                [1280x720]
+  --screenshot FILE     render --frames frames, save the last as PNG and quit
+
+sim only:
+  --matches N           number of matches                                                [10]
+  --side kid|maniac     the side the autopiloted player takes                            [kid]
+  --jobs J              matches played in parallel processes                              [1]
+
+Exit codes:
+  0  success
+  1  the scene could not be loaded, or a file could not be read or written
+  2  bad command line
+)";
+}
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  int i = 1;
+  if (i < argc && argv[i][0] != '-') {
+    o.command = argv[i++];
+    if (o.command != "run" && o.command != "sim") {
+      error = "unknown command \"" + o.command + "\" (try --help)";
+      return false;
+    }
+  }
+  auto value = [&](const char* flag, std::string& out) -> bool {
+    if (i + 1 >= argc) {
+      error = std::string(flag) + " needs a value";
+      return false;
+    }
+    out = argv[++i];
+    return true;
+  };
+  for (; i < argc; ++i) {
+    std::string a = argv[i], v;
+    long long n = 0;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--scene") {
+      if (!value("--scene", o.scene)) return false;
+    } else if (a == "--frames") {
+      if (!value("--frames", v)) return false;
+      if (!ParseInt(v, n) || n < 0) return error = "--frames takes a whole number >= 0", false;
+      o.frames = n;
+    } else if (a == "--dt") {
+      if (!value("--dt", v)) return false;
+      if (!ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1) return error = "--dt takes seconds in (0, 1]", false;
+    } else if (a == "--seed") {
+      if (!value("--seed", v)) return false;
+      if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL) return error = "--seed takes a 32-bit whole number", false;
+      o.seed = static_cast<int>(n);
+      o.seedGiven = true;
+    } else if (a == "--log-level") {
+      if (!value("--log-level", o.logLevel)) return false;
+      if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error")
+        return error = "--log-level takes info, warning or error", false;
+    } else if (a == "--log-file") {
+      if (!value("--log-file", o.logFile)) return false;
+    } else if (a == "--shuffle-order") {
+      o.shuffleOrder = true;
+    } else if (a == "--start") {
+      if (!value("--start", o.start)) return false;
+      if (o.start != "kid" && o.start != "maniac") return error = "--start takes kid or maniac", false;
+    } else if (a == "--input") {
+      if (!value("--input", o.inputFile)) return false;
+    } else if (a == "--autopilot") {
+      o.autopilot = true;
+    } else if (a == "--analytics") {
+      if (!value("--analytics", o.analyticsFile)) return false;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--width" || a == "--height") {
+      if (!value(a.c_str(), v)) return false;
+      if (!ParseInt(v, n) || n < 160 || n > 16384) return error = a + " takes a size from 160 to 16384", false;
+      (a == "--width" ? o.width : o.height) = static_cast<int>(n);
+    } else if (a == "--screenshot") {
+      if (!value("--screenshot", o.screenshot)) return false;
+    } else if (a == "--matches") {
+      if (!value("--matches", v)) return false;
+      if (!ParseInt(v, n) || n < 1 || n > 100000) return error = "--matches takes a whole number from 1 to 100000", false;
+      o.matches = static_cast<int>(n);
+    } else if (a == "--jobs") {
+      if (!value("--jobs", v)) return false;
+      if (!ParseInt(v, n) || n < 1 || n > 256) return error = "--jobs takes a whole number from 1 to 256", false;
+      o.jobs = static_cast<int>(n);
+    } else if (a == "--side") {
+      if (!value("--side", o.side)) return false;
+      if (o.side != "kid" && o.side != "maniac") return error = "--side takes kid or maniac", false;
+    } else {
+      error = "unknown option \"" + a + "\" (try --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace fb::app

@@ -1,0 +1,14 @@
+#pragma once
+#include "app/Options.h"
+
+namespace fb::app {
+
+// Sets up the log and the shared random generator from the options; false with a message when
+// a log file cannot be opened.
+bool SetUpCommon(const Options& o, std::string& error);
+
+// `fusebox run`: loads the scene, steps frames at a fixed frame time, prints the log.
+// Returns the process exit code.
+int RunHeadless(const Options& o);
+
+}  // namespace fb::app

@@ -1,0 +1,37 @@
+#include "engine/core/Behaviour.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/seq/Sequence.h"
+
+namespace fb {
+
+Transform& Behaviour::transform() const { return _gameObject->transform(); }
+Scene* Behaviour::scene() const { return _gameObject->scene(); }
+
+const std::string& Behaviour::GetName() const { return _gameObject->name(); }
+const char* Behaviour::TypeName() const {
+  return _type && !_type->name.empty() ? _type->name.c_str() : "Component";
+}
+
+bool Behaviour::isActiveAndEnabled() const { return _enabled && _gameObject->activeInHierarchy(); }
+
+void Behaviour::SetEnabled(bool on) {
+  if (_enabled == on) return;
+  _enabled = on;
+  if (_destroyQueued || !_gameObject->activeInHierarchy()) return;
+  if (on)
+    scene()->WakeComponent(*this);
+  else
+    scene()->DisableComponent(*this);
+}
+
+void Behaviour::StartSequence(Sequence&& sequence) {
+  if (sequence.done()) return;
+  if (!_gameObject->activeInHierarchy()) return;  // an inactive owner ends it at once
+  scene()->AddSequence(*this, sequence.Release());
+}
+
+void Behaviour::StopAllSequences() { scene()->StopSequences(*this); }
+
+}  // namespace fb

@@ -1,0 +1,64 @@
+#include "engine/core/GameObject.h"
+
+#include "engine/core/Scene.h"
+
+namespace fb {
+
+GameObject::GameObject(Scene* scene, std::string name)
+    : _scene(scene), _name(std::move(name)), _transform(this) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool on) {
+  if (_activeSelf == on) return;
+  _activeSelf = on;
+  if (_isTemplate || _destroyQueued || !_scene->live()) return;
+  Transform* p = _transform.parent();
+  bool parentActive = p ? p->gameObject()->activeInHierarchy() : !_isTemplate;
+  std::vector<GameObject*> changed;
+  RefreshActive(parentActive, changed);
+  if (changed.empty()) return;
+  if (on)
+    _scene->OnActivated(changed);
+  else
+    _scene->OnDeactivated(changed);
+}
+
+void GameObject::RefreshActive(bool parentActive, std::vector<GameObject*>& changed) {
+  bool now = parentActive && _activeSelf && !_isTemplate;
+  if (now != _activeInHierarchy) {
+    _activeInHierarchy = now;
+    changed.push_back(this);
+  }
+  for (Transform* c : _transform.children()) c->gameObject()->RefreshActive(now, changed);
+}
+
+Behaviour* GameObject::AddComponent(const TypeInfo& type) {
+  Behaviour* b = _scene->NewComponent(*this, type);
+  if (b && _activeInHierarchy) _scene->WakeComponent(*b);
+  return b;
+}
+
+Behaviour* GameObject::FindInChildren(const TypeInfo* type, bool includeInactive) const {
+  for (Behaviour* c : _componentsView)
+    if (c->type()->IsA(type) && !c->_destroyQueued) return c;
+  for (Transform* t : _transform.children()) {
+    GameObject* child = t->gameObject();
+    if (!includeInactive && !child->activeInHierarchy()) continue;
+    if (Behaviour* b = child->FindInChildren(type, includeInactive)) return b;
+  }
+  return nullptr;
+}
+
+void GameObject::CollectInChildren(const TypeInfo* type, bool includeInactive,
+                                   std::vector<Behaviour*>& out) const {
+  for (Behaviour* c : _componentsView)
+    if (c->type()->IsA(type) && !c->_destroyQueued) out.push_back(c);
+  for (Transform* t : _transform.children()) {
+    GameObject* child = t->gameObject();
+    if (!includeInactive && !child->activeInHierarchy()) continue;
+    child->CollectInChildren(type, includeInactive, out);
+  }
+}
+
+}  // namespace fb

@@ -1,0 +1,102 @@
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/math/Math.h"
+
+namespace fb {
+
+glm::vec3 Transform::position() const {
+  return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+}
+
+glm::quat Transform::rotation() const {
+  return _parent ? _parent->rotation() * _localRotation : _localRotation;
+}
+
+glm::vec3 Transform::lossyScale() const {
+  return _parent ? _parent->lossyScale() * _localScale : _localScale;
+}
+
+void Transform::SetPosition(const glm::vec3& world) {
+  _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
+  ++_version;
+}
+
+void Transform::SetRotation(const glm::quat& world) {
+  _localRotation = _parent ? glm::inverse(_parent->rotation()) * world : world;
+  ++_version;
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+glm::vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(math::Euler(degrees)); }
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+  glm::vec3 d = worldPoint - position();
+  if (glm::length(d) <= math::kNormalizeEpsilon) return;
+  SetRotation(math::LookRotation(d, worldUp));
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
+                    glm::scale(glm::mat4(1.0f), _localScale);
+  return _parent ? _parent->localToWorldMatrix() * local : local;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+  glm::vec3 local = _localPosition + _localRotation * (_localScale * p);
+  return _parent ? _parent->TransformPoint(local) : local;
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  glm::vec3 inParent = _parent ? _parent->InverseTransformPoint(p) : p;
+  glm::vec3 v = glm::inverse(_localRotation) * (inParent - _localPosition);
+  auto safeDiv = [](float a, float s) { return s != 0.0f ? a / s : 0.0f; };
+  return {safeDiv(v.x, _localScale.x), safeDiv(v.y, _localScale.y), safeDiv(v.z, _localScale.z)};
+}
+
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->_parent)
+    if (t == other) return true;
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!_parent) return 0;
+  auto it = std::find(_parent->_children.begin(), _parent->_children.end(), this);
+  return static_cast<int>(it - _parent->_children.begin());
+}
+
+bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  if (parent == _parent) return true;
+  if (parent && parent->IsChildOf(this)) return false;
+  glm::vec3 wp = position();
+  glm::quat wr = rotation();
+  glm::vec3 ws = lossyScale();
+  _gameObject->scene()->ReparentObject(*_gameObject, parent);
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    glm::vec3 ps = _parent ? _parent->lossyScale() : glm::vec3(1.0f);
+    auto safeDiv = [](float a, float s) { return s != 0.0f ? a / s : a; };
+    _localScale = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+  }
+  ++_version;
+  return true;
+}
+
+}  // namespace fb

@@ -1,0 +1,76 @@
+#pragma once
+// Transform: position, rotation and scale of a game object, relative to its parent.
+//
+// World values are derived from the parent chain on every read (hierarchies are shallow).
+// Rotations are unit quaternions; Euler angles are degrees applied z, then x, then y about the
+// world axes (see engine/math/Math.h). Forward is +z, right +x, up +y.
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace fb {
+
+class GameObject;
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : _gameObject(owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject* gameObject() const { return _gameObject; }
+
+  glm::vec3 localPosition() const { return _localPosition; }
+  glm::quat localRotation() const { return _localRotation; }
+  glm::vec3 localScale() const { return _localScale; }
+  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; ++_version; }
+  void SetLocalRotation(const glm::quat& q) { _localRotation = q; ++_version; }
+  void SetLocalScale(const glm::vec3& s) { _localScale = s; ++_version; }
+
+  glm::vec3 position() const;
+  glm::quat rotation() const;
+  glm::vec3 lossyScale() const;
+  void SetPosition(const glm::vec3& world);
+  void SetRotation(const glm::quat& world);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+  // Euler angles in degrees (z, then x, then y about the world axes).
+  glm::vec3 eulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
+
+  glm::vec3 forward() const;
+  glm::vec3 right() const;
+  glm::vec3 up() const;
+  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+
+  glm::mat4 localToWorldMatrix() const;
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  glm::vec3 TransformDirection(const glm::vec3& d) const;
+
+  Transform* parent() const { return _parent; }
+  // Re-parents; with worldPositionStays the world pose is kept (local values recomputed).
+  // A null parent makes the object a root. Refuses (returns false) to create a cycle.
+  bool SetParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(_children.size()); }
+  Transform* GetChild(int i) const { return _children[static_cast<size_t>(i)]; }
+  const std::vector<Transform*>& children() const { return _children; }
+  int GetSiblingIndex() const;
+  bool IsChildOf(const Transform* other) const;  // true for itself too
+
+  // Bumped on every write; engine services use it to spot poses moved by hand.
+  uint64_t version() const { return _version; }
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* _gameObject;
+  Transform* _parent = nullptr;
+  std::vector<Transform*> _children;
+  glm::vec3 _localPosition{0.0f};
+  glm::quat _localRotation{1, 0, 0, 0};
+  glm::vec3 _localScale{1.0f};
+  uint64_t _version = 0;
+};
+
+}  // namespace fb

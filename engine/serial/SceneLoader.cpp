@@ -1,0 +1,454 @@
+#include "engine/serial/SceneLoader.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/math/Math.h"
+#include "engine/serial/Registry.h"
+
+namespace fb {
+
+using nlohmann::json;
+
+std::string LoadError::message() const {
+  std::string m = file;
+  if (!path.empty()) m += ": " + path;
+  return m + ": " + reason;
+}
+
+namespace {
+
+constexpr int kMaxJsonNesting = 256;
+
+struct Fail {
+  std::string path, reason;
+};
+
+// A reference to resolve once every object exists.
+struct PendingRef {
+  RefBase* ref;
+  std::string text;
+  const TypeInfo* type;  // component type wanted, or null for a GameObject
+  std::string path;
+};
+
+struct PendingCall {
+  SceneEventBase* event;
+  const json* call;
+  std::string path;
+};
+
+class Builder {
+ public:
+  Builder(Scene& scene) : _scene(scene) {}
+
+  void Build(const json& root) {
+    if (!root.is_object()) throw Fail{"", "the top level must be an object"};
+    static const std::unordered_set<std::string> core = {"objects", "templates", "layers"};
+    std::unordered_map<std::string, const SceneSystemRegistration*> systems;
+    for (auto& r : SceneSystemRegistrations()) systems[r.key] = &r;
+    for (auto& [k, v] : root.items())
+      if (!core.count(k) && !systems.count(k)) throw Fail{k, "unknown top-level key"};
+    if (auto it = root.find("layers"); it != root.end()) ReadLayers(*it);
+    // Systems first: a bad settings block rejects the scene before any object exists.
+    for (auto& r : SceneSystemRegistrations()) {
+      auto sys = r.factory();
+      std::string text = "{}", err;
+      if (auto it = root.find(r.key); it != root.end()) {
+        if (!it->is_object()) throw Fail{r.key, "must be an object"};
+        text = it->dump();
+      }
+      if (!sys->Configure(text, err)) throw Fail{r.key, err};
+      _scene.AddSystem(r.key, std::move(sys));
+    }
+    auto objs = root.find("objects");
+    if (objs == root.end()) throw Fail{"", "missing \"objects\""};
+    if (!objs->is_array()) throw Fail{"objects", "must be an array"};
+    for (size_t i = 0; i < objs->size(); ++i) ReadObject((*objs)[i], nullptr, false, "objects[" + std::to_string(i) + "]", 0);
+    if (auto t = root.find("templates"); t != root.end()) {
+      if (!t->is_array()) throw Fail{"templates", "must be an array"};
+      for (size_t i = 0; i < t->size(); ++i) ReadObject((*t)[i], nullptr, true, "templates[" + std::to_string(i) + "]", 0);
+    }
+    for (auto& p : _refs) Resolve(p);
+    for (auto& c : _calls) ResolveCall(c);
+  }
+
+ private:
+  void ReadLayers(const json& j) {
+    if (!j.is_object()) throw Fail{"layers", "must be an object of name: number"};
+    for (auto& [name, v] : j.items()) {
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > 31)
+        throw Fail{"layers." + name, "a layer is a whole number from 0 to 31"};
+      _layers[name] = v.get<int>();
+    }
+  }
+
+  static float Number(const json& v, const std::string& path) {
+    if (!v.is_number()) throw Fail{path, std::string("expected a number, got ") + v.type_name()};
+    double d = v.get<double>();
+    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+      throw Fail{path, "number out of range (NaN, infinite or beyond a float)"};
+    return static_cast<float>(d);
+  }
+
+  static glm::vec3 Vec(const json& v, size_t n, const std::string& path) {
+    if (!v.is_array() || v.size() != n)
+      throw Fail{path, "expected an array of " + std::to_string(n) + " numbers"};
+    glm::vec3 r(0.0f);
+    for (size_t i = 0; i < n; ++i) r[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+    return r;
+  }
+
+  void ReadObject(const json& j, Transform* parent, bool isTemplate, const std::string& path, int depth) {
+    if (depth > SceneLoader::kMaxDepth) throw Fail{path, "objects nested too deeply"};
+    if (++_count > SceneLoader::kMaxObjects) throw Fail{path, "too many objects"};
+    if (!j.is_object()) throw Fail{path, "an object must be a JSON object"};
+    static const std::unordered_set<std::string> keys = {"id", "name", "active", "layer", "tag", "position",
+                                                         "rotation", "scale", "components", "children"};
+    for (auto& [k, v] : j.items())
+      if (!keys.count(k)) throw Fail{path + "." + k, "unknown key of an object"};
+    std::string name = "GameObject";
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) throw Fail{path + ".name", "expected a string"};
+      name = it->get<std::string>();
+    }
+    GameObject* go = _scene.NewObject(name, parent, isTemplate);
+    if (auto it = j.find("id"); it != j.end()) {
+      if (!it->is_string() || it->get<std::string>().empty()) throw Fail{path + ".id", "an id is a non-empty string"};
+      std::string id = it->get<std::string>();
+      if (id.find('/') != std::string::npos || id.find('@') != std::string::npos)
+        throw Fail{path + ".id", "an id may not contain '/' or '@'"};
+      if (!_ids.emplace(id, go).second) throw Fail{path + ".id", "duplicate id \"" + id + "\""};
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+      if (!it->is_boolean()) throw Fail{path + ".active", "expected true or false"};
+      go->SetActive(it->get<bool>());  // not live yet: only the flag changes
+    }
+    if (auto it = j.find("layer"); it != j.end()) go->SetLayer(Layer(*it, path + ".layer"));
+    if (auto it = j.find("tag"); it != j.end()) {
+      if (!it->is_string()) throw Fail{path + ".tag", "expected a string"};
+      go->SetTag(it->get<std::string>());
+    }
+    if (auto it = j.find("position"); it != j.end()) go->transform().SetLocalPosition(Vec(*it, 3, path + ".position"));
+    if (auto it = j.find("rotation"); it != j.end())
+      go->transform().SetLocalRotation(math::Euler(Vec(*it, 3, path + ".rotation")));
+    if (auto it = j.find("scale"); it != j.end()) go->transform().SetLocalScale(Vec(*it, 3, path + ".scale"));
+    if (auto it = j.find("components"); it != j.end()) {
+      if (!it->is_array()) throw Fail{path + ".components", "must be an array"};
+      for (size_t i = 0; i < it->size(); ++i)
+        ReadComponent((*it)[i], *go, path + ".components[" + std::to_string(i) + "]");
+    }
+    if (auto it = j.find("children"); it != j.end()) {
+      if (!it->is_array()) throw Fail{path + ".children", "must be an array"};
+      for (size_t i = 0; i < it->size(); ++i)
+        ReadObject((*it)[i], &go->transform(), isTemplate, path + ".children[" + std::to_string(i) + "]", depth + 1);
+    }
+  }
+
+  int Layer(const json& v, const std::string& path) {
+    if (v.is_number_integer()) {
+      int64_t l = v.get<int64_t>();
+      if (l < 0 || l > 31) throw Fail{path, "a layer is a whole number from 0 to 31"};
+      return static_cast<int>(l);
+    }
+    if (v.is_string()) {
+      std::string n = v.get<std::string>();
+      if (n == "Default") return 0;
+      if (n == "IgnoreRaycast") return 2;
+      if (auto it = _layers.find(n); it != _layers.end()) return it->second;
+      throw Fail{path, "unknown layer \"" + n + "\" (declare it under \"layers\")"};
+    }
+    throw Fail{path, "expected a layer name or number"};
+  }
+
+  void ReadComponent(const json& j, GameObject& go, const std::string& path) {
+    if (!j.is_object()) throw Fail{path, "a component must be a JSON object"};
+    auto t = j.find("type");
+    if (t == j.end() || !t->is_string()) throw Fail{path + ".type", "missing component type"};
+    const TypeInfo* type = ComponentRegistry::Find(t->get<std::string>());
+    if (!type) throw Fail{path + ".type", "unknown component \"" + t->get<std::string>() + "\""};
+    if (!type->create) throw Fail{path + ".type", "\"" + type->name + "\" cannot be created"};
+    Behaviour* b = _scene.NewComponent(go, *type);
+    for (auto& [key, value] : j.items()) {
+      if (key == "type") continue;
+      std::string fpath = path + "." + key;
+      if (key == "enabled") {
+        if (!value.is_boolean()) throw Fail{fpath, "expected true or false"};
+        b->SetEnabled(value.get<bool>());
+        continue;
+      }
+      const FieldInfo* f = nullptr;
+      for (const TypeInfo* ti = type; ti && !f; ti = ti->base) f = ti->FindField(key);
+      if (!f) throw Fail{fpath, "unknown field of " + type->name};
+      ReadValue(*f, f->kind, f->address(b), value, fpath);
+    }
+  }
+
+  void ReadValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v, const std::string& path) {
+    switch (kind) {
+      case FieldKind::Bool:
+        if (!v.is_boolean()) throw Fail{path, "expected true or false"};
+        *static_cast<bool*>(addr) = v.get<bool>();
+        break;
+      case FieldKind::Int: {
+        if (!v.is_number_integer()) throw Fail{path, "expected a whole number"};
+        int64_t i = v.get<int64_t>();
+        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+          throw Fail{path, "whole number out of range"};
+        *static_cast<int*>(addr) = static_cast<int>(i);
+        break;
+      }
+      case FieldKind::Float: *static_cast<float*>(addr) = Number(v, path); break;
+      case FieldKind::String:
+        if (!v.is_string()) throw Fail{path, "expected a string"};
+        *static_cast<std::string*>(addr) = v.get<std::string>();
+        break;
+      case FieldKind::Vec2: {
+        glm::vec3 r = Vec(v, 2, path);
+        *static_cast<glm::vec2*>(addr) = {r.x, r.y};
+        break;
+      }
+      case FieldKind::Vec3: *static_cast<glm::vec3*>(addr) = Vec(v, 3, path); break;
+      case FieldKind::Color: *static_cast<glm::vec4*>(addr) = Color(v, path); break;
+      case FieldKind::Enum: {
+        int idx = -1;
+        if (v.is_string()) {
+          for (size_t i = 0; i < f.enumNames.size(); ++i)
+            if (f.enumNames[i] == v.get<std::string>()) idx = static_cast<int>(i);
+          if (idx < 0) throw Fail{path, "unknown value \"" + v.get<std::string>() + "\""};
+        } else if (v.is_number_integer()) {
+          int64_t i = v.get<int64_t>();
+          if (i < 0 || (!f.enumNames.empty() && i >= static_cast<int64_t>(f.enumNames.size())))
+            throw Fail{path, "enumeration value out of range"};
+          idx = static_cast<int>(i);
+        } else {
+          throw Fail{path, "expected an enumeration name"};
+        }
+        *static_cast<int*>(addr) = idx;
+        break;
+      }
+      case FieldKind::ObjectRef:
+      case FieldKind::ComponentRef:
+        if (v.is_null()) break;
+        if (!v.is_string() || v.get<std::string>().rfind('@', 0) != 0)
+          throw Fail{path, "expected a reference \"@id\" or \"@id/Type\", or null"};
+        _refs.push_back({static_cast<RefBase*>(addr), v.get<std::string>(),
+                         kind == FieldKind::ComponentRef ? f.refType : nullptr, path});
+        break;
+      case FieldKind::Event: {
+        if (!v.is_array()) throw Fail{path, "a scene event is an array of calls"};
+        auto* ev = static_cast<SceneEventBase*>(addr);
+        for (size_t i = 0; i < v.size(); ++i) _calls.push_back({ev, &v[i], path + "[" + std::to_string(i) + "]"});
+        break;
+      }
+      case FieldKind::List: {
+        if (!v.is_array()) throw Fail{path, "expected an array"};
+        f.listResize(addr, v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+          ReadValue(f, f.elemKind, f.listAt(addr, i), v[i], path + "[" + std::to_string(i) + "]");
+        break;
+      }
+    }
+  }
+
+  static glm::vec4 Color(const json& v, const std::string& path) {
+    if (v.is_string()) {
+      std::string s = v.get<std::string>();
+      if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw Fail{path, "a colour string is \"#rrggbb\" or \"#rrggbbaa\""};
+      glm::vec4 c(0, 0, 0, 1);
+      for (size_t i = 0; i + 1 < s.size(); i += 2) {
+        unsigned x = 0;
+        std::istringstream hex(s.substr(1 + i, 2));
+        if (!(hex >> std::hex >> x)) throw Fail{path, "bad hex digits in colour"};
+        c[static_cast<int>(i / 2)] = static_cast<float>(x) / 255.0f;
+      }
+      return c;
+    }
+    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw Fail{path, "a colour is [r,g,b], [r,g,b,a] or \"#rrggbb\""};
+    glm::vec4 c(0, 0, 0, 1);
+    for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+    return c;
+  }
+
+  // "@id" or "@id/Type" to the object or component it names.
+  Object* Lookup(const std::string& text, const TypeInfo* wanted, const std::string& path) {
+    std::string body = text.substr(1);
+    std::string id = body, typeName;
+    if (auto slash = body.find('/'); slash != std::string::npos) {
+      id = body.substr(0, slash);
+      typeName = body.substr(slash + 1);
+    }
+    auto it = _ids.find(id);
+    if (it == _ids.end()) throw Fail{path, "dangling reference: no object with id \"" + id + "\""};
+    GameObject* go = it->second;
+    if (typeName.empty() && !wanted) return go;
+    const TypeInfo* t = wanted;
+    if (!typeName.empty()) {
+      t = ComponentRegistry::Find(typeName);
+      if (!t) throw Fail{path, "unknown component \"" + typeName + "\" in reference"};
+      if (wanted && !t->IsA(wanted)) throw Fail{path, "\"" + typeName + "\" is not a " + wanted->name};
+    }
+    for (Behaviour* b : go->components())
+      if (b->type()->IsA(t)) return b;
+    throw Fail{path, "object \"" + id + "\" has no " + t->name};
+  }
+
+  void Resolve(const PendingRef& p) { p.ref->Set(Lookup(p.text, p.type, p.path)); }
+
+  void ResolveCall(const PendingCall& c) {
+    const json& j = *c.call;
+    if (!j.is_object()) throw Fail{c.path, "a call is {\"target\", \"method\", \"arg\"}"};
+    for (auto& [k, v] : j.items())
+      if (k != "target" && k != "method" && k != "arg") throw Fail{c.path + "." + k, "unknown key of a call"};
+    auto t = j.find("target");
+    auto m = j.find("method");
+    if (t == j.end() || !t->is_string() || t->get<std::string>().rfind('@', 0) != 0)
+      throw Fail{c.path + ".target", "expected \"@id\" or \"@id/Type\""};
+    if (m == j.end() || !m->is_string()) throw Fail{c.path + ".method", "expected a method name"};
+    std::string method = m->get<std::string>();
+    PersistentCall call;
+    Object* target = Lookup(t->get<std::string>(), nullptr, c.path + ".target");
+    if (auto* b = dynamic_cast<Behaviour*>(target)) {
+      call.method = b->type()->FindMethod(method);
+      if (!call.method) throw Fail{c.path + ".method", b->type()->name + " has no method \"" + method + "\""};
+    } else {
+      std::string name = method.rfind("GameObject.", 0) == 0 ? method.substr(11) : method;
+      call.method = ComponentRegistry::FindObjectMethod(name);
+      if (!call.method) throw Fail{c.path + ".method", "GameObject has no method \"" + method + "\""};
+    }
+    call.target.Set(target);
+    auto a = j.find("arg");
+    std::string apath = c.path + ".arg";
+    switch (call.method->arg) {
+      case ArgKind::None:
+        if (a != j.end()) throw Fail{apath, "this method takes no argument"};
+        break;
+      case ArgKind::Bool:
+        if (a == j.end() || !a->is_boolean()) throw Fail{apath, "expected true or false"};
+        call.arg = a->get<bool>();
+        break;
+      case ArgKind::Int:
+        if (a == j.end() || !a->is_number_integer()) throw Fail{apath, "expected a whole number"};
+        call.arg = a->get<int>();
+        break;
+      case ArgKind::Float:
+        if (a == j.end()) throw Fail{apath, "expected a number"};
+        call.arg = Number(*a, apath);
+        break;
+      case ArgKind::String:
+        if (a == j.end() || !a->is_string()) throw Fail{apath, "expected a string"};
+        call.arg = a->get<std::string>();
+        break;
+    }
+    c.event->persistent.push_back(std::move(call));
+  }
+
+  Scene& _scene;
+  std::unordered_map<std::string, GameObject*> _ids;
+  std::unordered_map<std::string, int> _layers;
+  std::vector<PendingRef> _refs;
+  std::vector<PendingCall> _calls;
+  size_t _count = 0;
+};
+
+// Rejects absurd nesting before the parser recurses into it.
+bool NestingWithin(const std::string& text, int limit) {
+  int depth = 0;
+  bool inString = false, escape = false;
+  for (char ch : text) {
+    if (inString) {
+      if (escape) escape = false;
+      else if (ch == '\\') escape = true;
+      else if (ch == '"') inString = false;
+      continue;
+    }
+    if (ch == '"') inString = true;
+    else if (ch == '[' || ch == '{') {
+      if (++depth > limit) return false;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string LineColumn(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+}  // namespace
+
+LoadResult SceneLoader::LoadText(const std::string& text, const std::string& file, const std::string& sceneName) {
+  LoadResult r;
+  r.error.file = file;
+  if (text.size() > kMaxFileBytes) {
+    r.error.reason = "file larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+    return r;
+  }
+  if (!NestingWithin(text, kMaxJsonNesting)) {
+    r.error.reason = "JSON nested deeper than " + std::to_string(kMaxJsonNesting) + " levels";
+    return r;
+  }
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    std::string what = e.what();
+    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+    r.error.reason = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
+    return r;
+  }
+  auto scene = std::make_unique<Scene>(sceneName);
+  try {
+    Builder(*scene).Build(root);
+  } catch (const Fail& f) {
+    r.error.path = f.path;
+    r.error.reason = f.reason;
+    return r;  // the half-built scene is freed here; none of it ever woke
+  } catch (const json::exception& e) {
+    r.error.reason = e.what();
+    return r;
+  }
+  r.scene = std::move(scene);
+  return r;
+}
+
+LoadResult SceneLoader::LoadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    LoadResult r;
+    r.error = {path, "", "cannot open the file"};
+    return r;
+  }
+  in.seekg(0, std::ios::end);
+  auto size = static_cast<size_t>(in.tellg());
+  if (size > kMaxFileBytes) {
+    LoadResult r;
+    r.error = {path, "", "file larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"};
+    return r;
+  }
+  in.seekg(0);
+  std::string text(size, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  std::string name = path;
+  if (auto s = name.find_last_of('/'); s != std::string::npos) name = name.substr(s + 1);
+  if (auto d = name.rfind(".json"); d != std::string::npos) name = name.substr(0, d);
+  return LoadText(text, path, name);
+}
+
+}  // namespace fb

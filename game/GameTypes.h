@@ -1,0 +1,5 @@
+#pragma once
+// Registers every component type of the game. Call once at start-up, after RegisterEngineTypes.
+namespace fb {
+void RegisterGameTypes();
+}

@@ -1,0 +1,69 @@
+#include "tests/support/SceneTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/EngineTypes.h"
+#include "engine/random/Random.h"
+#include "engine/time/Time.h"
+#include "game/GameTypes.h"
+
+namespace fbtest {
+
+void RegisterAll() {
+  fb::RegisterEngineTypes();
+  fb::RegisterGameTypes();
+}
+
+std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_TEST_DIR) + "/" + relative; }
+
+SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
+  RegisterAll();
+  fb::SceneManager::Unload();
+  fb::SceneManager::ResetClock();
+  fb::SceneManager::SetShuffleOrder(false, 0);
+  fb::Random::InitState(seed);
+  fb::Log::ClearSinks();
+  fb::Log::SetMinLevel(fb::LogLevel::Info);
+  fb::Log::AddSink(log);
+}
+
+SceneTestContext::~SceneTestContext() {
+  fb::SceneManager::Unload();
+  fb::Log::ClearSinks();
+}
+
+bool SceneTestContext::LoadText(const std::string& json, const std::string& name) {
+  fb::LoadResult r = fb::SceneLoader::LoadText(json, name + ".json", name);
+  if (!r) {
+    ADD_FAILURE() << "fixture did not load: " << r.error.message();
+    return false;
+  }
+  fb::SceneManager::SetActive(std::move(r.scene));
+  return true;
+}
+
+bool SceneTestContext::LoadFixture(const std::string& relativePath) {
+  fb::LoadResult r = fb::SceneLoader::LoadFile(TestPath(relativePath));
+  if (!r) {
+    ADD_FAILURE() << "fixture did not load: " << r.error.message();
+    return false;
+  }
+  fb::SceneManager::SetActive(std::move(r.scene));
+  return true;
+}
+
+fb::Scene& SceneTestContext::Empty(const std::string& name) {
+  fb::SceneManager::SetActive(std::make_unique<fb::Scene>(name));
+  return scene();
+}
+
+void SceneTestContext::Step(int frames) {
+  for (int i = 0; i < frames; ++i) fb::SceneManager::Frame(_dt);
+}
+
+void SceneTestContext::Simulate(float seconds) {
+  double end = fb::Time::timeAsDouble + seconds - 1e-9;
+  while (fb::Time::timeAsDouble < end) fb::SceneManager::Frame(_dt);
+}
+
+}  // namespace fbtest
