@@ -1,0 +1,36 @@
+#pragma once
+// ParticleSystem: ground marks and similar short-lived particles.
+//
+// Emit makes exactly one particle at the given world point and heading; its other properties
+// come from the settings below. At most maxParticles live at once (the oldest goes first).
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Behaviour.h"
+
+namespace fb {
+
+class ParticleSystem : public Behaviour {
+ public:
+  float lifetime = 2.0f;               // seconds
+  float size = 0.1f;                   // world units
+  glm::vec4 color{0.2f, 0.15f, 0.1f, 0.8f};
+  bool fade = true;                    // alpha falls to 0 over the lifetime
+  int maxParticles = 256;
+
+  struct Particle {
+    glm::vec3 position;
+    float rotation;  // degrees about the up axis
+    float age;       // seconds
+  };
+  // Emits one particle at `position`, turned `rotationDegrees` about the up axis.
+  void Emit(const glm::vec3& position, float rotationDegrees);
+  const std::vector<Particle>& particles() const { return _particles; }
+  size_t emittedCount() const { return _emitted; }
+
+  std::vector<Particle> _particles;
+  size_t _emitted = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,54 @@
+#pragma once
+// Input: the primary pointer (the first mouse button, or the first touch).
+//
+// A source feeds pointer events; BeginFrame (called once per frame by the loop, before the scene
+// runs) turns them into this frame's state: went down, is held, went up, and the position in
+// pixels (origin bottom left, z 0). A press and release within one frame report both.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace fb {
+
+struct PointerEvent {
+  enum Kind { Down, Move, Up } kind;
+  glm::vec2 position;  // pixels, origin bottom left
+};
+
+class Input {
+ public:
+  static bool GetMouseButtonDown(int button = 0);
+  static bool GetMouseButton(int button = 0);
+  static bool GetMouseButtonUp(int button = 0);
+  static glm::vec3 mousePosition();
+
+  // Queues an event for the next BeginFrame (the SDL pump and scripted sources call this).
+  static void Push(const PointerEvent& e);
+  static void BeginFrame();
+  static void Reset();
+};
+
+// A timeline of pointer events by frame, replayed headless (`fusebox run --input FILE`).
+//   {"events": [{"frame": 10, "type": "down", "x": 640, "y": 360},
+//               {"frame": 11, "type": "move", "x": 700, "y": 360}, ...]}
+class ScriptedInput {
+ public:
+  // Parses the file; false with a reason ("file: path: reason") on any fault.
+  bool LoadFile(const std::string& path, std::string& error);
+  bool LoadText(const std::string& json, const std::string& label, std::string& error);
+  // Pushes the events of frame `frame` (counted from the first Feed after loading).
+  void Feed(long long frame);
+  bool finished(long long frame) const;
+
+ private:
+  struct Timed {
+    long long frame;
+    PointerEvent event;
+  };
+  std::vector<Timed> _events;
+  size_t _next = 0;
+};
+
+}  // namespace fb

@@ -1,0 +1,40 @@
+#pragma once
+// RectTransform: a UI rectangle laid out inside its parent rectangle (or the canvas).
+//
+// Anchors (min, max) are fractions of the parent rectangle; with equal anchors the rectangle
+// has `sizeDelta` as its size and sits with its `pivot` at the anchor point plus
+// `anchoredPosition`. With stretched anchors sizeDelta is added to the anchored span. Units are
+// canvas units (the canvas scales them to pixels). `rotation` is degrees about the screen normal
+// (counter-clockwise), `scale` multiplies the size. Each object's Transform is not used for UI.
+#include <glm/glm.hpp>
+
+#include "engine/core/Behaviour.h"
+
+namespace fb {
+
+class Canvas;
+
+class RectTransform : public Behaviour {
+ public:
+  glm::vec2 anchorMin{0.5f, 0.5f};
+  glm::vec2 anchorMax{0.5f, 0.5f};
+  glm::vec2 pivot{0.5f, 0.5f};
+  glm::vec2 anchoredPosition{0.0f};
+  glm::vec2 sizeDelta{100.0f, 100.0f};
+  float rotation = 0.0f;
+  glm::vec2 scale{1.0f, 1.0f};
+
+  struct Rect {
+    glm::vec2 min, max;  // pixels, origin bottom left
+    glm::vec2 size() const { return max - min; }
+    glm::vec2 center() const { return (min + max) * 0.5f; }
+    bool Contains(const glm::vec2& p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+  };
+  // The rectangle on screen in pixels (before rotation), and its pivot point in pixels.
+  Rect ScreenRect() const;
+  glm::vec2 ScreenPivot() const;
+  // The canvas this rectangle is drawn on (nearest Canvas up the hierarchy), or null.
+  Canvas* canvas() const;
+};
+
+}  // namespace fb
