@@ -1,0 +1,125 @@
+#include "game/ui/UIFollowTarget.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/Transform.h"
+#include "engine/log/Log.h"
+#include "engine/math/Math.h"
+#include "engine/ui/Canvas.h"
+
+namespace fb {
+
+namespace {
+
+// The indicator's diagnostics print vectors with one decimal, unlike the log's usual form.
+std::string Vec1(const glm::vec3& v) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
+                static_cast<double>(v.z));
+  return buf;
+}
+
+bool Finite(const glm::vec2& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+void UIFollowTarget::Awake() {
+  rt = GetComponent<RectTransform>();
+  CalculateLimits();
+  mainCamera = Camera::main();
+}
+
+void UIFollowTarget::CalculateLimits() {
+  Canvas* found = nullptr;
+  for (Transform* t = &transform(); t && !found; t = t->parent()) found = t->gameObject()->GetComponent<Canvas>();
+  if (found) {
+    canvas = found->gameObject();
+    const glm::vec2 size = found->size();
+    screeWidth = size.x;
+    screenHeight = size.y;
+  }
+  Log::Info(ToText(screeWidth) + " " + ToText(screenHeight));
+}
+
+void UIFollowTarget::Update() {
+  if (!target || !player) return;
+  // Without a camera or a canvas size there is nothing to place against.
+  if (!mainCamera || !rt || !(screeWidth > 0.0f) || !(screenHeight > 0.0f)) return;
+  const float W = screeWidth;
+  const float H = screenHeight;
+  const glm::vec3 targetPos = target->transform().position();
+
+  glm::vec3 d = targetPos - player->transform().position();
+  d.y = 0.0f;
+  d = math::Normalized(d);
+  direction = d;
+
+  // Into screen terms: undo the camera's heading, then x is right and z is up.
+  const float psi = math::HeadingDegrees(mainCamera->transform().rotation());
+  const glm::vec3 turned = math::Euler(0.0f, -psi, 0.0f) * d;
+  const glm::vec2 s(turned.x, turned.z);
+
+  // Where the ray from the centre along s meets the border. A straight sideways ray always
+  // meets a side border (k would say "top" on a wide canvas and divide by zero), and a zero
+  // direction meets no border at all.
+  const float k = s.y != 0.0f ? s.x / s.y : 1.0f;
+  const float A = W / H;
+  const bool edgeKnown = s.x != 0.0f || s.y != 0.0f;
+  const bool useTopBottom = s.y != 0.0f && std::fabs(k) < A;
+  float m = 0.0f;
+  glm::vec2 E(0.0f);
+  if (edgeKnown) {
+    m = useTopBottom ? std::fabs((H / 2.0f) / s.y) : std::fabs((W / 2.0f) / s.x);
+    E = glm::vec2(m * s.x, m * s.y);
+  }
+  if (log) {
+    Log::Info("Aspects " + ToText(A) + " " + ToText(k));
+    Log::Info(std::string(useTopBottom ? "Here1 " : "Here2 ") + ToText(m) + " " + ToText(E.x) + " " + ToText(E.y));
+    Log::Info("Dir " + Vec1(100.0f * glm::vec3(s.x, s.y, s.y)) + " " + ToText(E.x) + " " + ToText(E.y));
+  }
+
+  const glm::vec3 v = mainCamera->WorldToViewportPoint(targetPos);
+  glm::vec2 P((v.x - 0.5f) * W, (v.y - 0.5f) * H);
+  if (log) {
+    const glm::vec3 screen = mainCamera->WorldToScreenPoint(targetPos);
+    Log::Info(Vec1(glm::vec3(v.x - 0.5f, v.y - 0.5f, v.z - 0.5f)) + " " + Vec1(screen));
+    Log::Info(Vec1(glm::vec3(P.x, P.y, 0.0f)) + " " + Vec1(screen - glm::vec3(W / 2.0f, H / 2.0f, 0.0f)));
+  }
+
+  const float D = std::sqrt(W * W + H * H);
+  // A target in the camera's own plane projects to no finite point: count it as far away.
+  const float L = Finite(P) ? glm::length(P) : math::kMaxFloat;
+  if (log) Log::Info("Here " + ToText(L) + " " + ToText(D / 2.0f));
+  if (L > D / 2.0f && !edgeKnown) return;  // nothing to point along: keep the last placement
+  if (L > D) {
+    P = E;
+  } else if (L > D / 2.0f) {
+    const float f = 2.0f * (L / D - 0.5f);
+    P = (P / L) * (D / 2.0f) * (1.0f - f) + E * f;
+  }
+
+  const float hx = W / 2.0f - kMargin;
+  const float hy = H / 2.0f - kMargin;
+  if (P.x > hx) P.x = hx;
+  if (P.x < -hx) P.x = -hx;
+  if (P.y > hy) P.y = hy;
+  if (P.y < -hy) P.y = -hy;
+
+  // The graphic points right when unturned; a corner counts as top or bottom.
+  if (P.y == hy) {
+    rt->scale = glm::vec2(1.0f, 1.0f);
+    rt->rotation = 90.0f;
+  } else if (P.y == -hy) {
+    rt->scale = glm::vec2(1.0f, 1.0f);
+    rt->rotation = -90.0f;
+  } else {
+    rt->rotation = 0.0f;
+    rt->scale = P.x < hx / 2.0f ? glm::vec2(-1.0f, 1.0f) : glm::vec2(1.0f, 1.0f);
+  }
+  if (log) Log::Info("Pos " + Vec1(glm::vec3(P.x, P.y, 0.0f)));
+  rt->anchoredPosition = P;
+}
+
+}  // namespace fb

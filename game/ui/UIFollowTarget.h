@@ -1,0 +1,40 @@
+#pragma once
+// UIFollowTarget: a HUD indicator that points at a place in the world.
+//
+// Every frame it places itself on the screen-space canvas (anchored position relative to the
+// canvas centre, canvas units): over the target's projected point while that lies within half
+// the canvas diagonal of the centre, blended toward the point where the flat direction from
+// `player` to `target` leaves the screen beyond that, and at that edge point beyond the full
+// diagonal; always at least 50 units inside the border, turned or mirrored to face its edge.
+// It never hides itself. With `target` or `player` absent it keeps its last placement.
+#include <glm/glm.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/ui/RectTransform.h"
+
+namespace fb {
+
+class UIFollowTarget : public Behaviour {
+ public:
+  static constexpr float kMargin = 50.0f;  // canvas units kept inside the border
+
+  Ref<GameObject> player;  // reference point: only its flat direction to the target matters
+  Ref<GameObject> target;  // the object pointed at
+  Ref<Camera> mainCamera;  // looked up once on wake
+  Ref<RectTransform> rt;   // own rectangle, written every frame
+  Ref<GameObject> canvas;  // the canvas found on wake
+  float screeWidth = 0.0f;    // canvas width W, canvas units, read on wake
+  float screenHeight = 0.0f;  // canvas height H, canvas units, read on wake
+  bool log = false;           // diagnostic lines
+  glm::vec3 direction{0.0f};  // last flat, normalised direction player -> target
+
+  void Awake();
+  void Update();
+  // Reads the size of the nearest canvas on this object or its ancestors and logs "W H".
+  void CalculateLimits();
+};
+
+}  // namespace fb

@@ -1,0 +1,5 @@
+#pragma once
+// Registers the HUD and menu components.
+namespace fb {
+void RegisterUiTypes();
+}
