@@ -1,10 +1,13 @@
 #include "engine/core/ServiceRegistration.h"
+#include "engine/visual/ServiceTypes.h"
 
 // One line per engine service: its registration function (types and scene systems).
 namespace fb {
 
 const std::vector<ServiceRegisterFn>& EngineServiceRegistrations() {
-  static const std::vector<ServiceRegisterFn> fns = {};
+  static const std::vector<ServiceRegisterFn> fns = {
+      RegisterServiceTypes,
+  };
   return fns;
 }
 

@@ -3,6 +3,8 @@
 //
 // Emit makes exactly one particle at the given world point and heading; its other properties
 // come from the settings below. At most maxParticles live at once (the oldest goes first).
+// Particles live in world space and age in Update while the component runs; one whose age has
+// reached `lifetime` is gone. Emit works whether or not the component is enabled.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -27,6 +29,13 @@ class ParticleSystem : public Behaviour {
   // Emits one particle at `position`, turned `rotationDegrees` about the up axis.
   void Emit(const glm::vec3& position, float rotationDegrees);
   const std::vector<Particle>& particles() const { return _particles; }
+  // The particle's colour now: `color`, with alpha falling linearly to 0 over the lifetime when
+  // `fade` is set.
+  glm::vec4 ColorOf(const Particle& p) const;
+  void Clear() { _particles.clear(); }
+  void Update();
+  // Ages every particle by `dt` seconds and drops the expired ones (Update passes the frame time).
+  void Age(float dt);
   size_t emittedCount() const { return _emitted; }
 
   std::vector<Particle> _particles;

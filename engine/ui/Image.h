@@ -23,7 +23,12 @@ class Image : public Behaviour {
   Ref<GameObject> followTarget;    // empty: laid out by the RectTransform
   glm::vec3 worldOffset{0.0f};
 
-  float drawnFill() const { return fillAmount < 0 ? 0 : (fillAmount > 1 ? 1 : fillAmount); }
+  // The fill as drawn: fillAmount clamped to [0, 1] (NaN draws empty).
+  float drawnFill() const { return fillAmount > 0 ? (fillAmount > 1 ? 1 : fillAmount) : 0; }
+  // Where a world-following image is drawn: the main camera's screen point (pixels) of
+  // followTarget's position + worldOffset. False when there is no target, no main camera, or
+  // the point is not in front of the camera.
+  bool FollowScreenPoint(glm::vec2& pixels) const;
 };
 
 }  // namespace fb

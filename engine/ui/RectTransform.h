@@ -6,6 +6,14 @@
 // `anchoredPosition`. With stretched anchors sizeDelta is added to the anchored span. Units are
 // canvas units (the canvas scales them to pixels). `rotation` is degrees about the screen normal
 // (counter-clockwise), `scale` multiplies the size. Each object's Transform is not used for UI.
+//
+// Layout runs through the parent chain: the nearest ancestor with a RectTransform (or a Canvas)
+// is the parent rectangle; objects with neither in between are skipped. A RectTransform on the
+// Canvas's own object is the whole screen, whatever its fields say. A child's anchoredPosition
+// and sizeDelta are in its parent's units, so a parent's scale scales its children too (about
+// the parent's rectangle). Rotation and a negative scale (a mirror) affect drawing only: the
+// rectangle uses |scale|, and hit tests ignore rotation. Children of a container with a
+// HorizontalLayout are placed by it instead of by their anchors.
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -35,6 +43,11 @@ class RectTransform : public Behaviour {
   glm::vec2 ScreenPivot() const;
   // The canvas this rectangle is drawn on (nearest Canvas up the hierarchy), or null.
   Canvas* canvas() const;
+  // Size of the rectangle in its own units (for the Canvas's own rectangle: Canvas::size()).
+  glm::vec2 rectSize() const;
+  // Pixels per unit of this rectangle's own space (canvas scale factor times the scales above
+  // and of this rectangle).
+  glm::vec2 pixelsPerUnit() const;
 };
 
 }  // namespace fb
