@@ -1,4 +1,5 @@
 #include "engine/core/ServiceRegistration.h"
+#include "engine/nav/NavTypes.h"
 #include "engine/visual/ServiceTypes.h"
 
 // One line per engine service: its registration function (types and scene systems).
@@ -7,6 +8,7 @@ namespace fb {
 const std::vector<ServiceRegisterFn>& EngineServiceRegistrations() {
   static const std::vector<ServiceRegisterFn> fns = {
       RegisterServiceTypes,
+      RegisterNavTypes,
   };
   return fns;
 }

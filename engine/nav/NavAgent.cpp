@@ -1,0 +1,17 @@
+#include "engine/nav/NavAgent.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavMeshSystem.h"
+
+namespace fb {
+
+bool NavAgent::CalculatePath(const glm::vec3& target, NavPath& path) const {
+  path.Clear();
+  if (!isActiveAndEnabled()) return false;
+  Scene* s = scene();
+  NavMeshSystem* nav = s ? s->GetSystem<NavMeshSystem>() : nullptr;
+  return nav && nav->CalculatePath(transform().position(), target, path);
+}
+
+}  // namespace fb

@@ -1,0 +1,113 @@
+#pragma once
+// NavMeshSystem: the scene's navigation mesh (built by Recast) and its path queries (Detour).
+//
+// Settings, the scene file's "navmesh" block (every key optional, unknown keys rejected):
+//   {"cellSize": 0.2,    voxel width, world units            [Limit: 0.01 .. 10]
+//    "cellHeight": 0.1,  voxel height, world units           [Limit: 0.01 .. 10]
+//    "agentRadius": 0.3, clearance kept from obstacles       [Limit: 0 .. 50]
+//    "agentHeight": 1.6, headroom a walkable cell needs      [Limit: > 0, <= 100]
+//    "agentClimb": 0.3,  step height agents walk up          [Limit: 0 .. 50]
+//    "maxSlope": 45,     steepest walkable face, degrees     [Limit: 0 .. 89]
+//    "tolerance": 0.5,   horizontal snap distance of query ends, world units [Limit: > 0, <= 100]
+//    "verticalTolerance": 1.6}  vertical snap distance       [Limit: > 0, <= 100]
+//
+// What the mesh is built from, once, when the scene's objects exist (before anything wakes):
+//  - Ground: every collider on an object that carries an enabled NavMeshSurface. Its upward
+//    faces no steeper than maxSlope are walkable.
+//  - Obstacles: every other static collider. A BoxCollider is its (oriented) box; a
+//    CapsuleCollider (upright along local y) and a SphereCollider are taken as upright prisms
+//    round them. An obstacle carves its footprint from its lowest point (less agentClimb) to its
+//    highest, and the mesh keeps agentRadius away from it.
+//  - Left out: triggers, switched-off colliders, objects not active at load, objects with a
+//    RigidBody (characters: they never carve) or under one, and objects carrying an enabled
+//    NavMeshIgnore or under one. Templates and objects made later do not change the mesh.
+// Positions are the feet of an agent: a query end snaps onto the mesh within `tolerance`
+// horizontally and `verticalTolerance` up or down.
+//
+// Connected parts of the mesh ("islands") are labelled after the build; a query whose ends lie
+// on different islands fails before any search. All queries go through one dtNavMeshQuery.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Scene.h"
+#include "engine/nav/NavPath.h"
+
+class dtNavMesh;
+
+namespace fb {
+
+struct NavMeshSettings {
+  float cellSize = 0.2f;
+  float cellHeight = 0.1f;
+  float agentRadius = 0.3f;
+  float agentHeight = 1.6f;
+  float agentClimb = 0.3f;
+  float maxSlope = 45.0f;
+  float tolerance = 0.5f;
+  float verticalTolerance = 1.6f;
+};
+
+class NavMeshSystem : public SceneSystem {
+ public:
+  // The heightfield grid the build refuses to exceed (cells across x times z).
+  static constexpr int64_t kMaxGridCells = 4096LL * 4096LL;
+  // Longest polygon corridor a query may use; longer paths fail.
+  static constexpr int kMaxPathPolys = 4096;
+
+  NavMeshSystem();
+  ~NavMeshSystem() override;
+
+  bool Configure(const std::string& json, std::string& error) override;
+  // Builds the mesh from the scene as described above.
+  void OnObjectsCreated(Scene& scene) override;
+
+  // Throws the old mesh away and builds anew from the scene's current objects. False (and no
+  // mesh) when there is no walkable ground, or with an error in the log when the grid would be
+  // too large or Recast fails.
+  bool Build(const Scene& scene);
+  bool hasMesh() const { return _mesh != nullptr; }
+  const NavMeshSettings& settings() const { return _settings; }
+
+  // A complete path from `start` to `end` into `path` (replacing its corners): the corners of
+  // the straight path, the first at the snapped start, the last at the snapped end. False, with
+  // `path` empty, when either end is not finite, lies off the mesh (beyond the tolerances) or
+  // on another island than the other, or when the search is partial or fails.
+  bool CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path);
+  // The mesh point nearest to `point` within the tolerances; false when there is none.
+  bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
+
+  int polygonCount() const;
+  int islandCount() const { return _islandCount; }
+  // Island of the mesh point nearest to `point` (within the tolerances), -1 when off the mesh.
+  int IslandAt(const glm::vec3& point) const;
+  // Full searches run so far (refused queries do not count); for tests and diagnostics.
+  uint64_t searchCount() const { return _searchCount; }
+
+  // The mesh surface as triangles in world coordinates, three points each (debug drawing).
+  void DebugTriangles(std::vector<glm::vec3>& out) const;
+
+  // Detour's objects, for benchmarks that run raw Detour against the same mesh. Null without
+  // a mesh.
+  const dtNavMesh* detourMesh() const { return _mesh; }
+  int searchNodeLimit() const { return _maxNodes; }
+
+ private:
+  struct Detour;  // Detour's objects and the query scratch, kept out of this header
+  void Reset();
+  void LabelIslands();
+
+  NavMeshSettings _settings;
+  std::unique_ptr<Detour> _dt;
+  dtNavMesh* _mesh = nullptr;  // owned by _dt; cached for hasMesh and the benchmarks
+  int _maxNodes = 0;
+  glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
+  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index
+  int _islandCount = 0;
+  uint64_t _searchCount = 0;
+};
+
+}  // namespace fb
