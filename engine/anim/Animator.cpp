@@ -22,6 +22,10 @@ const int kDeath = Animator::StringToHash("Death");
 const int kIdle = Animator::StringToHash("Idle");
 const int kOpen = Animator::StringToHash("Open");
 
+float Approach(float value, float target, float step) {
+  return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
 }  // namespace
 
 int Animator::StringToHash(const std::string& name) {
@@ -114,6 +118,9 @@ void Animator::Enter(State s) {
 void Animator::Advance(float dt) {
   EnsureLayers();
   if (model == Model::None) return;
+  // The model may be set after waking (code that adds the component and then picks the model).
+  bool gateState = _state == State::Closed || _state == State::Open;
+  if ((model == Model::Gate) != gateState) Enter(model == Model::Gate ? State::Closed : State::Idle);
 
   if (model == Model::Gate) {
     if (IsTriggerSet(kOpen)) {
@@ -142,15 +149,12 @@ void Animator::Advance(float dt) {
   }
   _stateTime += dt;
 
-  float target = _state == State::Run ? 1.0f : 0.0f;
-  float step = kBlendRate * dt;
-  _runBlend = _runBlend < target ? std::min(target, _runBlend + step) : std::max(target, _runBlend - step);
+  _runBlend = Approach(_runBlend, _state == State::Run ? 1.0f : 0.0f, kBlendRate * dt);
   if (_state == State::Run) _runCycle = std::fmod(_runCycle + dt / kStrideSeconds, 1.0f);
 
-  float fallTarget = _state == State::Death ? 1.0f : 0.0f;
-  float fallStep = dt / kFallSeconds;
-  _fallAmount = _fallAmount < fallTarget ? std::min(1.0f, _fallAmount + fallStep)
-                                         : std::max(0.0f, _fallAmount - 2.0f * fallStep);
+  // Getting up takes half as long as falling.
+  bool down = _state == State::Death;
+  _fallAmount = Approach(_fallAmount, down ? 1.0f : 0.0f, (down ? 1.0f : 2.0f) * dt / kFallSeconds);
 
   if (_strikeTime >= 0) {
     _strikeTime += dt;
