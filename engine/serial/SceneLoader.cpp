@@ -1,6 +1,7 @@
 #include "engine/serial/SceneLoader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -276,13 +277,15 @@ class Builder {
     return c;
   }
 
-  // "@id" or "@id/Type" to the object or component it names.
-  Object* Lookup(const std::string& text, const TypeInfo* wanted, const std::string& path) {
+  // "@id" or "@id/Type" to the object or component it names. A GameObject field takes only
+  // "@id": a component stored in it would be read as a GameObject.
+  Object* Lookup(const std::string& text, const TypeInfo* wanted, const std::string& path, bool objectOnly = false) {
     std::string body = text.substr(1);
     std::string id = body, typeName;
     if (auto slash = body.find('/'); slash != std::string::npos) {
       id = body.substr(0, slash);
       typeName = body.substr(slash + 1);
+      if (objectOnly) throw Fail{path, "a GameObject field takes \"@id\", not a component \"" + text + "\""};
     }
     auto it = _ids.find(id);
     if (it == _ids.end()) throw Fail{path, "dangling reference: no object with id \"" + id + "\""};
@@ -299,7 +302,7 @@ class Builder {
     throw Fail{path, "object \"" + id + "\" has no " + t->name};
   }
 
-  void Resolve(const PendingRef& p) { p.ref->Set(Lookup(p.text, p.type, p.path)); }
+  void Resolve(const PendingRef& p) { p.ref->Set(Lookup(p.text, p.type, p.path, p.type == nullptr)); }
 
   void ResolveCall(const PendingCall& c) {
     const json& j = *c.call;
@@ -412,6 +415,18 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
     r.error.reason = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
     return r;
+  } catch (const json::exception& e) {
+    // The parser reports a number too large for a double (1e999) as out_of_range, without a
+    // position; the offending token is quoted in its message, so find it in the text.
+    std::string what = e.what();
+    r.error.reason = "number out of range";
+    if (auto q = what.find('\''); q != std::string::npos) {
+      auto q2 = what.find('\'', q + 1);
+      std::string token = what.substr(q + 1, q2 == std::string::npos ? std::string::npos : q2 - q - 1);
+      if (auto at = text.find(token); !token.empty() && at != std::string::npos)
+        r.error.reason = LineColumn(text, at) + ": number out of range (" + token + ")";
+    }
+    return r;
   }
   auto scene = std::make_unique<Scene>(sceneName);
   try {
@@ -429,6 +444,12 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
 }
 
 LoadResult SceneLoader::LoadFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+    LoadResult r;
+    r.error = {path, "", "not a regular file"};
+    return r;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     LoadResult r;

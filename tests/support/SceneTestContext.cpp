@@ -6,12 +6,15 @@
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/GameTypes.h"
+#include "tests/support/Recorder.h"
 
 namespace fbtest {
 
 void RegisterAll() {
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
+  static bool testTypes = (RegisterTestComponents(), true);
+  (void)testTypes;
 }
 
 std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_TEST_DIR) + "/" + relative; }
