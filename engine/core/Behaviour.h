@@ -26,7 +26,8 @@ class Behaviour : public Object {
   Scene* scene() const;
 
   // The component's own switch. Turning it off calls OnDisable (when it was running), turning it
-  // on calls OnEnable (when its object is active in the hierarchy).
+  // on calls OnEnable (when its object is active in the hierarchy). Its timed sequences go on
+  // either way; only deactivating the object or destroying the component ends them.
   bool enabled() const { return _enabled; }
   void SetEnabled(bool on);
   // Enabled and its object active in the hierarchy: the state in which hooks run.
@@ -39,6 +40,8 @@ class Behaviour : public Object {
   // sequence object reaches this call (sequences start eagerly); later steps run after their
   // waits, until the sequence ends or this component is destroyed or its object deactivated.
   void StartSequence(Sequence&& sequence);
+  // Ends every sequence of this component (safe from inside one of them: that one runs on to
+  // its next wait and ends there).
   void StopAllSequences();
 
   const TypeInfo* type() const { return _type; }

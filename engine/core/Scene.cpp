@@ -114,11 +114,11 @@ void Scene::WakeComponent(Behaviour& b) {
 }
 
 void Scene::DisableComponent(Behaviour& b) {
+  // Only the hooks stop: its sequences end with its object's deactivation, not its own switch.
   if (b._running) {
     b._running = false;
     Call(b, HookKind::OnDisable);
   }
-  StopSequences(b);
 }
 
 void Scene::OnActivated(const std::vector<GameObject*>& objects) {
@@ -302,7 +302,12 @@ void Scene::Destroy(Object* object) {
 void Scene::StopSequences(Behaviour& owner) {
   for (auto& s : _sequences)
     if (s.owner == &owner && s.handle) {
-      s.handle.destroy();
+      // The sequence being resumed cannot be freed under its own feet: RunSequences frees it
+      // once it suspends.
+      if (s.handle == _resuming)
+        _stopResuming = true;
+      else
+        s.handle.destroy();
       s.handle = {};
     }
 }
@@ -460,8 +465,15 @@ void Scene::RunSequences() {
   for (size_t i = 0; i < n; ++i) {
     std::coroutine_handle<> h = _sequences[i].handle;
     if (!h || !Sequence::Ready(h)) continue;
+    _resuming = h;
+    _stopResuming = false;
     h.resume();
-    // The step may have ended the sequence (done) or stopped it (owner destroyed/deactivated).
+    _resuming = {};
+    // The step may have stopped its own sequence (deactivated its object, say), or ended it.
+    if (_stopResuming) {
+      h.destroy();
+      continue;
+    }
     if (_sequences[i].handle && _sequences[i].handle.done()) {
       _sequences[i].handle.destroy();
       _sequences[i].handle = {};

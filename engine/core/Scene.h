@@ -121,7 +121,7 @@ class Scene {
   Behaviour* NewComponent(GameObject& go, const TypeInfo& type);
   void AddSystem(std::string key, std::unique_ptr<SceneSystem> system);
   void WakeComponent(Behaviour& b);       // on an active object: Awake once, OnEnable if enabled
-  void DisableComponent(Behaviour& b);    // OnDisable if running, sequences ended
+  void DisableComponent(Behaviour& b);    // OnDisable if running; its sequences go on
   void OnActivated(const std::vector<GameObject*>& objects);
   void OnDeactivated(const std::vector<GameObject*>& objects);
   void ReparentObject(GameObject& go, Transform* parent);
@@ -160,6 +160,8 @@ class Scene {
   bool _shuffle = false;
   uint64_t _shuffleState = 0;
   std::vector<size_t> _order;
+  std::coroutine_handle<> _resuming;  // the sequence RunSequences is inside, if any
+  bool _stopResuming = false;         // it was stopped during its own step
 };
 
 }  // namespace fb

@@ -67,6 +67,7 @@ void RegisterTestComponents() {
       .Field("onPing", &Recorder::onPing)
       .Method("Ping", &Recorder::Ping)
       .Method("SetValue", &Recorder::SetValue);
+  fb::Register<Scripted>("Scripted");
   fb::Register<Marker>("Marker").Field("tag", &Marker::tag);
 }
 

@@ -5,6 +5,7 @@
 // assert the exact order in which the engine called it. Its label defaults to the object's name.
 // Registered as "Recorder" by fbtest::RegisterAll, with a few fields of every kind the loader
 // and Instantiate must handle.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,30 @@ class Recorder : public fb::Behaviour {
 class Marker : public fb::Behaviour {
  public:
   int tag = 0;
+};
+
+// A component whose hooks run whatever the test hands it (set after the scene loads; Awake's
+// action is static because Awake runs during the load).
+class Scripted : public fb::Behaviour {
+ public:
+  using Action = std::function<void(Scripted&)>;
+  Action onStart, onFixedUpdate, onUpdate, onLateUpdate, onDisable, onDestroy;
+  static inline Action onAwake;
+
+  void Awake() {
+    if (onAwake) onAwake(*this);
+  }
+  void Start() { Run(onStart); }
+  void FixedUpdate() { Run(onFixedUpdate); }
+  void Update() { Run(onUpdate); }
+  void LateUpdate() { Run(onLateUpdate); }
+  void OnDisable() { Run(onDisable); }
+  void OnDestroy() { Run(onDestroy); }
+
+ private:
+  void Run(const Action& a) {
+    if (a) a(*this);
+  }
 };
 
 // Registers the test components (called by RegisterAll).

@@ -28,10 +28,14 @@ SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb
   fb::Log::ClearSinks();
   fb::Log::SetMinLevel(fb::LogLevel::Info);
   fb::Log::AddSink(log);
+  Journal::Clear();
+  Recorder::ResetCounts();
+  Scripted::onAwake = nullptr;
 }
 
 SceneTestContext::~SceneTestContext() {
   fb::SceneManager::Unload();
+  Scripted::onAwake = nullptr;
   fb::Log::ClearSinks();
 }
 
