@@ -73,8 +73,10 @@ class Ref : public RefBase {
   }
   T& operator*() const { return *operator->(); }
 
+  // Ref == Ref (of any two types) is RefBase's: one candidate, so Ref<Base> == Ref<Derived>
+  // is not ambiguous.
   friend bool operator==(const Ref& a, const T* b) { return a.object() == ToObject(b); }
-  friend bool operator==(const Ref& a, const Ref& b) { return static_cast<const RefBase&>(a) == b; }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
 
  private:
   static const Object* ToObject(const T* p) { return p; }
