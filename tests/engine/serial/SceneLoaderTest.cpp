@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "engine/core/SceneManager.h"
 #include "engine/math/Math.h"
 #include "tests/support/Recorder.h"
@@ -124,16 +126,19 @@ TEST_P(MalformedScene, is_rejected_with_one_message_and_the_running_scene_goes_o
   EXPECT_NE(direct.error.reason.find(m.reason), std::string::npos) << direct.error.message();
 
   // The same file through a deferred load, as the game's restart would do it.
-  auto dir = std::filesystem::path(::testing::TempDir()) / "fusebox_malformed";
+  // (tests run in parallel processes: a folder of this process's own)
+  auto dir = std::filesystem::path(::testing::TempDir()) / ("fusebox_malformed_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "Bad.json") << m.json;
+  const std::string file = (dir / (std::string(m.name) + ".json")).string();
+  std::ofstream(file) << m.json;
   fb::SceneManager::SetSceneDirectory(dir.string());
-  ASSERT_TRUE(fb::SceneManager::Load("Bad"));
+  ASSERT_TRUE(fb::SceneManager::Load(m.name));
   ctx.Step(2);
+  std::filesystem::remove_all(dir);
 
   ASSERT_EQ(ctx.log->CountPrefix("Scene load failed: "), 1u);
   const std::string& line = ctx.log->lines.back().text;
-  EXPECT_NE(line.find((dir / "Bad.json").string()), std::string::npos) << line;
+  EXPECT_NE(line.find(file), std::string::npos) << line;
   EXPECT_NE(line.find(m.path), std::string::npos) << line;
   EXPECT_EQ(Recorder::awakeCount, 0) << "a hook of the rejected scene ran";
   EXPECT_EQ(Recorder::destroyCount, 0) << "the running scene was torn down";
