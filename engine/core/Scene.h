@@ -9,6 +9,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class Scene;
 class SceneSystem {
  public:
   virtual ~SceneSystem() = default;
+  // The layer names the scene file knows ("Default", "IgnoreRaycast" and its "layers" block),
+  // handed over just before Configure so that settings may name layers.
+  virtual void SetLayerNames(const std::map<std::string, int>& names) { (void)names; }
   // Reads this system's settings (a JSON text; "{}" when the file has none). Returns false with
   // a reason to reject the scene before any object exists.
   virtual bool Configure(const std::string& json, std::string& error) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +66,7 @@ class Builder {
         if (!it->is_object()) throw Fail{r.key, "must be an object"};
         text = it->dump();
       }
+      sys->SetLayerNames(LayerNames());
       if (!sys->Configure(text, err)) throw Fail{r.key, err};
       _scene.AddSystem(r.key, std::move(sys));
     }
@@ -88,6 +90,13 @@ class Builder {
         throw Fail{"layers." + name, "a layer is a whole number from 0 to 31"};
       _layers[name] = v.get<int>();
     }
+  }
+
+  std::map<std::string, int> LayerNames() const {
+    std::map<std::string, int> names(_layers.begin(), _layers.end());
+    names["Default"] = 0;  // the built-ins win, as they do for objects
+    names["IgnoreRaycast"] = 2;
+    return names;
   }
 
   static float Number(const json& v, const std::string& path) {
