@@ -5,10 +5,13 @@
 // One line per engine service: its registration function (types and scene systems).
 namespace fb {
 
+void RegisterPhysicsTypes();
+
 const std::vector<ServiceRegisterFn>& EngineServiceRegistrations() {
   static const std::vector<ServiceRegisterFn> fns = {
       RegisterServiceTypes,
       RegisterNavTypes,
+      RegisterPhysicsTypes,
   };
   return fns;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// Colliders (Bullet shapes). A collider on an object without a RigidBody is static.
-// `enabled` (the component switch) takes the shape out of the world while off.
+// Colliders (Bullet shapes). A collider on an object without a RigidBody is static: it stays
+// where its transform puts it (moving the transform by hand moves it at the next fixed step).
+// A collider on an object with a RigidBody is part of that body.
+// `enabled` (the component switch) takes the shape out of the world while off, so neither
+// contacts nor ray tests see it.
 // Layers: the object's layer; the scene's "physics" settings give the collision matrix.
+// Sizes are read, with the object's scale, when the collider enters the world.
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -12,8 +16,15 @@ class Collider : public Behaviour {
  public:
   bool isTrigger = false;     // reported to ray tests only, never pushes
   glm::vec3 center{0.0f};     // offset in the object's local frame
-  // Engine-private handle of the shape in the physics world.
+  // Engine-private handle of the Bullet object that holds the shape while it is in the world.
   void* _handle = nullptr;
+
+  void OnEnable();
+  void OnDisable();
+
+ protected:
+  // Only the concrete shapes below are components.
+  Collider() = default;
 };
 
 class BoxCollider : public Collider {
@@ -25,7 +36,7 @@ class BoxCollider : public Collider {
 class CapsuleCollider : public Collider {
  public:
   float radius = 0.5f;
-  float height = 2.0f;  // total height, caps included
+  float height = 2.0f;  // total height, caps included; less than 2 x radius gives a sphere
 };
 
 class SphereCollider : public Collider {

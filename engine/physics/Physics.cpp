@@ -1,0 +1,21 @@
+#include "engine/physics/Physics.h"
+
+#include "engine/core/SceneManager.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace fb {
+
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit,
+                      unsigned layerMask) {
+  Scene* s = SceneManager::active();
+  PhysicsWorld* w = s ? PhysicsWorld::Of(*s) : nullptr;
+  return w && w->Raycast(origin, direction, maxDistance, hit, layerMask);
+}
+
+glm::vec3 Physics::gravity() {
+  Scene* s = SceneManager::active();
+  PhysicsWorld* w = s ? PhysicsWorld::Of(*s) : nullptr;
+  return w ? w->gravity() : glm::vec3(0.0f, -9.81f, 0.0f);
+}
+
+}  // namespace fb

@@ -1,0 +1,179 @@
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "tests/engine/physics/VelocityDriver.h"
+#include "tests/support/SceneTestContext.h"
+
+namespace {
+
+using fb::Physics;
+using fb::RigidBody;
+
+// One fixed step per frame keeps the arithmetic of the expectations plain.
+constexpr float kStep = 0.02f;
+
+std::string OneBody(const std::string& bodyFields, const std::string& extraObjects = "") {
+  return R"({"objects": [)" + extraObjects +
+         R"({"name": "Body", "position": [0, 5, 0], "components": [
+         {"type": "RigidBody")" + bodyFields + R"(},
+         {"type": "BoxCollider"}]}]})";
+}
+
+struct GravityCase {
+  const char* label;
+  const char* fields;
+  bool falls;
+};
+void PrintTo(const GravityCase& c, std::ostream* os) { *os << c.label; }
+
+class BodyGravity : public ::testing::TestWithParam<GravityCase> {};
+
+TEST_P(BodyGravity, FallsOnlyWhenDynamicWithGravity) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(OneBody(GetParam().fields)));
+  ctx.Step(50);
+  float y = ctx.Find("Body")->transform().position().y;
+  if (GetParam().falls) {
+    // 50 steps of semi-implicit Euler: 9.81 x 0.02^2 x (1 + ... + 50).
+    EXPECT_NEAR(y, 5.0f - 9.81f * kStep * kStep * 1275.0f, 1e-3f);
+    EXPECT_NEAR(ctx.Get<RigidBody>("Body")->velocity().y, -9.81f, 1e-3f);
+  } else {
+    EXPECT_EQ(y, 5.0f);
+    EXPECT_EQ(ctx.Get<RigidBody>("Body")->velocity(), glm::vec3(0.0f));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, BodyGravity,
+    ::testing::Values(GravityCase{"Dynamic", "", true},
+                      GravityCase{"Kinematic", R"(, "isKinematic": true)", false},
+                      GravityCase{"WithoutGravity", R"(, "useGravity": false)", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The catch makes a kid kinematic and the release dynamic again; each switch stops the body.
+TEST(RigidBody, KinematicSwitchStopsAndReleases) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false)")));
+  auto* rb = ctx.Get<RigidBody>("Body");
+  rb->SetVelocity({1, 0, 0});
+  ctx.Step(10);
+  EXPECT_NEAR(ctx.Find("Body")->transform().position().x, 0.2f, 1e-4f);
+  rb->SetKinematic(true);
+  EXPECT_TRUE(rb->isKinematic());
+  EXPECT_EQ(rb->velocity(), glm::vec3(0.0f));
+  rb->SetVelocity({5, 0, 0});  // ignored while kinematic
+  ctx.Step(10);
+  EXPECT_NEAR(ctx.Find("Body")->transform().position().x, 0.2f, 1e-4f);
+  // Kinematic bodies follow their transform: a cage puts the kid somewhere else.
+  ctx.Find("Body")->transform().SetPosition({4, 5, 0});
+  ctx.Step(3);
+  EXPECT_EQ(ctx.Find("Body")->transform().position(), glm::vec3(4, 5, 0));
+  EXPECT_TRUE(Physics::Raycast({4, 5, -3}, {0, 0, 1}, 5));
+  rb->SetKinematic(false);
+  EXPECT_EQ(rb->velocity(), glm::vec3(0.0f));
+  ctx.Step(10);
+  EXPECT_EQ(ctx.Find("Body")->transform().position(), glm::vec3(4, 5, 0));
+  rb->SetVelocity({0, 0, 1});
+  ctx.Step(10);
+  EXPECT_NEAR(ctx.Find("Body")->transform().position().z, 0.2f, 1e-4f);
+}
+
+struct SteeringCase {
+  const char* label;
+  bool onFloor;
+  float vy;   // expected vertical speed after 26 steps
+  float dy;   // expected drop
+};
+void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.label; }
+
+class SteeredBody : public ::testing::TestWithParam<SteeringCase> {};
+
+// The characters' rule: horizontal velocity replaced at every step, vertical left to the world.
+TEST_P(SteeredBody, HorizontalReplacedVerticalKept) {
+  const SteeringCase& c = GetParam();
+  fbtest::VelocityDriver::Register();
+  fbtest::SceneTestContext ctx(kStep);
+  const std::string floor = R"({"name": "Floor", "position": [0, -0.5, 0],
+      "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},)";
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [)" + (c.onFloor ? floor : std::string()) + R"(
+    {"name": "Runner", "position": [0, 0.9, 0], "components": [
+      {"type": "RigidBody", "mass": 60, "friction": 0, "freezeRotation": true},
+      {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8},
+      {"type": "TestVelocityDriver", "velocity": [2, 0, 0]}]}]})"));
+  auto* rb = ctx.Get<RigidBody>("Runner");
+  ctx.Step(26);  // the driver starts in the first frame, before its first step
+  glm::vec3 p = ctx.Find("Runner")->transform().position();
+  EXPECT_NEAR(rb->velocity().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(rb->velocity().y, c.vy, 0.05f);
+  EXPECT_NEAR(p.x, 2.0f * 26 * kStep, 0.01f);
+  EXPECT_NEAR(0.9f - p.y, c.dy, 0.01f);
+  EXPECT_EQ(ctx.Find("Runner")->transform().rotation(), glm::quat(1, 0, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ground, SteeredBody,
+    ::testing::Values(
+        // In the air the body falls as if nobody steered it.
+        SteeringCase{"InTheAir", false, -9.81f * 26 * kStep, 9.81f * kStep * kStep * 351.0f},
+        SteeringCase{"OnTheFloor", true, 0.0f, 0.0f}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Spawns and cages move characters by setting the transform.
+TEST(RigidBody, TransformSetByHandTeleportsKeepingVelocity) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false)")));
+  auto* rb = ctx.Get<RigidBody>("Body");
+  fb::Transform& t = ctx.Find("Body")->transform();
+  rb->SetVelocity({1, 0, 0});
+  ctx.Step(5);
+  t.SetPosition({-5, 2, 0});
+  ctx.Step(10);
+  EXPECT_NEAR(t.position().x, -5.0f + 10 * kStep, 1e-4f);
+  EXPECT_NEAR(t.position().y, 2.0f, 1e-5f);
+  EXPECT_NEAR(rb->velocity().x, 1.0f, 1e-5f);
+  // The body went with its transform: rays find it at the new place only.
+  EXPECT_TRUE(Physics::Raycast({t.position().x, 2, -3}, {0, 0, 1}, 5));
+  EXPECT_FALSE(Physics::Raycast({0.1f, 5, -3}, {0, 0, 1}, 5));
+}
+
+// A frozen body keeps the rotation game code gives its transform, and its shape turns with it.
+TEST(RigidBody, FrozenRotationIsPushedFromTheTransform) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Plank", "position": [0, 1, 0], "components": [
+      {"type": "RigidBody", "useGravity": false, "freezeRotation": true},
+      {"type": "BoxCollider", "size": [4, 1, 0.2]}]}]})"));
+  fb::Transform& t = ctx.Find("Plank")->transform();
+  // Lengthwise along x: a ray along x at z = 1.5 misses it.
+  EXPECT_FALSE(Physics::Raycast({-5, 1, 1.5f}, {1, 0, 0}, 10));
+  const glm::quat turned = fb::math::Euler(0, 90, 0);
+  t.SetRotation(turned);
+  ctx.Step(3);
+  EXPECT_EQ(t.rotation(), turned);
+  EXPECT_TRUE(Physics::Raycast({-5, 1, 1.5f}, {1, 0, 0}, 10));
+}
+
+// A body that is free to turn hands its rotation back to the transform.
+TEST(RigidBody, FreeBodyRotationFlowsBack) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
+    {"name": "Crate", "position": [0, 1.5, 0], "rotation": [0, 0, 30], "components": [
+      {"type": "RigidBody"}, {"type": "BoxCollider"}]}]})"));
+  ctx.Step(100);
+  // Dropped on a corner it topples flat: some face points straight up again.
+  fb::Transform& t = ctx.Find("Crate")->transform();
+  float best = 0;
+  for (glm::vec3 axis : {t.up(), t.right(), t.forward()}) best = std::max(best, std::abs(axis.y));
+  EXPECT_GT(best, 0.999f);
+  EXPECT_NEAR(t.position().y, 0.5f, 0.02f);
+}
+
+}  // namespace
