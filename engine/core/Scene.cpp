@@ -256,7 +256,9 @@ void Scene::GoLive(GameObject& root, Transform* parent) {
     for (Behaviour* c : go->components())
       for (HookKind k : {HookKind::Update, HookKind::LateUpdate, HookKind::FixedUpdate})
         if (auto fn = c->_type->hooks[Idx(k)]) _lists[Idx(k)].push_back({c, fn});
-    for (Transform* t : go->_transform._children) stack.push_back(t->gameObject());
+    // Children pushed last-first so that hook lists follow creation (scene) order.
+    auto& ch = go->_transform._children;
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
   }
   if (parent)
     parent->_children.push_back(&root._transform);
@@ -320,10 +322,10 @@ void Scene::DestroyNow(Behaviour& b, bool withObject) {
   }
   StopSequences(b);
   if (b._awoken) Call(b, HookKind::OnDestroy);
+  b._destroyQueued = true;  // also when it goes with its object: nothing may wake it again
   b.MarkDestroyed();
-  for (auto& list : _lists)
-    for (auto& e : list)
-      if (e.b == &b) e.b = nullptr;
+  // Its hook entries are dropped by EndOfFrame (a scan per component here made tearing down a
+  // big scene quadratic); it is no longer running, so no phase calls it meanwhile.
   if (!withObject) {
     auto& v = b._gameObject->_componentsView;
     v.erase(std::remove(v.begin(), v.end(), &b), v.end());
@@ -354,8 +356,10 @@ void Scene::DestroyNow(GameObject& root) {
     auto& ch = g->_transform._children;
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back((*it)->gameObject());
   }
+  // By index: a hook may add a component to an object of the tree.
   for (GameObject* g : tree)
-    for (Behaviour* b : g->_componentsView) {
+    for (size_t i = 0; i < g->_componentsView.size(); ++i) {
+      Behaviour* b = g->_componentsView[i];
       if (b->_running) {
         b->_running = false;
         Call(*b, HookKind::OnDisable);
@@ -363,7 +367,7 @@ void Scene::DestroyNow(GameObject& root) {
       StopSequences(*b);
     }
   for (GameObject* g : tree)
-    for (Behaviour* b : g->_componentsView) DestroyNow(*b, true);
+    for (size_t i = 0; i < g->_componentsView.size(); ++i) DestroyNow(*g->_componentsView[i], true);
   for (GameObject* g : tree) {
     g->_activeInHierarchy = false;
     g->MarkDestroyed();
@@ -376,6 +380,7 @@ void Scene::EndOfFrame() {
   while (!_destroyQueue.empty()) {
     std::vector<Object*> batch;
     batch.swap(_destroyQueue);
+    _destroyedSinceCleanup = true;
     for (Object* o : batch) {
       if (!o->IsAlive()) continue;
       if (auto* go = dynamic_cast<GameObject*>(o))
@@ -384,8 +389,12 @@ void Scene::EndOfFrame() {
         DestroyNow(*b, false);
     }
   }
-  for (auto& list : _lists)
-    list.erase(std::remove_if(list.begin(), list.end(), [](const HookEntry& e) { return !e.b; }), list.end());
+  if (_destroyedSinceCleanup) {
+    _destroyedSinceCleanup = false;
+    for (auto& list : _lists)
+      list.erase(std::remove_if(list.begin(), list.end(), [](const HookEntry& e) { return !e.b->IsAlive(); }),
+                 list.end());
+  }
   _sequences.erase(std::remove_if(_sequences.begin(), _sequences.end(),
                                   [](const SequenceEntry& s) { return !s.handle; }),
                    _sequences.end());
@@ -394,9 +403,14 @@ void Scene::EndOfFrame() {
 
 void Scene::Unload() {
   _unloading = true;
-  for (GameObject* r : std::vector<GameObject*>(_roots)) Destroy(r);
-  for (GameObject* t : std::vector<GameObject*>(_templates)) Destroy(t);
-  EndOfFrame();
+  // An OnDestroy may make new objects (a spawn on death); they go too, with their hooks, so
+  // that nothing woken in this scene outlives it unannounced. A few rounds bound a hook that
+  // spawns on every teardown.
+  for (int round = 0; round < 8 && (!_roots.empty() || !_templates.empty() || !_destroyQueue.empty()); ++round) {
+    for (GameObject* r : std::vector<GameObject*>(_roots)) Destroy(r);
+    for (GameObject* t : std::vector<GameObject*>(_templates)) Destroy(t);
+    EndOfFrame();
+  }
   for (auto& s : _sequences)
     if (s.handle) s.handle.destroy();
   _sequences.clear();

@@ -160,6 +160,7 @@ class Scene {
   std::vector<std::pair<std::string, std::unique_ptr<SceneSystem>>> _systems;
   uint64_t _nextOrder = 0;
   bool _unloading = false;
+  bool _destroyedSinceCleanup = false;
   bool _live = false;
   bool _shuffle = false;
   uint64_t _shuffleState = 0;

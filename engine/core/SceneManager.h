@@ -59,6 +59,8 @@ class SceneManager {
 
   static void SetShuffleOrder(bool on, uint64_t seed);
   static bool pendingLoad() { return !_pending.empty(); }
+  // Forgets a requested load that has not happened yet (tests, the runner's teardown).
+  static void CancelPendingLoad() { _pending.clear(); }
 
  private:
   static void Install(std::unique_ptr<Scene> scene);

@@ -449,6 +449,7 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
     return r;
   }
   r.scene = std::move(scene);
+  r.ok = true;
   return r;
 }
 

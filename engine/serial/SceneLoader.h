@@ -33,9 +33,10 @@ struct LoadError {
 };
 
 struct LoadResult {
-  std::unique_ptr<Scene> scene;  // null on failure
+  std::unique_ptr<Scene> scene;  // null on failure, and once handed on (SceneManager installs it)
   LoadError error;
-  explicit operator bool() const { return scene != nullptr; }
+  bool ok = false;               // the file loaded; stays true after the scene was handed on
+  explicit operator bool() const { return ok; }
 };
 
 class SceneLoader {

@@ -22,6 +22,7 @@ std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_T
 SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
   RegisterAll();
   fb::SceneManager::Unload();
+  fb::SceneManager::CancelPendingLoad();
   fb::SceneManager::ResetClock();
   fb::SceneManager::SetShuffleOrder(false, 0);
   fb::Random::InitState(seed);
