@@ -104,9 +104,10 @@ struct Geometry {
   std::vector<unsigned char> areas;
   std::vector<int> groundTris;  // indices into tris/3 of the ground triangles
   std::vector<Volume> obstacles;
-  bool haveGround = false, haveAny = false;
-  glm::vec3 groundMin{0.0f}, groundMax{0.0f};
-  glm::vec3 allMin{0.0f}, allMax{0.0f};
+  bool haveGround = false;
+  // Extent of the walkable ground faces (valid when haveWalkable).
+  bool haveWalkable = false;
+  glm::vec3 walkMin{0.0f}, walkMax{0.0f};
 };
 
 bool ActiveAtLoad(const GameObject& go) {
@@ -173,12 +174,7 @@ void AddSolid(Geometry& g, const std::vector<glm::vec3>& pts, const std::vector<
     g.tris.insert(g.tris.end(), {base + f[0], base + f[1], base + f[2]});
     g.areas.push_back(RC_NULL_AREA);
   }
-  g.allMin = g.haveAny ? glm::min(g.allMin, lo) : lo;
-  g.allMax = g.haveAny ? glm::max(g.allMax, hi) : hi;
-  g.haveAny = true;
   if (ground) {
-    g.groundMin = g.haveGround ? glm::min(g.groundMin, lo) : lo;
-    g.groundMax = g.haveGround ? glm::max(g.groundMax, hi) : hi;
     g.haveGround = true;
   } else {
     g.obstacles.push_back({HullXZ(pts), lo.y, hi.y});
@@ -258,7 +254,17 @@ Geometry Gather(const Scene& scene, float walkableSlope) {
     std::vector<unsigned char> areas(g.groundTris.size(), RC_NULL_AREA);
     rcMarkWalkableTriangles(nullptr, walkableSlope, g.verts.data(), static_cast<int>(g.verts.size() / 3),
                             tris.data(), static_cast<int>(g.groundTris.size()), areas.data());
-    for (size_t i = 0; i < g.groundTris.size(); ++i) g.areas[static_cast<size_t>(g.groundTris[i])] = areas[i];
+    for (size_t i = 0; i < g.groundTris.size(); ++i) {
+      g.areas[static_cast<size_t>(g.groundTris[i])] = areas[i];
+      if (areas[i] == RC_NULL_AREA) continue;
+      for (int k = 0; k < 3; ++k) {
+        const float* v = &g.verts[3 * static_cast<size_t>(tris[3 * i + static_cast<size_t>(k)])];
+        const glm::vec3 p(v[0], v[1], v[2]);
+        g.walkMin = g.haveWalkable ? glm::min(g.walkMin, p) : p;
+        g.walkMax = g.haveWalkable ? glm::max(g.walkMax, p) : p;
+        g.haveWalkable = true;
+      }
+    }
   }
   return g;
 }
@@ -328,6 +334,10 @@ bool NavMeshSystem::Build(const Scene& scene) {
   const NavMeshSettings& s = _settings;
   Geometry g = Gather(scene, s.maxSlope);
   if (!g.haveGround) return false;
+  if (!g.haveWalkable) {
+    Log::Warning("NavMesh: no ground face is flat enough to walk on; no navigation mesh");
+    return false;
+  }
 
   rcConfig cfg;
   std::memset(&cfg, 0, sizeof cfg);
@@ -344,13 +354,14 @@ bool NavMeshSystem::Build(const Scene& scene) {
   cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
   cfg.detailSampleDist = 6.0f * s.cellSize;
   cfg.detailSampleMaxError = s.cellHeight;
-  // The ground decides the extent; obstacles matter only within reach of an agent above it.
-  cfg.bmin[0] = g.groundMin.x;
-  cfg.bmin[1] = g.groundMin.y;
-  cfg.bmin[2] = g.groundMin.z;
-  cfg.bmax[0] = g.groundMax.x;
-  cfg.bmax[1] = std::min(g.allMax.y, g.groundMax.y + s.agentHeight) + s.cellHeight;
-  cfg.bmax[2] = g.groundMax.z;
+  // The walkable faces decide the extent; below them only a step down matters, above them only
+  // an agent's headroom. Faces wholly outside (the underside of a ground slab) are skipped.
+  cfg.bmin[0] = g.walkMin.x;
+  cfg.bmin[1] = g.walkMin.y - s.agentClimb - s.cellHeight;
+  cfg.bmin[2] = g.walkMin.z;
+  cfg.bmax[0] = g.walkMax.x;
+  cfg.bmax[1] = g.walkMax.y + s.agentHeight + s.cellHeight;
+  cfg.bmax[2] = g.walkMax.z;
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   const double ycells = (cfg.bmax[1] - cfg.bmin[1]) / cfg.ch;
   if (cfg.width < 1 || cfg.height < 1 || static_cast<int64_t>(cfg.width) * cfg.height > kMaxGridCells ||
