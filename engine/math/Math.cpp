@@ -48,10 +48,14 @@ glm::vec3 ToEuler(const glm::quat& q) {
   //   m[2][1] = -sin(x); m[2][0] = sin(y)cos(x); m[2][2] = cos(y)cos(x);
   //   m[0][1] = cos(x)sin(z); m[1][1] = cos(x)cos(z).
   glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-  float x = std::asin(sx);
+  // x from atan2 rather than asin: asin loses most of its precision near +-90 degrees. Only a
+  // true gimbal lock (cos x vanishing) folds z into y; a looser test dropped up to a degree of
+  // turn within a degree of the poles.
+  float sx = -m[2][1];
+  float cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+  float x = std::atan2(sx, cx);
   float y, z;
-  if (std::abs(sx) < 0.9999f) {
+  if (cx > 1e-6f) {
     y = std::atan2(m[2][0], m[2][2]);
     z = std::atan2(m[0][1], m[1][1]);
   } else {
@@ -78,7 +82,20 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
 glm::quat FromToRotation(const glm::vec3& from, const glm::vec3& to) {
   glm::vec3 a = Normalized(from), b = Normalized(to);
   if (a == glm::vec3(0.0f) || b == glm::vec3(0.0f)) return glm::quat(1, 0, 0, 0);
-  return glm::rotation(a, b);
+  // Built from the half-way vector: the usual sqrt(2(1 + cos)) form cancels badly for nearly
+  // opposite directions and gave quaternions visibly longer than 1.
+  glm::vec3 h = a + b;
+  float hl = glm::length(h);
+  if (hl < 1e-6f) {
+    // Opposite: half a turn about an axis perpendicular to `from`, the vertical where it can be
+    // (a character turned round stays upright).
+    glm::vec3 axis = glm::vec3(0, 1, 0) - a * a.y;
+    if (glm::length(axis) < 1e-3f) axis = glm::vec3(1, 0, 0) - a * a.x;
+    return glm::angleAxis(glm::pi<float>(), glm::normalize(axis));
+  }
+  h /= hl;
+  glm::vec3 c = glm::cross(a, h);
+  return glm::normalize(glm::quat(glm::dot(a, h), c.x, c.y, c.z));
 }
 
 float HeadingDegrees(const glm::vec3& f) {
