@@ -15,9 +15,112 @@
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
 #include "game/objectives/GoalManager.h"
+#include "game/ui/FillingRegion.h"
+#include "engine/anim/Animator.h"
+#include "engine/camera/Camera.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/serial/Registry.h"
 
 namespace fb {
 
-void RegisterCoreTypes() {}
+void RegisterCoreTypes() {
+  Register<Character>("Character")
+      .Field("moveSpeed", &Character::moveSpeed).Range(0, 10).Tooltip("Running speed, units per second")
+      .Field("turnSpeed", &Character::turnSpeed).Tooltip("Share of the turn done per second of frame time")
+      .Field("rigidBody", &Character::rigidBody).Hidden()
+      .Field("isMoving", &Character::isMoving).Hidden()
+      .Field("animator", &Character::animator)
+      .Field("tracesSystem", &Character::tracesSystem)
+      .Field("disableMovement", &Character::disableMovement).Hidden()
+      .Field("dir", &Character::dir).Hidden()
+      .Field("lastPos", &Character::lastPos).Hidden()
+      .Field("inputVelocity", &Character::inputVelocity).Hidden()
+      .Method("StopMove", &Character::StopMove)
+      .Method("SetHands", &Character::SetHands);
+
+  Register<GameController>("GameController")
+      .Field("onStartGame", &GameController::onStartGame)
+      .Field("gameStarted", &GameController::gameStarted).Hidden()
+      .Field("countGenerationStage", &GameController::countGenerationStage)
+      .Field("maniac", &GameController::maniac)
+      .Field("kids", &GameController::kids)
+      .Field("player", &GameController::player)
+      .Field("numEscaped", &GameController::numEscaped).Hidden()
+      .Field("gameOver", &GameController::gameOver).Hidden()
+      .Field("numRepaired", &GameController::numRepaired).Hidden()
+      .Method("StartGame", static_cast<void (GameController::*)()>(&GameController::StartGame))
+      .EditorButton("Start kid AI")
+      .Method("StartGameAs", static_cast<void (GameController::*)(bool)>(&GameController::StartGame))
+      .Method("WinGame", &GameController::WinGame)
+      .Method("EndGame", &GameController::EndGame);
+
+  Register<Zone>("Zone").Field("points", &Zone::points);
+
+  Register<KidsSpawner>("KidsSpawner").Field("zones", &KidsSpawner::zones);
+
+  Register<GeneratorController>("GeneratorController")
+      .Field("generatorsList", &GeneratorController::generatorsList)
+      .Field("zones", &GeneratorController::zones)
+      .Field("generator", &GeneratorController::generator)
+      .Field("generatorsParent", &GeneratorController::generatorsParent);
+
+  Register<Maniac>("Maniac")
+      .Field("character", &Maniac::character)
+      .Field("targetKid", &Maniac::targetKid).Hidden()
+      .Field("kidTouchTimer", &Maniac::kidTouchTimer).Hidden()
+      .Field("touchedKid", &Maniac::touchedKid).Hidden()
+      .Field("filler", &Maniac::filler).Hidden();
+
+  Register<Cage>("Cage")
+      .Field("isFull", &Cage::isFull).Hidden()
+      .Field("posToplaceChild", &Cage::posToplaceChild)
+      .Field("pointSpawnKids", &Cage::pointSpawnKids);
+
+  Register<CageController>("CageController").Field("cageList", &CageController::cageList);
+
+  Register<Generator>("Generator")
+      .Field("healthMax", &Generator::healthMax).Tooltip("Repair units needed")
+      .Field("index", &Generator::index).Hidden()
+      .Field("indicator", &Generator::indicator)
+      .Field("activateDistance", &Generator::activateDistance).Tooltip("Repair range, units")
+      .Field("prevNumKids", &Generator::prevNumKids).Hidden()
+      .Field("repairSign", &Generator::repairSign)
+      .Field("log", &Generator::log);
+
+  Register<Goal>("Goal")
+      .Field("fillingRegion", &Goal::fillingRegion)
+      .Field("openTime", &Goal::openTime).Tooltip("Seconds of kid presence to open")
+      .Field("openTimer", &Goal::openTimer).Hidden()
+      .Field("exitPoint", &Goal::exitPoint)
+      .Field("maniacBlock", &Goal::maniacBlock)
+      .Field("active", &Goal::active).Hidden()
+      .Method("Activate", &Goal::Activate);
+
+  Register<GoalManager>("GoalManager").Field("goalList", &GoalManager::goalList);
+
+  Register<UserInput>("UserInput")
+      .Field("mouseStartPositionMouse", &UserInput::mouseStartPositionMouse).Hidden()
+      .Field("character", &UserInput::character);
+
+  Register<CameraFollow>("CameraFollow")
+      .Field("target", &CameraFollow::target)
+      .Field("offset", &CameraFollow::offset)
+      .Field("rotation", &CameraFollow::rotation)
+      .Field("updateY", &CameraFollow::updateY)
+      .Field("updateZ", &CameraFollow::updateZ)
+      .Field("lerpOn", &CameraFollow::lerpOn)
+      .Field("lerpSpeed", &CameraFollow::lerpSpeed)
+      .Method("Adapt", &CameraFollow::Adapt);
+
+  Register<Observer>("Observer")
+      .Field("cam", &Observer::cam)
+      .Field("ind", &Observer::ind).Hidden()
+      .Field("target", &Observer::target)
+      .Method("Next", &Observer::Next)
+      .Method("Prev", &Observer::Prev);
+
+  Register<Billboard>("Billboard").Field("cam", &Billboard::cam).Hidden();
+}
 
 }  // namespace fb

@@ -1,0 +1,17 @@
+#include "game/control/Billboard.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Math.h"
+
+namespace fb {
+
+void Billboard::Start() { cam = Camera::main(); }
+
+void Billboard::Update() {
+  if (!cam) return;
+  const glm::vec3 toCamera = cam->transform().position() - transform().position();
+  transform().SetRotation(math::LookRotation(toCamera, glm::vec3(0.0f, 1.0f, 0.0f)));
+}
+
+}  // namespace fb

@@ -1,0 +1,62 @@
+#include "game/core/CageController.h"
+
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "game/core/Cage.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "game/ui/UIManager.h"
+
+namespace fb {
+
+CageController::CageController() : idleAnimation(Animator::StringToHash("Idle")) {}
+
+void CageController::Awake() { instance = this; }
+
+void CageController::Start() {
+  std::vector<Cage*> found;
+  gameObject()->GetComponentsInChildren<Cage>(found, false);
+  for (Cage* c : found) cageList.push_back(c);
+}
+
+void CageController::PlaceToCage(Character* kid) {
+  Ref<Character> k = kid;
+  if (!k) return;
+  Ref<Cage> cage;
+  for (const Ref<Cage>& c : cageList)
+    if (c && !c->isFull) {
+      cage = c;
+      break;
+    }
+  if (!cage) return;
+  if (cage->posToplaceChild) kid->transform().SetPosition(cage->posToplaceChild->transform().position());
+  cage->isFull = true;
+  if (kid->animator) kid->animator->SetTrigger(idleAnimation);
+  Log::Error("Placed to cage " + kid->gameObject()->name(), this);
+  StartSequence(ReleaseKid(cage, k, kReleaseTime));
+  if (GameController::instance && GameController::instance->player == kid && UIManager::instance)
+    UIManager::instance->IndicatorCage(cage->transform().position(), kReleaseTime);
+}
+
+Sequence CageController::ReleaseKid(Ref<Cage> cage, Ref<Character> kid, float time) {
+  co_await Wait(time);
+  if (!kid) co_return;
+  if (cage->pointSpawnKids) kid->transform().SetPosition(cage->pointSpawnKids->transform().position());
+  cage->isFull = false;
+  GameObject* go = kid->gameObject();
+  std::vector<Collider*> colliders;
+  go->GetComponentsInChildren<Collider>(colliders, false);
+  for (Collider* c : colliders) c->SetEnabled(true);
+  if (NavAgent* agent = go->GetComponent<NavAgent>()) agent->SetEnabled(true);
+  if (RigidBody* body = go->GetComponent<RigidBody>()) body->SetKinematic(false);
+  kid->SetIsDead(false);
+  if (kid->animator) kid->animator->SetTrigger(idleAnimation);
+}
+
+}  // namespace fb

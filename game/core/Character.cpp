@@ -1,0 +1,90 @@
+#include "game/core/Character.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/math/Math.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/time/Time.h"
+
+namespace fb {
+
+namespace {
+constexpr float kDeadZone = 0.01f;
+constexpr float kTraceSideOffset = 0.05f;
+constexpr float kAnimationSpeedPerUnit = 0.6f;
+}  // namespace
+
+Character::Character()
+    : deathAnimation(Animator::StringToHash("Death")),
+      runAnimation(Animator::StringToHash("Run")),
+      idleAnimation(Animator::StringToHash("Idle")) {}
+
+void Character::SetIsDead(bool value) {
+  _isDead = value;
+  if (value) StopMove();
+}
+
+void Character::SetScore(float value) {
+  _score = value;
+  onScoreChanged.Invoke(this);
+}
+
+void Character::Start() {
+  rigidBody = GetComponent<RigidBody>();
+  // Set once: the run cycle is tuned to the speed the character was placed with.
+  if (animator) animator->SetSpeed(moveSpeed * kAnimationSpeedPerUnit);
+}
+
+void Character::ApplyInput(const glm::vec3& input) {
+  if (_isDead || disableMovement) return;
+  if (glm::length(input) < kDeadZone) {
+    if (isMoving) StopMove();
+    return;
+  }
+  const glm::vec3 d(input.x, 0.0f, input.z);
+  const glm::vec3 f = transform().forward();
+  const float t = glm::clamp(Time::deltaTime * turnSpeed, 0.0f, 1.0f);
+  glm::vec3 h = f + (d - f) * t;
+  h.y = 0.0f;
+  // Input exactly opposite the heading can cancel out at t = 0.5: keep the current heading then.
+  if (glm::length(h) > math::kNormalizeEpsilon) transform().SetRotation(math::LookRotation(h));
+  Move();
+}
+
+void Character::Move() {
+  if (_isDead) return;
+  if (!isMoving) {
+    isMoving = true;
+    if (animator) animator->SetBool(runAnimation, true);
+  }
+  const glm::vec3 pos = transform().position();
+  if (math::Distance(lastPos, pos) > deltaTraces) {
+    const glm::vec3 p = pos + (transform().right() * kTraceSideOffset) * static_cast<float>(dir);
+    dir = -dir;
+    if (tracesSystem) tracesSystem->Emit(p, math::HeadingDegrees(transform().rotation()));
+    lastPos = pos;
+  }
+  inputVelocity = transform().forward() * moveSpeed;
+}
+
+void Character::StopMove() {
+  if (isMoving) {
+    isMoving = false;
+    if (animator) animator->SetBool(runAnimation, false);
+  }
+  inputVelocity = glm::vec3(0.0f);
+}
+
+void Character::SetHands(float weight) {
+  if (!animator) return;
+  animator->SetLayerWeight(animator->GetLayerIndex("Hit"), weight);
+}
+
+void Character::FixedUpdate() {
+  if (!rigidBody) return;
+  const glm::vec3 v = rigidBody->velocity();
+  rigidBody->SetVelocity(glm::vec3(inputVelocity.x, v.y, inputVelocity.z));
+}
+
+}  // namespace fb

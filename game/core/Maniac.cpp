@@ -1,0 +1,94 @@
+#include "game/core/Maniac.h"
+
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/math/Math.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/time/Time.h"
+#include "engine/ui/Image.h"
+#include "game/core/CageController.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "game/ui/FillingRegion.h"
+
+namespace fb {
+
+namespace {
+constexpr float kStrikeTime = 0.3f;
+constexpr float kFallTime = 0.9f;
+constexpr float kHandsDownTime = 1.0f;
+}  // namespace
+
+Maniac::Maniac()
+    : hitAnimation(Animator::StringToHash("Hit")), deathAnimation(Animator::StringToHash("Death")) {}
+
+void Maniac::Update() {
+  const Ref<GameController>& gc = GameController::instance;
+  if (!gc || !gc->gameStarted) return;
+
+  targetKid = nullptr;
+  float best = math::kMaxFloat;
+  const glm::vec3 self = transform().position();
+  for (const Ref<Character>& kid : gc->kids) {
+    if (!kid || kid->IsDead() || !kid->gameObject()->activeSelf()) continue;
+    const float d = math::Distance(self, kid->transform().position());
+    if (d < best) {
+      best = d;
+      targetKid = kid;
+    }
+  }
+  if (!targetKid) return;
+
+  const float d = math::Distance(character->transform().position(), targetKid->transform().position());
+  if (d < kTouchDistance) {
+    if (!(touchedKid == targetKid)) {
+      kidTouchTimer = 0.0f;
+      filler = targetKid->gameObject()->GetComponentInChildren<FillingRegion>(true);
+    }
+    touchedKid = targetKid;
+    kidTouchTimer += Time::deltaTime;
+    Ref<Character> caught;
+    if (kidTouchTimer >= kTouchTime) {
+      touchedKid = nullptr;
+      caught = targetKid;
+      KidCatched(caught.get());
+    }
+    // The ring shows progress toward the catch, full at the moment of the catch.
+    if (filler && filler->image) filler->image->fillAmount = kidTouchTimer / kTouchTime;
+  } else {
+    kidTouchTimer = 0.0f;
+  }
+}
+
+void Maniac::KidCatched(Character* kid) {
+  kid->SetIsDead(true);
+  GameObject* go = kid->gameObject();
+  std::vector<Collider*> colliders;
+  go->GetComponentsInChildren<Collider>(colliders, false);
+  for (Collider* c : colliders) c->SetEnabled(false);
+  if (NavAgent* agent = go->GetComponent<NavAgent>()) agent->SetEnabled(false);
+  if (RigidBody* body = go->GetComponent<RigidBody>()) body->SetKinematic(true);
+  Log::Error("Catch", kid);
+  StartSequence(Attack(kid));
+  onKidCatched.Invoke(kid);
+}
+
+Sequence Maniac::Attack(Ref<Character> ch) {
+  Ref<Maniac> self = this;
+  self->character->SetHands(1.0f);
+  if (self->character->animator) self->character->animator->SetTrigger(self->hitAnimation);
+  co_await Wait(kStrikeTime);
+  if (ch && ch->animator) ch->animator->SetTrigger(self->deathAnimation);
+  co_await Wait(kFallTime);
+  self->character->SetHands(0.0f);
+  co_await Wait(kHandsDownTime);
+  self->character->SetScore(self->character->score() + kCatchScore);
+  if (CageController::instance) CageController::instance->PlaceToCage(ch.get());
+}
+
+}  // namespace fb

@@ -1,0 +1,7 @@
+#include "game/objectives/GoalManager.h"
+
+namespace fb {
+
+void GoalManager::Awake() { instance = this; }
+
+}  // namespace fb
