@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/time/Time.h"
+#include "tests/game/core/CatchFixture.h"
+
+namespace {
+
+using fbtest::CatchFixture;
+
+glm::vec3 PositionOf(CatchFixture& f, const char* name) { return f.ctx.Find(name)->transform().position(); }
+
+void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
+  EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-4f) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                                << ", " << b.y << ", " << b.z << ")";
+}
+
+// The whole life of one catch: caught, struck, caged at 2.2 s, released at 9.2 s.
+TEST(CatchScenario, KidIsCagedAndReleasedOnTime) {
+  CatchFixture f;
+  fb::Animator* kidAnim = f.kidA->animator.get();
+  fb::Animator* maniacAnim = f.maniacCh->animator.get();
+  const int hitLayer = maniacAnim->GetLayerIndex("Hit");
+  const glm::vec3 caughtAt(0.2f, 0, 0);
+  f.Place(f.kidA, caughtAt);
+  f.StepUntilCaught(f.kidA);
+  ASSERT_TRUE(f.kidA->IsDead());
+  const float catchTime = fb::Time::time;
+  const float dt = f.ctx.dt();
+
+  f.ctx.Simulate(0.25f);
+  EXPECT_LT(kidAnim->LastTriggerTime(f.kidA->deathAnimation), 0.0f) << "no fall before 0.3 s";
+  f.ctx.Simulate(0.1f);
+  const float death = kidAnim->LastTriggerTime(f.kidA->deathAnimation) - catchTime;
+  EXPECT_GE(death, 0.3f - 1e-4f);
+  EXPECT_LE(death, 0.3f + dt + 1e-4f);
+
+  f.ctx.Simulate(0.8f);  // 1.15 s
+  EXPECT_FLOAT_EQ(maniacAnim->GetLayerWeight(hitLayer), 1.0f);
+  f.ctx.Simulate(0.1f);  // 1.25 s
+  EXPECT_FLOAT_EQ(maniacAnim->GetLayerWeight(hitLayer), 0.0f);
+
+  f.ctx.Simulate(0.9f);  // 2.15 s: not caged yet, not scored yet
+  EXPECT_FLOAT_EQ(f.maniacCh->score(), 0.0f);
+  ExpectNear(f.kidA->transform().position(), caughtAt);
+  f.ctx.Simulate(0.1f);  // 2.25 s
+  EXPECT_FLOAT_EQ(f.maniacCh->score(), 150.0f);
+  ExpectNear(f.kidA->transform().position(), PositionOf(f, "In1"));
+  EXPECT_TRUE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
+  EXPECT_TRUE(f.ctx.log->Contains("Placed to cage KidA"));
+  EXPECT_TRUE(f.kidA->IsDead());
+  const float caged = kidAnim->LastTriggerTime(f.kidA->idleAnimation) - catchTime;
+  EXPECT_NEAR(caged, 2.2f, dt + 1e-4f);
+
+  f.ctx.Simulate(6.9f);  // 9.15 s
+  EXPECT_TRUE(f.kidA->IsDead());
+  f.ctx.Simulate(0.1f);  // 9.25 s
+  EXPECT_FALSE(f.kidA->IsDead());
+  EXPECT_FALSE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
+  ExpectNear(f.kidA->transform().position(), PositionOf(f, "Out1"));
+  std::vector<fb::Collider*> colliders;
+  f.kidA->gameObject()->GetComponentsInChildren<fb::Collider>(colliders, true);
+  for (fb::Collider* c : colliders) EXPECT_TRUE(c->enabled());
+  EXPECT_TRUE(f.kidA->GetComponent<fb::NavAgent>()->enabled());
+  EXPECT_FALSE(f.kidA->GetComponent<fb::RigidBody>()->isKinematic());
+  const float released = kidAnim->LastTriggerTime(f.kidA->idleAnimation) - catchTime;
+  EXPECT_NEAR(released, 9.2f, 2 * dt + 1e-3f);
+  EXPECT_EQ(f.ctx.log->Count("Catch"), 1u);
+}
+
+TEST(Cages, QuickCatchesFillCagesInListOrder) {
+  CatchFixture f;
+  f.cages->PlaceToCage(f.kidB);
+  f.cages->PlaceToCage(f.kidA);
+  ExpectNear(f.kidB->transform().position(), PositionOf(f, "In1"));
+  ExpectNear(f.kidA->transform().position(), PositionOf(f, "In2"));
+  EXPECT_TRUE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
+  EXPECT_TRUE(f.ctx.Get<fb::Cage>("Cage2")->isFull);
+  EXPECT_EQ(f.cages->cageList.size(), 2u);
+}
+
+TEST(Cages, WithAllCagesFullTheKidStaysAndIsNeverReleased) {
+  CatchFixture f;
+  fb::Cage* cage2 = f.ctx.Get<fb::Cage>("Cage2");
+  cage2->isFull = true;  // one free cage left
+  f.kidA->SetIsDead(true);
+  f.kidB->SetIsDead(true);
+  f.cages->PlaceToCage(f.kidA);
+  const glm::vec3 stays(3, 0, 3);
+  f.Place(f.kidB, stays);
+  f.cages->PlaceToCage(f.kidB);
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 1u);
+  f.ctx.Simulate(7.1f);
+  EXPECT_FALSE(f.kidA->IsDead());
+  EXPECT_FALSE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
+  EXPECT_TRUE(f.kidB->IsDead());
+  ExpectNear(f.kidB->transform().position(), stays);
+  // The freed cage takes the next kid.
+  f.cages->PlaceToCage(f.kidB);
+  ExpectNear(f.kidB->transform().position(), PositionOf(f, "In1"));
+}
+
+TEST(Cages, AbsentKidIsIgnoredAndDestroyedKidKeepsItsCage) {
+  CatchFixture f;
+  f.cages->PlaceToCage(nullptr);
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 0u);
+  f.kidA->SetIsDead(true);
+  f.cages->PlaceToCage(f.kidA);
+  fb::Destroy(f.kidA->gameObject());
+  f.ctx.Simulate(7.5f);
+  EXPECT_TRUE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
+  f.cages->PlaceToCage(f.kidA);  // gone by now
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 1u);
+}
+
+TEST(Cages, ReleasedKidCanBeCaughtAgainAtOnce) {
+  CatchFixture f;
+  f.Place(f.kidA, {0.2f, 0, 0});
+  f.StepUntilCaught(f.kidA);
+  f.ctx.Simulate(9.3f);
+  ASSERT_FALSE(f.kidA->IsDead());
+  f.Place(f.maniacCh, f.kidA->transform().position() + glm::vec3(0.1f, 0, 0));
+  f.StepUntilCaught(f.kidA, 30);
+  EXPECT_TRUE(f.kidA->IsDead());
+  EXPECT_EQ(f.ctx.log->Count("Catch"), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/fx/ParticleSystem.h"
+#include "engine/math/Math.h"
+#include "engine/time/Time.h"
+#include "game/core/Character.h"
+#include "tests/support/SceneTestContext.h"
+
+namespace {
+
+using fb::Animator;
+using fb::Character;
+
+// A character with an animator and a trace system, built in code and started.
+struct CharacterRig {
+  explicit CharacterRig(fbtest::SceneTestContext& ctx) {
+    fb::Scene& scene = ctx.Empty();
+    fb::GameObject* go = scene.CreateGameObject("Kid");
+    animator = go->AddComponent<Animator>();
+    traces = go->AddComponent<fb::ParticleSystem>();
+    ch = go->AddComponent<Character>();
+    ch->animator = animator;
+    ch->tracesSystem = traces;
+    ctx.Step(1);  // Start
+  }
+  bool RunFlag() const { return animator->GetBool(ch->runAnimation); }
+  size_t RunWrites() const {
+    size_t n = 0;
+    for (const auto& r : animator->history())
+      if (r.kind == Animator::Record::Bool && r.id == ch->runAnimation) ++n;
+    return n;
+  }
+  Character* ch = nullptr;
+  Animator* animator = nullptr;
+  fb::ParticleSystem* traces = nullptr;
+};
+
+TEST(Character, AnimationSpeedFollowsMoveSpeedOnceAtStart) {
+  fbtest::SceneTestContext ctx;
+  fb::Scene& scene = ctx.Empty();
+  fb::GameObject* go = scene.CreateGameObject("Kid");
+  auto* animator = go->AddComponent<Animator>();
+  auto* ch = go->AddComponent<Character>();
+  ch->animator = animator;
+  ch->moveSpeed = 2.5f;
+  ctx.Step(1);
+  EXPECT_FLOAT_EQ(animator->speed(), 1.5f);
+  ch->moveSpeed = 5.0f;
+  ctx.Step(1);
+  EXPECT_FLOAT_EQ(animator->speed(), 1.5f);
+}
+
+// Dead zone of ApplyInput: length 0.01 counts as input, anything shorter stops a running
+// character and leaves a standing one untouched.
+struct DeadZoneRow {
+  const char* name;
+  float length;
+  bool runningBefore;
+  bool runningAfter;
+  size_t runWrites;  // writes of the "Run" flag in total
+};
+
+class CharacterDeadZone : public ::testing::TestWithParam<DeadZoneRow> {};
+
+TEST_P(CharacterDeadZone, StartsStopsOrLeavesAlone) {
+  const DeadZoneRow& row = GetParam();
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  if (row.runningBefore) rig.ch->ApplyInput({1, 0, 0});
+  rig.ch->ApplyInput({0, 0, row.length});
+  EXPECT_EQ(rig.ch->isMoving, row.runningAfter);
+  EXPECT_EQ(rig.RunFlag(), row.runningAfter);
+  EXPECT_EQ(rig.RunWrites(), row.runWrites);
+  if (row.runningAfter)
+    EXPECT_NEAR(glm::length(rig.ch->inputVelocity), rig.ch->moveSpeed, 1e-5f);
+  else
+    EXPECT_EQ(rig.ch->inputVelocity, glm::vec3(0.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CharacterDeadZone,
+                         ::testing::Values(DeadZoneRow{"AtZoneStanding", 0.01f, false, true, 1},
+                                           DeadZoneRow{"BelowZoneStanding", 0.0099f, false, false, 0},
+                                           DeadZoneRow{"BelowZoneRunning", 0.0099f, true, false, 2},
+                                           DeadZoneRow{"ZeroRunning", 0.0f, true, false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Character, LockedOrCaughtIgnoresInputWithoutStopping) {
+  for (bool caught : {false, true}) {
+    SCOPED_TRACE(caught ? "caught" : "locked");
+    fbtest::SceneTestContext ctx;
+    CharacterRig rig(ctx);
+    rig.ch->ApplyInput({1, 0, 0});
+    const glm::vec3 velocity = rig.ch->inputVelocity;
+    if (caught) {
+      // Caught stops once, then nothing moves it.
+      rig.ch->SetIsDead(true);
+      EXPECT_FALSE(rig.ch->isMoving);
+      rig.ch->ApplyInput({0, 0, 1});
+      EXPECT_FALSE(rig.ch->isMoving);
+      EXPECT_EQ(rig.ch->inputVelocity, glm::vec3(0.0f));
+      rig.ch->Move();
+      EXPECT_FALSE(rig.ch->isMoving);
+    } else {
+      rig.ch->disableMovement = true;
+      const glm::quat heading = rig.ch->transform().rotation();
+      rig.ch->ApplyInput({0, 0, 0});  // not even a stop
+      rig.ch->ApplyInput({0, 0, -1});
+      EXPECT_TRUE(rig.ch->isMoving);
+      EXPECT_EQ(rig.ch->inputVelocity, velocity);
+      EXPECT_EQ(rig.ch->transform().rotation(), heading);
+    }
+  }
+}
+
+TEST(Character, DeathClearsRunAndReleaseLeavesItStanding) {
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  rig.ch->ApplyInput({1, 0, 0});
+  ASSERT_TRUE(rig.RunFlag());
+  rig.ch->SetIsDead(true);
+  EXPECT_TRUE(rig.ch->IsDead());
+  EXPECT_FALSE(rig.RunFlag());
+  EXPECT_EQ(rig.ch->inputVelocity, glm::vec3(0.0f));
+  const size_t records = rig.animator->history().size();
+  rig.ch->SetIsDead(false);
+  EXPECT_FALSE(rig.ch->IsDead());
+  EXPECT_FALSE(rig.ch->isMoving);
+  EXPECT_EQ(rig.animator->history().size(), records);  // no animation change on release
+}
+
+TEST(Character, EveryScoreWriteRunsCallbacksEvenUnchanged) {
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  int calls = 0;
+  Character* seen = nullptr;
+  rig.ch->onScoreChanged.Add(&calls, [&](Character* c) {
+    ++calls;
+    seen = c;
+  });
+  rig.ch->SetScore(rig.ch->score());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(seen, rig.ch);
+  rig.ch->SetScore(12.5f);
+  EXPECT_EQ(calls, 2);
+  EXPECT_FLOAT_EQ(rig.ch->score(), 12.5f);
+}
+
+// Trace marks fall only once the travel since the last mark is strictly more than 0.18.
+struct TraceRow {
+  const char* name;
+  float travel;
+  size_t marks;
+};
+
+class CharacterTraces : public ::testing::TestWithParam<TraceRow> {};
+
+TEST_P(CharacterTraces, MarkOnlyBeyondSpacing) {
+  const TraceRow& row = GetParam();
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  rig.ch->transform().SetPosition({row.travel, 0, 0});
+  rig.ch->ApplyInput({1, 0, 0});
+  EXPECT_EQ(rig.traces->emittedCount(), row.marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, CharacterTraces,
+                         ::testing::Values(TraceRow{"ExactlySpacing", 0.18f, 0}, TraceRow{"JustBeyond", 0.1801f, 1},
+                                           TraceRow{"Short", 0.1f, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Character, MarksAlternateSidesAndRestartFromCurrentPosition) {
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  // Facing +x: right is -z.
+  rig.ch->transform().SetRotation(fb::math::Euler(0, 90, 0));
+  rig.ch->transform().SetPosition({1, 0, 0});
+  rig.ch->ApplyInput({1, 0, 0});
+  rig.ch->transform().SetPosition({1.18f, 0, 0});
+  rig.ch->ApplyInput({1, 0, 0});  // exactly 0.18 from the last mark: none
+  rig.ch->transform().SetPosition({1.2f, 0, 0});
+  rig.ch->ApplyInput({1, 0, 0});
+  const auto& marks = rig.traces->particles();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[0].position.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(marks[0].position.z, -0.05f, 1e-5f);
+  EXPECT_NEAR(marks[1].position.x, 1.2f, 1e-5f);
+  EXPECT_NEAR(marks[1].position.z, 0.05f, 1e-5f);
+  EXPECT_NEAR(marks[0].rotation, 90.0f, 1e-3f);
+  EXPECT_EQ(rig.ch->lastPos, glm::vec3(1.2f, 0, 0));
+  EXPECT_EQ(rig.ch->dir, 1);
+}
+
+// Turning: per frame the heading moves by frame time x turnSpeed toward the input, all the way
+// once that factor reaches 1.
+struct TurnRow {
+  const char* name;
+  float dt;
+  float expectedHeading;  // degrees, from facing +z toward input +x
+};
+
+class CharacterTurn : public ::testing::TestWithParam<TurnRow> {};
+
+TEST_P(CharacterTurn, HeadingBlendsTowardInput) {
+  const TurnRow& row = GetParam();
+  fbtest::SceneTestContext ctx(row.dt);
+  CharacterRig rig(ctx);
+  ASSERT_FLOAT_EQ(fb::Time::deltaTime, row.dt);
+  rig.ch->ApplyInput({1, 0, 0});
+  EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), row.expectedHeading, 1e-3f);
+  EXPECT_NEAR(rig.ch->inputVelocity.x, std::sin(glm::radians(row.expectedHeading)), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, CharacterTurn,
+    ::testing::Values(TurnRow{"SnapsAt004", 0.04f, 90.0f}, TurnRow{"SnapsAbove", 0.1f, 90.0f},
+                      // t = 0.5: h = (0.5, 0, 0.5), halfway.
+                      TurnRow{"HalfAt002", 0.02f, 45.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Character, OppositeInputAtHalfBlendKeepsHeading) {
+  fbtest::SceneTestContext ctx(0.02f);
+  CharacterRig rig(ctx);
+  rig.ch->ApplyInput({0, 0, -1});
+  EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), 0.0f, 1e-3f);
+  EXPECT_TRUE(rig.ch->isMoving);
+}
+
+TEST(Character, HandsSetTheHitLayer) {
+  fbtest::SceneTestContext ctx;
+  CharacterRig rig(ctx);
+  rig.ch->SetHands(1.0f);
+  const int layer = rig.animator->GetLayerIndex("Hit");
+  ASSERT_GE(layer, 0);
+  EXPECT_FLOAT_EQ(rig.animator->GetLayerWeight(layer), 1.0f);
+  rig.ch->SetHands(0.0f);
+  EXPECT_FLOAT_EQ(rig.animator->GetLayerWeight(layer), 0.0f);
+}
+
+}  // namespace
