@@ -78,24 +78,38 @@ TEST(KidsSpawner, EqualClearanceTakesEarlierPoint) {
   EXPECT_EQ(ctx.log->CountPrefix("Spawn point Z_0"), 1u);
 }
 
-TEST(KidsSpawner, FarthestFromGeneratorsEarlierKidsAndManiac) {
+TEST(KidsSpawner, PointFarthestFromGenerators) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.generators->generatorsList = {rig.AddGenerator("G", {10, 0, 0}, nullptr)};
-  // One zone only, so the deal order is fixed: kid 1 takes the point far from the generator and
-  // the maniac, kid 2 (in the second zone) is pushed away from kid 1.
-  fb::Zone* a = rig.AddZone("A", {{9, 0, 0}, {0, 0, 8}, {1, 0, 0}});
-  rig.spawner->zones = {a};
-  fb::Character* kid1 = rig.AddCharacter("Kid1", {50, 0, 0});
-  rig.spawner->Spawn({kid1});
-  EXPECT_EQ(Pos(kid1), glm::vec3(0, 0, 8));
+  // (9,0,0) and (1,0,0) lie 1 from the generator or the maniac; (0,0,8) has 8 to the maniac.
+  rig.spawner->zones = {rig.AddZone("A", {{9, 0, 0}, {0, 0, 8}, {1, 0, 0}})};
+  fb::Character* kid = rig.AddCharacter("Kid", {50, 0, 0});
+  rig.spawner->Spawn({kid});
+  EXPECT_EQ(Pos(kid), glm::vec3(0, 0, 8));
+}
 
-  fb::Zone* b = rig.AddZone("B", {{0, 0, 9}, {-6, 0, 0}});
-  rig.spawner->zones = {b};
-  fb::Character* kid2 = rig.AddCharacter("Kid2", {50, 0, 0});
-  // kid1 stands at (0,0,8): (0,0,9) has clearance 1, (-6,0,0) has clearance 6 (maniac).
-  rig.spawner->Spawn({kid1, kid2});
-  EXPECT_EQ(Pos(kid2), glm::vec3(-6, 0, 0));
+// Earlier kids push later ones away. Zone A has one point, (0,0,8). In zone B, (0,0,9) is the
+// best point on its own (9 from the maniac), but next to a kid at (0,0,8) it is worth only 1,
+// and (-6,0,0) wins with 6.
+TEST(KidsSpawner, EarlierKidsPushLaterOnesAway) {
+  bool pushedSeen = false;
+  for (int seed = 0; seed < 12; ++seed) {
+    fbtest::SceneTestContext ctx(1.0f / 60.0f, seed);
+    SpawnRig rig(ctx);
+    rig.spawner->zones = {rig.AddZone("A", {{0, 0, 8}}), rig.AddZone("B", {{0, 0, 9}, {-6, 0, 0}})};
+    fb::Character* kid1 = rig.AddCharacter("Kid1", {50, 0, 0});
+    fb::Character* kid2 = rig.AddCharacter("Kid2", {50, 0, 0});
+    rig.spawner->Spawn({kid1, kid2});
+    if (Pos(kid1) == glm::vec3(0, 0, 8)) {
+      EXPECT_EQ(Pos(kid2), glm::vec3(-6, 0, 0)) << "seed " << seed;
+      pushedSeen = true;
+    } else {
+      EXPECT_EQ(Pos(kid1), glm::vec3(0, 0, 9)) << "seed " << seed;
+      EXPECT_EQ(Pos(kid2), glm::vec3(0, 0, 8)) << "seed " << seed;
+    }
+  }
+  EXPECT_TRUE(pushedSeen);
 }
 
 TEST(KidsSpawner, ZoneCrowdedByManiacStillGetsItsKid) {
