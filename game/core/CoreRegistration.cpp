@@ -51,7 +51,6 @@ void RegisterCoreTypes() {
       .Field("numRepaired", &GameController::numRepaired).Hidden()
       .Method("StartGame", static_cast<void (GameController::*)()>(&GameController::StartGame))
       .EditorButton("Start kid AI")
-      .Method("StartGameAs", static_cast<void (GameController::*)(bool)>(&GameController::StartGame))
       .Method("WinGame", &GameController::WinGame)
       .Method("EndGame", &GameController::EndGame);
 

@@ -64,12 +64,14 @@ void GameController::StartGame(bool thisIsManiac) {
   GameObject* cameraTarget = nullptr;
   if (thisIsManiac) {
     if (player) player->gameObject()->SetActive(false);
-    cameraTarget = maniac->gameObject();
+    cameraTarget = maniac ? maniac->gameObject() : nullptr;
     player = maniac;
     for (const Ref<Character>& kid : kids) StartKidAI(kid);
-    if (AIManiac* ai = player->GetComponent<AIManiac>()) Destroy(ai);
-    UserInput* input = player->gameObject()->AddComponent<UserInput>();
-    input->character = player;
+    if (player) {
+      if (AIManiac* ai = player->GetComponent<AIManiac>()) Destroy(ai);
+      UserInput* input = player->gameObject()->AddComponent<UserInput>();
+      input->character = player;
+    }
     if (GeneratorController::instance) {
       for (const Ref<Generator>& g : GeneratorController::instance->generatorsList) {
         if (!g) continue;

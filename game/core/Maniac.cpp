@@ -29,7 +29,7 @@ Maniac::Maniac()
 
 void Maniac::Update() {
   const Ref<GameController>& gc = GameController::instance;
-  if (!gc || !gc->gameStarted) return;
+  if (!gc || !gc->gameStarted || !character) return;
 
   targetKid = nullptr;
   float best = math::kMaxFloat;
@@ -79,15 +79,17 @@ void Maniac::KidCatched(Character* kid) {
 }
 
 Sequence Maniac::Attack(Ref<Character> ch) {
-  Ref<Maniac> self = this;
-  self->character->SetHands(1.0f);
-  if (self->character->animator) self->character->animator->SetTrigger(self->hitAnimation);
+  Ref<Character> maniac = character;
+  if (maniac) {
+    maniac->SetHands(1.0f);
+    if (maniac->animator) maniac->animator->SetTrigger(hitAnimation);
+  }
   co_await Wait(kStrikeTime);
-  if (ch && ch->animator) ch->animator->SetTrigger(self->deathAnimation);
+  if (ch && ch->animator) ch->animator->SetTrigger(deathAnimation);
   co_await Wait(kFallTime);
-  self->character->SetHands(0.0f);
+  if (maniac) maniac->SetHands(0.0f);
   co_await Wait(kHandsDownTime);
-  self->character->SetScore(self->character->score() + kCatchScore);
+  if (maniac) maniac->SetScore(maniac->score() + kCatchScore);
   if (CageController::instance) CageController::instance->PlaceToCage(ch.get());
 }
 
