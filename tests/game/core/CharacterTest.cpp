@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/math/Math.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
 #include "tests/support/SceneTestContext.h"
@@ -227,6 +229,30 @@ TEST(Character, OppositeInputAtHalfBlendKeepsHeading) {
   rig.ch->ApplyInput({0, 0, -1});
   EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), 0.0f, 1e-3f);
   EXPECT_TRUE(rig.ch->isMoving);
+}
+
+TEST(Character, PhysicsStepTakesHorizontalVelocityAndKeepsVertical) {
+  fbtest::SceneTestContext ctx(0.02f);
+  fb::Scene& scene = ctx.Empty();
+  fb::GameObject* go = scene.CreateGameObject("Kid");
+  go->transform().SetPosition({0, 5, 0});
+  auto* body = go->AddComponent<fb::RigidBody>();
+  body->useGravity = false;
+  body->freezeRotation = true;
+  go->AddComponent<fb::CapsuleCollider>();
+  auto* ch = go->AddComponent<Character>();
+  ch->moveSpeed = 2.0f;
+  ctx.Step(1);
+  ASSERT_TRUE(ch->rigidBody == body);
+  body->SetVelocity({0, -1, 0});
+  ch->ApplyInput({0, 0, 1});
+  ctx.Step(1);
+  EXPECT_NEAR(body->velocity().z, 2.0f, 1e-4f);
+  EXPECT_NEAR(body->velocity().x, 0.0f, 1e-4f);
+  EXPECT_NEAR(body->velocity().y, -1.0f, 1e-3f);
+  ch->StopMove();
+  ctx.Step(1);
+  EXPECT_NEAR(body->velocity().z, 0.0f, 1e-5f) << "stops dead on the next physics step";
 }
 
 TEST(Character, HandsSetTheHitLayer) {
