@@ -40,6 +40,7 @@ class CharacterSelector : public Behaviour {
   void Apply();
   // Handler of GameController::onStartGame.
   void OnGameStarted();
+  void OnDestroy();
 };
 
 }  // namespace fb

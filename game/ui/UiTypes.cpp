@@ -1,14 +1,23 @@
 #include "game/ui/UiTypes.h"
 
 #include "engine/serial/Registry.h"
+#include "game/control/CameraFollow.h"
 #include "game/ui/CageIndicator.h"
+#include "game/ui/CharacterSelector.h"
 #include "game/ui/FillingRegion.h"
 #include "game/ui/GameOverMenu.h"
+#include "game/ui/UIFollowTarget.h"
+#include "game/ui/UIManager.h"
 
 namespace fb {
 
 void RegisterUiTypes() {
   Register<FillingRegion>("FillingRegion").Field("image", &FillingRegion::image);
+
+  Register<UIFollowTarget>("UIFollowTarget")
+      .Field("player", &UIFollowTarget::player)
+      .Field("target", &UIFollowTarget::target)
+      .Field("log", &UIFollowTarget::log);
 
   Register<CageIndicator>("CageIndicator")
       .Field("fillingImage", &CageIndicator::fillingImage)
@@ -25,6 +34,51 @@ void RegisterUiTypes() {
       .Field("kidsSprite", &GameOverMenu::kidsSprite)
       .Field("winLines", &GameOverMenu::winLines)
       .Field("looseLines", &GameOverMenu::looseLines);
+
+  Register<UIManager>("UIManager")
+      .Field("onRemoveUI", &UIManager::onRemoveUI)
+      .Field("onStart", &UIManager::onStart)
+      .Field("osWinGame", &UIManager::osWinGame)
+      .Field("buttManiac", &UIManager::buttManiac)
+      .Field("buttChild", &UIManager::buttChild)
+      .Field("indicators", &UIManager::indicators)
+      .Field("indicatorGoal", &UIManager::indicatorGoal)
+      .Field("stageText", &UIManager::stageText)
+      .Field("timeText", &UIManager::timeText)
+      .Field("gameTime", &UIManager::gameTime).Tooltip("Length of a match, seconds")
+      .Field("timer", &UIManager::timer).Hidden()
+      .Field("indicatorManiacClose", &UIManager::indicatorManiacClose)
+      .Field("gameOverMenu", &UIManager::gameOverMenu)
+      .Field("lblScore", &UIManager::lblScore)
+      .Field("numRepaired", &UIManager::numRepaired).Hidden()
+      .Field("lblNumKids", &UIManager::lblNumKids)
+      .Field("cageIndicator", &UIManager::cageIndicator)
+      .Field("endGame", &UIManager::endGame)
+      .Field("parent", &UIManager::parent)
+      .Field("imageGeneration", &UIManager::imageGeneration)
+      .Field("imageGoal", &UIManager::imageGoal)
+      .Field("lblNumRepaired", &UIManager::lblNumRepaired)
+      .Method("StartManiack", &UIManager::StartManiack)
+      .Method("StartChild", &UIManager::StartChild)
+      .Method("StartGame", &UIManager::StartGame)
+      .Method("ShowExits", &UIManager::ShowExits)
+      .Method("GameWin", &UIManager::GameWin)
+      .Method("EndGame", &UIManager::EndGame)
+      .Method("TimeIsOver", &UIManager::TimeIsOver)
+      .Method("RestartGame", &UIManager::RestartGame);
+
+  Register<CharacterSelector>("CharacterSelector")
+      .Field("characters", &CharacterSelector::characters)
+      .Field("btnManiac", &CharacterSelector::btnManiac)
+      .Field("btnKid", &CharacterSelector::btnKid)
+      .Field("isManiac", &CharacterSelector::isManiac)
+      .Field("yRot", &CharacterSelector::yRot)
+      .Field("targetYRot", &CharacterSelector::targetYRot)
+      .Field("cam", &CharacterSelector::cam)
+      .Field("offset", &CharacterSelector::offset).Hidden()
+      .Method("Left", &CharacterSelector::Left)
+      .Method("Right", &CharacterSelector::Right)
+      .Method("Apply", &CharacterSelector::Apply);
 
   Register<Panel>("Panel").Field("restartButt", &Panel::restartButt).Method("Restart", &Panel::Restart);
 }

@@ -1,0 +1,165 @@
+#include "game/ui/UIManager.h"
+
+#include <string>
+
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "game/objectives/Generator.h"
+#include "game/objectives/Goal.h"
+#include "game/objectives/GoalManager.h"
+#include "game/ui/CageIndicator.h"
+#include "game/ui/GameOverMenu.h"
+#include "game/ui/UIFollowTarget.h"
+
+namespace fb {
+
+namespace {
+
+GameObject* ObjectOf(const Ref<Character>& ch) { return ch.get() ? ch->gameObject() : nullptr; }
+
+}  // namespace
+
+void UIManager::Awake() {
+  instance = this;
+  onStartGame.Add(this, &UIManager::StartGame);
+  onWinNewGame.Add(this, &UIManager::GameWin);
+  onEndGame.Add(this, &UIManager::EndGame);
+}
+
+void UIManager::OnDestroy() {
+  // The lists are class-wide and survive a reload: take back exactly what Awake added.
+  onStartGame.Remove(this, &UIManager::StartGame);
+  onWinNewGame.Remove(this, &UIManager::GameWin);
+  onEndGame.Remove(this, &UIManager::EndGame);
+}
+
+void UIManager::Start() {
+  timer = gameTime;
+  buttManiac->onClick.Add(this, &UIManager::StartManiack);
+  buttChild->onClick.Add(this, &UIManager::StartChild);
+}
+
+void UIManager::StartManiack() { onStartGame.Invoke(true); }
+
+void UIManager::StartChild() { onStartGame.Invoke(false); }
+
+void UIManager::StartGame(bool whoIsIt) {
+  onStart.Invoke();
+  onRemoveUI.Invoke();
+  GameController::instance->StartGame(whoIsIt);
+}
+
+void UIManager::Update() {
+  const Ref<GameController>& gc = GameController::instance;
+  if (!gc || !gc->gameStarted) return;
+
+  int kidsLeft = 0;
+  for (const Ref<Character>& kid : gc->kids)
+    if (kid) ++kidsLeft;
+  lblNumKids->text = "Kids: " + std::to_string(kidsLeft) + "/4";
+
+  if (timer > 0.0f) {
+    timer -= Time::deltaTime;
+    if (!(timer > 0.0f)) {
+      // Exactly 0, so the clock stays put and this runs once.
+      timer = 0.0f;
+      TimeIsOver();
+    }
+  }
+  timeText->text = std::to_string(static_cast<long long>(timer + 0.99f));
+}
+
+void UIManager::TimeIsOver() {
+  const Ref<GameController>& gc = GameController::instance;
+  // Running out the clock is the maniac side's victory.
+  if (gc->player == gc->maniac) {
+    Log::Info("Call win " + ToText(timer));
+    gc->WinGame();
+  } else {
+    Log::Info("Call loose " + ToText(timer));
+    gc->EndGame();
+  }
+}
+
+void UIManager::GameWin() {
+  osWinGame.Invoke();
+  const Ref<GameController>& gc = GameController::instance;
+  gameOverMenu->Show(true, gc->player == gc->maniac, static_cast<int>(gc->maniac->score()), gc->playerScore(), 150);
+}
+
+void UIManager::EndGame() {
+  endGame.Invoke();
+  const Ref<GameController>& gc = GameController::instance;
+  gameOverMenu->Show(false, gc->player == gc->maniac, static_cast<int>(gc->maniac->score()), gc->playerScore(), 100);
+}
+
+void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
+  if (stageText) stageText->text = stage;
+  Transform* container = &parent->transform();
+  if (isStageGeneration) {
+    const int count = GameController::instance->countGenerationStage;
+    for (int i = 0; i < count; ++i) imageList.emplace_back(Instantiate(*imageGeneration, container));
+    return;
+  }
+  imageList = {};
+  // Destruction waits for the end of the frame, but the markers made below join the same
+  // child list: walk a copy of the old children.
+  const std::vector<Transform*> old = container->children();
+  for (Transform* child : old) Destroy(child->gameObject());
+  const size_t exits = GoalManager::instance->goalList.size();
+  for (size_t i = 0; i < exits; ++i) imageList.emplace_back(Instantiate(*imageGoal, container));
+}
+
+void UIManager::GeneratorRepaired(Generator* g) {
+  (void)g;
+  if (numRepaired >= 0 && numRepaired < static_cast<int>(imageList.size())) {
+    const Ref<Image>& marker = imageList[static_cast<size_t>(numRepaired)];
+    if (marker) {
+      marker->gameObject()->SetActive(true);
+      marker->color = glm::vec4(1.0f);
+    }
+    ++numRepaired;
+  }
+  if (lblNumRepaired) lblNumRepaired->text = numRepaired <= 4 ? std::to_string(numRepaired) + "/4" : "4/4";
+}
+
+void UIManager::ShowGenerator(Generator* g, GameObject* watcher, bool state) {
+  if (!g || !g->IsAlive() || g->index < 0 || g->index >= static_cast<int>(indicators.size())) return;
+  const Ref<UIFollowTarget>& indicator = indicators[static_cast<size_t>(g->index)];
+  if (!indicator) return;
+  indicator->gameObject()->SetActive(state);
+  // Aimed even when hidden, so it points right the moment it shows again.
+  indicator->target = g->gameObject();
+  indicator->player = watcher;
+}
+
+void UIManager::ShowExits() {
+  Log::Warning("Show exits");
+  const std::vector<Ref<Goal>>& goals = GoalManager::instance->goalList;
+  GameObject* player = ObjectOf(GameController::instance->player);
+  for (size_t i = 0; i < indicatorGoal.size() && i < goals.size(); ++i) {
+    const Ref<UIFollowTarget>& indicator = indicatorGoal[i];
+    if (!indicator) continue;
+    indicator->gameObject()->SetActive(true);
+    indicator->target = goals[i].get() ? goals[i]->gameObject() : nullptr;
+    indicator->player = player;
+  }
+  for (const Ref<UIFollowTarget>& indicator : indicators)
+    if (indicator) indicator->gameObject()->SetActive(false);
+}
+
+void UIManager::IndicatorCage(glm::vec3 posCage, float time) {
+  GameObject* ring = cageIndicator->gameObject();
+  ring->SetActive(true);
+  // Owned by this manager, so hiding the ring does not cut the run short.
+  if (CageIndicator* indicator = ring->GetComponent<CageIndicator>())
+    StartSequence(indicator->FillingIndicator(time, posCage));
+}
+
+void UIManager::RestartGame() { SceneManager::Load("Game2"); }
+
+}  // namespace fb
