@@ -31,8 +31,11 @@ TEST(EnableTracker, logs_on_load_and_on_every_switch_of_object_or_component) {
                                 {"Disabled", ""},
                                 {"Enabled", "Probe (EnableTracker)"},
                                 {"Disabled", ""}}));
-  for (const auto& l : ctx.log->lines)
-    if (l.text == "Enabled") EXPECT_EQ(l.level, fb::LogLevel::Info);
+  for (const auto& l : ctx.log->lines) {
+    if (l.text == "Enabled") {
+      EXPECT_EQ(l.level, fb::LogLevel::Info);
+    }
+  }
 }
 
 }  // namespace

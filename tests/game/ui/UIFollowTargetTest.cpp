@@ -113,8 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
             PlacementRow{"far_ahead_though_projected_low", {-2.0f, -2.0f}, {0, 1}, Expect::AtEdge, 90, 1},
             PlacementRow{"far_behind", {0.5f, -3.0f}, {0, -1}, Expect::AtEdge, -90, 1})),
     [](const auto& info) {
-      const auto& [screen, row] = info.param;
-      return std::string(row.name) + "_" + std::to_string(screen.w) + "x" + std::to_string(screen.h);
+      const ScreenSize screen = std::get<0>(info.param);
+      return std::string(std::get<1>(info.param).name) + "_" + std::to_string(screen.w) + "x" +
+             std::to_string(screen.h);
     });
 
 TEST(IndicatorPlacement, wake_logs_the_canvas_size) {
@@ -192,8 +193,11 @@ TEST(IndicatorPlacement, missing_player_or_target_keeps_the_indicator_still) {
   EXPECT_EQ(s.rt->anchoredPosition, last);
   s.arrow->player = s.ctx.Find("Player");
   fb::Destroy(s.ctx.Find("Target"));
+  s.ctx.Step(1);  // still present in the frame of its destruction
+  const glm::vec2 beforeGone = s.rt->anchoredPosition;
+  s.ctx.Find("Player")->transform().SetPosition({-30, 0, 2});
   s.ctx.Step(2);
-  EXPECT_EQ(s.rt->anchoredPosition, last);
+  EXPECT_EQ(s.rt->anchoredPosition, beforeGone);
 }
 
 TEST(IndicatorPlacement, log_flag_writes_the_diagnostics_in_order) {
