@@ -21,6 +21,10 @@ namespace {
 
 GameObject* ObjectOf(const Ref<Character>& ch) { return ch.get() ? ch->gameObject() : nullptr; }
 
+int ManiacScore(const GameController& gc) { return gc.maniac.get() ? static_cast<int>(gc.maniac->score()) : 0; }
+
+size_t ExitCount() { return GoalManager::instance ? GoalManager::instance->goalList.size() : 0; }
+
 }  // namespace
 
 void UIManager::Awake() {
@@ -50,7 +54,7 @@ void UIManager::StartChild() { onStartGame.Invoke(false); }
 void UIManager::StartGame(bool whoIsIt) {
   onStart.Invoke();
   onRemoveUI.Invoke();
-  GameController::instance->StartGame(whoIsIt);
+  if (GameController::instance) GameController::instance->StartGame(whoIsIt);
 }
 
 void UIManager::Update() {
@@ -88,13 +92,13 @@ void UIManager::TimeIsOver() {
 void UIManager::GameWin() {
   osWinGame.Invoke();
   const Ref<GameController>& gc = GameController::instance;
-  gameOverMenu->Show(true, gc->player == gc->maniac, static_cast<int>(gc->maniac->score()), gc->playerScore(), 150);
+  gameOverMenu->Show(true, gc->player == gc->maniac, ManiacScore(*gc), gc->playerScore(), 150);
 }
 
 void UIManager::EndGame() {
   endGame.Invoke();
   const Ref<GameController>& gc = GameController::instance;
-  gameOverMenu->Show(false, gc->player == gc->maniac, static_cast<int>(gc->maniac->score()), gc->playerScore(), 100);
+  gameOverMenu->Show(false, gc->player == gc->maniac, ManiacScore(*gc), gc->playerScore(), 100);
 }
 
 void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
@@ -110,7 +114,7 @@ void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
   // child list: walk a copy of the old children.
   const std::vector<Transform*> old = container->children();
   for (Transform* child : old) Destroy(child->gameObject());
-  const size_t exits = GoalManager::instance->goalList.size();
+  const size_t exits = ExitCount();
   for (size_t i = 0; i < exits; ++i) imageList.emplace_back(Instantiate(*imageGoal, container));
 }
 
@@ -139,13 +143,13 @@ void UIManager::ShowGenerator(Generator* g, GameObject* watcher, bool state) {
 
 void UIManager::ShowExits() {
   Log::Warning("Show exits");
-  const std::vector<Ref<Goal>>& goals = GoalManager::instance->goalList;
-  GameObject* player = ObjectOf(GameController::instance->player);
-  for (size_t i = 0; i < indicatorGoal.size() && i < goals.size(); ++i) {
+  GameObject* player = GameController::instance ? ObjectOf(GameController::instance->player) : nullptr;
+  for (size_t i = 0; i < indicatorGoal.size() && i < ExitCount(); ++i) {
+    const Ref<Goal>& goal = GoalManager::instance->goalList[i];
     const Ref<UIFollowTarget>& indicator = indicatorGoal[i];
     if (!indicator) continue;
     indicator->gameObject()->SetActive(true);
-    indicator->target = goals[i].get() ? goals[i]->gameObject() : nullptr;
+    indicator->target = goal.get() ? goal->gameObject() : nullptr;
     indicator->player = player;
   }
   for (const Ref<UIFollowTarget>& indicator : indicators)
