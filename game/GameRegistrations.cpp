@@ -1,5 +1,6 @@
 #include "game/GameRegistrations.h"
 
+#include "game/ai/AIRegistration.h"
 #include "game/core/CoreRegistration.h"
 #include "game/scenery/SceneryTypes.h"
 #include "game/ui/UiTypes.h"
@@ -11,6 +12,7 @@ const std::vector<GameRegisterFn>& GameRegistrations() {
       RegisterCoreTypes,
       RegisterUiTypes,
       RegisterSceneryTypes,
+      RegisterAITypes,
   };
   return fns;
 }

@@ -1,0 +1,293 @@
+#include "game/ai/AIKid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.h"
+#include "engine/math/Math.h"
+#include "engine/random/Random.h"
+#include "engine/time/Time.h"
+#include "game/ai/AINavigation.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "game/core/GeneratorController.h"
+#include "game/objectives/Generator.h"
+#include "game/objectives/Goal.h"
+#include "game/objectives/GoalManager.h"
+
+namespace fb {
+
+namespace {
+
+constexpr float kCornerShiftMax = 0.5f;
+// Exploration directions are drawn until one leaves 15 to 90 degrees from the reference.
+constexpr int kDirectionDraws = 11;
+constexpr float kMinTurn = 15.0f;
+constexpr float kMaxTurn = 90.0f;
+// The flight aims this far from the kid, away from the maniac, shortened when unreachable.
+constexpr float kFlightReach = 3.0f;
+constexpr float kFlightSpread = 1.5f;
+constexpr int kFlightQueries = 20;
+// Where a kid stands to repair: this far from the generator, on its own side ...
+constexpr float kRepairStand = 0.35f;
+// ... and when it is already this close, it stays where it is.
+constexpr float kAtGenerator = 0.36f;
+constexpr float kAtExit = 0.3f;
+
+// Angle between two directions in degrees; 0 when either is (nearly) zero.
+float AngleBetween(const glm::vec3& a, const glm::vec3& b) {
+  float denom = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
+  if (denom < 1e-15f) return 0.0f;
+  float c = std::clamp(glm::dot(a, b) / denom, -1.0f, 1.0f);
+  return glm::degrees(std::acos(c));
+}
+
+template <class T>
+bool Contains(const std::vector<Ref<T>>& list, const Ref<T>& item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+template <class T>
+void RemoveFirst(std::vector<Ref<T>>& list, const Ref<T>& item) {
+  auto it = std::find(list.begin(), list.end(), item);
+  if (it != list.end()) list.erase(it);
+}
+
+}  // namespace
+
+const char* AIKid::TaskName(Task t) {
+  switch (t) {
+    case Task::None: return "None";
+    case Task::SearchGenerator: return "SearchGenerator";
+    case Task::GoToGenerator: return "GoToGenerator";
+    case Task::EscapeFromManiac: return "EscapeFromManiac";
+    case Task::GoToExit: return "GoToExit";
+  }
+  return "None";
+}
+
+float AIKid::BrownianMotion(float from, float min, float max, float speed) {
+  return ai::BrownianMotion(from, min, max, speed);
+}
+
+AIDebugDraw AIKid::DebugDraw() const { return ai::MakeDebugDraw(*this); }
+
+void AIKid::Start() {
+  ai::StartNavigation(*this);
+  ai::MakeMarker(*this);
+}
+
+void AIKid::StartGame() {
+  gameStarted = true;
+  if (GameController::instance) maniac = GameController::instance->maniac;
+  if (GeneratorController::instance)
+    for (const auto& g : GeneratorController::instance->generatorsList) unknownGenerators.push_back(g);
+  if (GoalManager::instance)
+    for (const auto& e : GoalManager::instance->goalList) exits.push_back(e);
+}
+
+void AIKid::Update() {
+  if (!gameStarted || !character || character->IsDead()) return;
+  SelectTaskModule();
+  SelectTargetModule();
+  PathCalculationModule();
+  MotionModule();
+  AntiStuckModule();
+  CheckTaskModule();
+  AvoidanceCountdown();
+}
+
+void AIKid::SelectTaskModule() {
+  const Task entry = task;
+  const glm::vec3 pos = ai::Position(*character);
+  const float d = maniac ? math::Distance(pos, ai::Position(*maniac)) : math::kMaxFloat;
+  if (log)
+    Log::Info(std::string(TaskName(task)) + " " + ToText(canExit) + " " + ToText(d) + " " +
+              ToText(d < maniacDetectDistance));
+
+  if (canExit) {
+    task = Task::GoToExit;
+    if (entry != Task::GoToExit) havePath = false;
+    return;
+  }
+
+  if (task == Task::EscapeFromManiac) {
+    if (!(d > 2.0f * maniacDetectDistance)) return;
+    task = Task::None;
+  } else if (d < maniacDetectDistance) {
+    // Nearly done: stay if the missing repair takes less than the maniac needs to get here,
+    // plus a second.
+    if (task == Task::GoToGenerator && targetGenerator && !targetGenerator->repaired() &&
+        targetGenerator->healthMax - targetGenerator->health() < d / maniac->moveSpeed + 1.0f)
+      return;
+    havePath = false;
+    task = Task::EscapeFromManiac;
+    compromisedGenerator = nullptr;
+    if (targetGenerator &&
+        math::Distance(ai::Position(*targetGenerator), ai::Position(*maniac)) < maniacDetectDistance)
+      compromisedGenerator = targetGenerator;
+    return;
+  }
+
+  Task t = task;
+  if (!unknownGenerators.empty()) {
+    if (t != Task::SearchGenerator) havePath = false;
+    t = task = Task::SearchGenerator;
+  }
+  if (!knownGenerators.empty()) {
+    if (t != Task::GoToGenerator) havePath = false;
+    t = task = Task::GoToGenerator;
+  }
+  if (t != entry) havePath = false;
+  if (entry == Task::EscapeFromManiac && compromisedGenerator && Contains(knownGenerators, compromisedGenerator)) {
+    RemoveFirst(knownGenerators, compromisedGenerator);
+    compromitedGenerators.push_back(compromisedGenerator);
+    timers.push_back(kAvoidSeconds);
+  }
+}
+
+void AIKid::SelectTargetModule() {
+  if (havePath) return;
+  const glm::vec3 pos = ai::Position(*character);
+  switch (task) {
+    case Task::SearchGenerator: {
+      glm::vec3 r(0.0f);
+      for (int draw = 0; draw < kDirectionDraws; ++draw) {
+        float a = glm::radians(Random::Range(0.0f, 360.0f));
+        r = glm::vec3(std::sin(a), 0.0f, std::cos(a));
+        float angle = AngleBetween(r, prevSearchDir);
+        if (angle >= kMinTurn && angle <= kMaxTurn) break;
+      }
+      // March out along r while the mesh answers; the last point that answered is the goal.
+      glm::vec3 q = pos, best = pos;
+      int misses = 0;
+      for (int probe = 0; misses < kExploreMissLimit && probe < kExploreProbeLimit; ++probe) {
+        if (ai::Query(agent, q, *pathTester)) {
+          best = q;
+          misses = 0;
+        } else {
+          ++misses;
+        }
+        q += r;
+      }
+      if (math::Distance(best, pos) > 1.0f)
+        prevSearchDir = -r;  // next time leave at an angle from the way back
+      else
+        prevDir = r;
+      targetPoint = best;
+      ai::SetMarker(*this, best);
+      break;
+    }
+    case Task::EscapeFromManiac: {
+      const glm::vec3 away = math::Normalized(pos - ai::Position(*maniac));
+      const glm::vec3 side(away.z, 0.0f, -away.x);
+      glm::vec3 candidate = pos + away * kFlightReach + side * Random::Range(-kFlightSpread, kFlightSpread);
+      bool ok = ai::Query(agent, candidate, *pathTester);
+      // Shorter and shorter, ending a little toward the maniac's side; the last is untested.
+      for (int k = 0; !ok; ++k) {
+        float along = kFlightReach * (1.0f - static_cast<float>(k) / 15.0f);
+        candidate = pos + away * along + side * Random::Range(-kFlightSpread, kFlightSpread);
+        if (k == kFlightQueries - 1) break;
+        ok = ai::Query(agent, candidate, *pathTester);
+      }
+      targetPoint = candidate;
+      ai::SetMarker(*this, candidate);
+      Log::Error("Escape from maniac", character.get());
+      break;
+    }
+    case Task::GoToGenerator: {
+      info.clear();
+      float best = math::kMaxFloat;
+      for (const auto& g : knownGenerators) {
+        const glm::vec3 gp = ai::Position(*g);
+        const glm::vec3 v = pos - gp;
+        const float m = glm::length(v);
+        if (m < best) {
+          targetPoint = gp + math::Normalized(v) * kRepairStand;
+          ai::SetMarker(*this, targetPoint);
+          targetGenerator = g;
+          info = "Here1 " + ToText(m) + " " + ToText(ai::MarkerPosition(*this));
+          best = m;
+        }
+      }
+      if (best <= kAtGenerator) {
+        targetPoint = pos;
+        ai::SetMarker(*this, pos);
+        info += " | Here2 " + ToText(best);
+      }
+      break;
+    }
+    case Task::GoToExit: {
+      if (exits.empty()) {
+        targetPoint = pos;
+        ai::SetMarker(*this, pos);
+        break;
+      }
+      const Goal* nearest = nullptr;
+      float best = math::kMaxFloat;
+      for (const auto& e : exits) {
+        const float m = math::Distance(pos, ai::Position(*e));
+        if (m < best) {
+          best = m;
+          nearest = e.get();
+        }
+      }
+      targetPoint = ai::Position(*nearest);
+      if (nearest->exitPoint) {
+        const glm::vec3 exitPoint = nearest->exitPoint->transform().position();
+        if (ai::Query(agent, exitPoint, *pathTester)) targetPoint = exitPoint;
+      }
+      if (math::Distance(targetPoint, pos) < kAtExit) targetPoint = pos;
+      ai::SetMarker(*this, targetPoint);
+      break;
+    }
+    case Task::None:
+      break;
+  }
+}
+
+void AIKid::PathCalculationModule() {
+  ai::CopyMarker(*this);
+  std::string text;
+  if (ai::QueryPathIfNeeded(*this, text)) info2 = std::move(text);
+}
+
+void AIKid::MotionModule() {
+  ai::MotionTrace t = ai::FollowPath(*this, kCornerShiftMax, [](float&) {});
+  info3 = ToText(t.finished);
+  if (t.following) info3 += " " + ToText(t.reached) + " " + ToText(t.heading);
+}
+
+void AIKid::AntiStuckModule() { ai::CheckStuck(*this); }
+
+void AIKid::CheckTaskModule() {
+  const glm::vec3 pos = ai::Position(*character);
+  const float discover = 1.5f * maniacDetectDistance;
+  for (size_t i = 0; i < unknownGenerators.size();) {
+    const Ref<Generator>& g = unknownGenerators[i];
+    if (!g) {
+      unknownGenerators.erase(unknownGenerators.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (math::Distance(ai::Position(*g), pos) < discover) {
+      knownGenerators.push_back(g);
+      unknownGenerators.erase(unknownGenerators.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+  std::erase_if(knownGenerators, [](const Ref<Generator>& g) { return g->repaired(); });
+}
+
+void AIKid::AvoidanceCountdown() {
+  for (size_t i = 0; i < timers.size();) {
+    timers[i] -= Time::deltaTime;
+    if (timers[i] <= 0) {
+      timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+      knownGenerators.push_back(compromitedGenerators[i]);
+      compromitedGenerators.erase(compromitedGenerators.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace fb
