@@ -255,7 +255,12 @@ void AIKid::PathCalculationModule() {
 void AIKid::MotionModule() {
   ai::MotionTrace t = ai::FollowPath(*this, kCornerShiftMax, [](float&) {});
   info3 = ToText(t.finished);
-  if (t.following) info3 += " " + ToText(t.reached) + " " + ToText(t.heading);
+  if (t.following) {
+    info3 += ' ';
+    info3 += ToText(t.reached);
+    info3 += ' ';
+    info3 += ToText(t.heading);
+  }
 }
 
 void AIKid::AntiStuckModule() { ai::CheckStuck(*this); }

@@ -1,0 +1,343 @@
+// The kid AI: task choice, avoidance after a flight, the targets of each task, discovery.
+#include <cmath>
+
+#include "engine/math/Math.h"
+#include "engine/random/Random.h"
+#include "game/objectives/Generator.h"
+#include "game/objectives/Goal.h"
+#include "tests/game/ai/AITestSupport.h"
+
+namespace aitest {
+namespace {
+
+using fb::AIKid;
+using Task = fb::AIKid::Task;
+using fb::Generator;
+
+// A kid at the origin, the maniac (no AI) placed by each test, three generators far off.
+class KidTest : public AITest {
+ protected:
+  AIKid* Make(AIScene scene = AIScene().Ground(40, 40)) {
+    scene.Kid("kid", {0, 0, 0}).Maniac({15, 0, 15}, false);
+    scene.Generator({0, 0, 18}).Generator({0, 0, -18}).Generator({18, 0, 0});
+    if (!Load(scene)) return nullptr;
+    AIKid* ai = Kid();
+    ai->StartGame();
+    return ai;
+  }
+  Generator* Gen(int i) { return ctx.Get<Generator>("Generator" + std::to_string(i)); }
+};
+
+// ---- task choice ----
+
+struct TaskRow {
+  const char* name;
+  Task from;
+  float maniacDistance;
+  bool canExit;
+  int unknown;  // generators left undiscovered (of the three)
+  int known;    // discovered ones
+  float missing;  // < 0: no target generator; else the target's missing repair (GoToGenerator)
+  Task to;
+  bool pathCleared;
+};
+class KidTaskTest : public KidTest, public ::testing::WithParamInterface<TaskRow> {};
+
+// maniacDetectDistance 6; maniac moveSpeed 2.5.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KidTaskTest,
+    ::testing::Values(
+        TaskRow{"exits_open", Task::SearchGenerator, 3, true, 1, 1, -1, Task::GoToExit, true},
+        TaskRow{"exits_open_again", Task::GoToExit, 3, true, 1, 1, -1, Task::GoToExit, false},
+        TaskRow{"maniac_at_detect_distance", Task::SearchGenerator, 6, false, 3, 0, -1, Task::SearchGenerator, false},
+        TaskRow{"maniac_inside_detect_distance", Task::SearchGenerator, 5.99f, false, 3, 0, -1, Task::EscapeFromManiac, true},
+        TaskRow{"flight_at_twice_goes_on", Task::EscapeFromManiac, 12, false, 3, 0, -1, Task::EscapeFromManiac, false},
+        TaskRow{"flight_ends_beyond_twice", Task::EscapeFromManiac, 12.01f, false, 3, 0, -1, Task::SearchGenerator, true},
+        TaskRow{"flight_ends_with_nothing_left", Task::EscapeFromManiac, 13, false, 0, 0, -1, Task::None, true},
+        TaskRow{"nearly_done_keeps_going", Task::GoToGenerator, 5, false, 0, 1, 2, Task::GoToGenerator, false},
+        TaskRow{"not_nearly_done_flees", Task::GoToGenerator, 5, false, 0, 1, 3, Task::EscapeFromManiac, true},
+        TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
+        TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
+        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1, Task::GoToGenerator, false},
+        TaskRow{"nothing_left_keeps_the_task", Task::None, 20, false, 0, 0, -1, Task::None, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KidTaskTest, chooses_the_task) {
+  const TaskRow& row = GetParam();
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Body("maniac"), {row.maniacDistance, 0, 0});
+  ai->unknownGenerators.clear();
+  for (int i = 0; i < row.unknown; ++i) ai->unknownGenerators.push_back(Gen(i));
+  for (int i = row.unknown; i < row.unknown + row.known; ++i) ai->knownGenerators.push_back(Gen(i));
+  if (row.missing >= 0) {
+    Generator* g = ai->knownGenerators.front().get();
+    g->SetHealth(g->healthMax - row.missing);
+    ai->targetGenerator = g;
+  }
+  ai->task = row.from;
+  ai->canExit = row.canExit;
+  ai->havePath = true;
+  ai->SelectTaskModule();
+  EXPECT_EQ(ai->task, row.to) << AIKid::TaskName(ai->task);
+  EXPECT_EQ(ai->havePath, !row.pathCleared);
+}
+
+TEST_F(KidTest, log_line_names_task_exit_flag_distance_and_alarm) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Body("maniac"), {2.5f, 0, 0});
+  ai->log = true;
+  ai->task = Task::SearchGenerator;
+  ai->SelectTaskModule();
+  EXPECT_TRUE(ctx.log->Contains("SearchGenerator False 2.5 True"));
+}
+
+// ---- avoidance after a flight ----
+
+TEST_F(KidTest, flight_near_the_target_generator_avoids_it_for_five_seconds) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->unknownGenerators.clear();
+  ai->knownGenerators = {Gen(0)};
+  ai->targetGenerator = Gen(0);
+  ai->task = Task::GoToGenerator;
+  Place(Body("maniac"), {0, 0, 5});  // 5 from the kid, 13 from the generator
+  ai->SelectTaskModule();
+  ASSERT_EQ(ai->task, Task::EscapeFromManiac);
+  EXPECT_FALSE(ai->compromisedGenerator) << "the maniac was not near the generator";
+
+  Place(Gen(0), {0, 0, 9});  // now the maniac is 4 from it
+  ai->task = Task::GoToGenerator;
+  ai->SelectTaskModule();
+  ASSERT_EQ(ai->task, Task::EscapeFromManiac);
+  EXPECT_TRUE(ai->compromisedGenerator == Gen(0));
+
+  Place(Body("maniac"), {0, 0, 13});
+  ai->SelectTaskModule();  // the flight ends: the generator goes on the avoided list
+  EXPECT_EQ(ai->task, Task::GoToGenerator);
+  EXPECT_TRUE(ai->knownGenerators.empty());
+  ASSERT_EQ(ai->compromitedGenerators.size(), 1u);
+  EXPECT_EQ(ai->timers, std::vector<float>{5.0f});
+
+  fb::Time::deltaTime = 0.5f;
+  for (int i = 0; i < 9; ++i) ai->AvoidanceCountdown();
+  EXPECT_TRUE(ai->knownGenerators.empty()) << "0.5 s of avoidance left";
+  ai->AvoidanceCountdown();
+  EXPECT_TRUE(ai->compromitedGenerators.empty());
+  EXPECT_TRUE(ai->timers.empty());
+  ASSERT_EQ(ai->knownGenerators.size(), 1u);
+  EXPECT_TRUE(ai->knownGenerators[0] == Gen(0));
+}
+
+TEST_F(KidTest, flight_ended_by_open_exits_avoids_nothing) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->knownGenerators = {Gen(0)};
+  ai->task = Task::EscapeFromManiac;
+  ai->compromisedGenerator = Gen(0);
+  ai->canExit = true;
+  ai->SelectTaskModule();
+  EXPECT_EQ(ai->task, Task::GoToExit);
+  EXPECT_TRUE(ai->compromitedGenerators.empty());
+}
+
+// ---- targets ----
+
+TEST_F(KidTest, walks_to_the_nearest_generator_on_its_own_side_earlier_wins_ties) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Gen(0), {0, 0, 4});
+  Place(Gen(1), {0, 0, -4});
+  Place(Gen(2), {4, 0, 0});
+  ai->knownGenerators = {Gen(2), Gen(0), Gen(1)};
+  ai->task = Task::GoToGenerator;
+  ai->havePath = false;
+  ai->SelectTargetModule();
+  EXPECT_TRUE(ai->targetGenerator == Gen(2));
+  EXPECT_NEAR(glm::distance(ai->targetPoint, glm::vec3(3.65f, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_EQ(Pos(ai->target.get()), ai->targetPoint);
+  EXPECT_EQ(ai->info, "Here1 4 (3.65, 0.00, 0.00)");
+}
+
+struct StandRow {
+  const char* name;
+  float distance;
+  bool ownPosition;
+};
+class KidStandTest : public KidTest, public ::testing::WithParamInterface<StandRow> {};
+INSTANTIATE_TEST_SUITE_P(Rows, KidStandTest,
+                         ::testing::Values(StandRow{"at_limit", 0.36f, true}, StandRow{"beyond", 0.37f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KidStandTest, at_the_generator_stays_put) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Gen(0), {GetParam().distance, 0, 0});
+  ai->knownGenerators = {Gen(0)};
+  ai->task = Task::GoToGenerator;
+  ai->SelectTargetModule();
+  if (GetParam().ownPosition) {
+    EXPECT_EQ(ai->targetPoint, glm::vec3(0.0f));
+    EXPECT_NE(ai->info.find(" | Here2 "), std::string::npos);
+  } else {
+    EXPECT_NEAR(ai->targetPoint.x, GetParam().distance - 0.35f, 1e-5f);
+  }
+}
+
+// The first exploration has no reference direction: every draw fails and the 11th is used.
+// The march then stops at the last probe that answered.
+TEST_F(KidTest, first_exploration_uses_the_eleventh_draw_and_marches_to_the_edge) {
+  AIKid* ai = Make(AIScene().Ground(14, 14));
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  fb::Random::InitState(21);
+  float angle = 0;
+  for (int i = 0; i < 11; ++i) angle = glm::radians(fb::Random::Range(0.0f, 360.0f));
+  const glm::vec3 r(std::sin(angle), 0, std::cos(angle));
+  fb::Random::InitState(21);
+  ai->SelectTargetModule();
+  const glm::vec3 b = ai->targetPoint;
+  const float along = glm::dot(b, r);
+  EXPECT_NEAR(glm::length(b - along * r), 0.0f, 1e-4f) << "the goal lies on the drawn direction";
+  EXPECT_NEAR(along, std::round(along), 1e-4f) << "probes are a unit apart";
+  EXPECT_GT(along, 4.0f);
+  EXPECT_LE(glm::length(b), 7.0f * std::sqrt(2.0f));
+  EXPECT_NEAR(glm::distance(ai->prevSearchDir, -r), 0.0f, 1e-6f);
+}
+
+// The march is bounded even where the mesh goes on and on.
+TEST_F(KidTest, exploration_march_stops_after_a_hundred_probes) {
+  AIScene scene;
+  scene.navmesh = R"({"cellSize": 0.5, "cellHeight": 0.1, "agentRadius": 0.3})";
+  AIKid* ai = Make(scene.Ground(260, 260));
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  ai->SelectTargetModule();
+  EXPECT_NEAR(glm::length(ai->targetPoint), 99.0f, 1e-3f);
+}
+
+// Nowhere to go (a patch of mesh smaller than one probe step): the goal stays within a unit,
+// the reference direction is kept and the heading is turned to the drawn direction instead.
+TEST_F(KidTest, exploration_going_nowhere_turns_the_heading_instead) {
+  AIKid* ai = Make(AIScene().Ground(1.6f, 1.6f));
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  ai->prevSearchDir = {0, 0, 1};
+  ai->prevDir = {0, 0, 0};
+  ai->SelectTargetModule();
+  EXPECT_LE(glm::length(ai->targetPoint), 1.0f + 1e-5f);
+  EXPECT_EQ(ai->prevSearchDir, glm::vec3(0, 0, 1));
+  EXPECT_NEAR(glm::length(ai->prevDir), 1.0f, 1e-5f);
+  EXPECT_EQ(ai->prevDir.y, 0.0f);
+}
+
+TEST_F(KidTest, flight_runs_three_units_away_from_the_maniac) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Body("maniac"), {-4, 0, 0});
+  ai->task = Task::EscapeFromManiac;
+  ai->SelectTargetModule();
+  EXPECT_NEAR(ai->targetPoint.x, 3.0f, 1e-5f);
+  EXPECT_LE(std::abs(ai->targetPoint.z), 1.5f);
+  EXPECT_EQ(ctx.log->Count("Escape from maniac"), 1u);
+  EXPECT_EQ(ctx.log->lines.back().level, fb::LogLevel::Error);
+  EXPECT_EQ(ctx.log->lines.back().context, "kid (Character)");
+}
+
+// When nothing answers, the 20 queries run out and the last candidate, 0.8 toward the maniac's
+// side, is taken untested.
+TEST_F(KidTest, flight_with_no_reachable_point_takes_the_last_candidate) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Body("maniac"), {-4, 0, 0});
+  ai->agent->SetEnabled(false);  // every query fails
+  ai->task = Task::EscapeFromManiac;
+  ai->SelectTargetModule();
+  EXPECT_NEAR(ai->targetPoint.x, -0.8f, 1e-5f);
+  EXPECT_LE(std::abs(ai->targetPoint.z), 1.5f);
+}
+
+struct ExitRow {
+  const char* name;
+  std::vector<std::pair<glm::vec3, glm::vec3>> exits;  // exit, its escape point
+  glm::vec3 expected;
+};
+class KidExitTest : public KidTest, public ::testing::WithParamInterface<ExitRow> {};
+
+// A wall block at (0, 0, -10) makes points inside it unreachable.
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KidExitTest,
+    ::testing::Values(ExitRow{"escape_point_reachable", {{{8, 0, 0}, {9, 0, 0}}}, {9, 0, 0}},
+                      ExitRow{"escape_point_unreachable", {{{0, 0, -8}, {0, 0, -10}}}, {0, 0, -8}},
+                      ExitRow{"nearest_wins", {{{8, 0, 0}, {9, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {-6, 0, 0}},
+                      ExitRow{"tie_goes_to_the_earlier", {{{5, 0, 0}, {6, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {6, 0, 0}},
+                      ExitRow{"already_there", {{{0.2f, 0, 0}, {0.29f, 0, 0}}}, {0, 0, 0}},
+                      ExitRow{"no_exits", {}, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KidExitTest, heads_for_the_nearest_exit) {
+  AIScene scene;
+  scene.Ground(40, 40).Wall({0, 0, -10}, {3, 2, 3});
+  for (const auto& [exit, point] : GetParam().exits) scene.Exit(exit, point);
+  AIKid* ai = Make(scene);
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::GoToExit;
+  ai->SelectTargetModule();
+  EXPECT_NEAR(glm::distance(ai->targetPoint, GetParam().expected), 0.0f, 1e-5f);
+  EXPECT_EQ(Pos(ai->target.get()), ai->targetPoint);
+}
+
+// ---- discovery: under 1.5 x maniacDetectDistance = 9 ----
+
+struct DiscoverRow {
+  const char* name;
+  float distance;
+  bool discovered;
+};
+class KidDiscoverTest : public KidTest, public ::testing::WithParamInterface<DiscoverRow> {};
+INSTANTIATE_TEST_SUITE_P(Rows, KidDiscoverTest,
+                         ::testing::Values(DiscoverRow{"inside", 8.99f, true}, DiscoverRow{"at_range", 9.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KidDiscoverTest, learns_a_generator_by_coming_near) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  Place(Gen(1), {0, 0, -GetParam().distance});
+  ai->CheckTaskModule();
+  EXPECT_EQ(ai->knownGenerators.size(), GetParam().discovered ? 1u : 0u);
+  EXPECT_EQ(ai->unknownGenerators.size(), GetParam().discovered ? 2u : 3u);
+}
+
+TEST_F(KidTest, repaired_generators_are_forgotten_and_destroyed_ones_dropped) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->knownGenerators = {Gen(0)};
+  ai->unknownGenerators = {Gen(1), Gen(2)};
+  Gen(0)->SetHealth(Gen(0)->healthMax);
+  fb::Destroy(Gen(1)->gameObject());
+  ctx.Step(1);  // the destruction takes effect at the end of the frame
+  ai->CheckTaskModule();
+  EXPECT_TRUE(ai->knownGenerators.empty());
+  ASSERT_EQ(ai->unknownGenerators.size(), 1u);
+  EXPECT_TRUE(ai->unknownGenerators[0] == Gen(2));
+}
+
+// Caught: nothing runs, not even the avoidance countdown.
+TEST_F(KidTest, caught_kid_pauses_everything) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->compromitedGenerators = {Gen(0)};
+  ai->timers = {0.05f};
+  Body("kid")->SetIsDead(true);
+  ctx.Step(3);
+  EXPECT_EQ(ai->task, Task::None);
+  EXPECT_EQ(ai->timers, std::vector<float>{0.05f});
+  Body("kid")->SetIsDead(false);
+  ctx.Step(1);
+  EXPECT_TRUE(ai->timers.empty());
+  EXPECT_EQ(ai->task, Task::SearchGenerator);
+}
+
+}  // namespace
+}  // namespace aitest
