@@ -17,7 +17,6 @@ namespace {
 class WalledYard : public ::testing::Test {
  protected:
   void SetUp() override {
-    fbtest::RegisterNavTestTypes();
     ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/walled_yard.json"));
     nav = fbtest::NavOf(ctx);
     kid = ctx.Get<fb::NavAgent>("Kid");

@@ -26,7 +26,7 @@ struct SettingsRow {
 class BadSettings : public ::testing::TestWithParam<SettingsRow> {};
 
 TEST_P(BadSettings, SceneIsRejectedBeforeAnyObject) {
-  fbtest::RegisterNavTestTypes();
+  fbtest::RegisterAll();
   fb::LoadResult r = fb::SceneLoader::LoadText(GroundScene(GetParam().block), "Bad.json", "Bad");
   ASSERT_FALSE(r) << GetParam().block;
   EXPECT_EQ(r.error.path, "navmesh");
@@ -49,7 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NavMeshSettings, GivenValuesAreUsedAndOthersKeepTheirDefaults) {
   fbtest::SceneTestContext ctx;
-  fbtest::RegisterNavTestTypes();
   ASSERT_TRUE(ctx.LoadText(GroundScene(R"({"cellSize": 0.25, "tolerance": 0.75})")));
   const fb::NavMeshSettings& s = fbtest::NavOf(ctx)->settings();
   EXPECT_FLOAT_EQ(s.cellSize, 0.25f);
@@ -61,7 +60,6 @@ TEST(NavMeshSettings, GivenValuesAreUsedAndOthersKeepTheirDefaults) {
 
 TEST(NavMeshBuild, GridBeyondTheLimitLogsAnErrorAndEveryQueryFails) {
   fbtest::SceneTestContext ctx;
-  fbtest::RegisterNavTestTypes();
   // 500 units at 0.01 is 50000 cells a side.
   ASSERT_TRUE(ctx.LoadText(GroundScene(R"({"cellSize": 0.01})", 500)));
   EXPECT_FALSE(fbtest::NavOf(ctx)->hasMesh());
@@ -72,7 +70,6 @@ TEST(NavMeshBuild, GridBeyondTheLimitLogsAnErrorAndEveryQueryFails) {
 
 TEST(NavMeshBuild, SceneWithoutGroundHasNoMeshAndSaysNothing) {
   fbtest::SceneTestContext ctx;
-  fbtest::RegisterNavTestTypes();
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"id": "a", "name": "Agent", "components": [{"type": "NavAgent"}]},
     {"id": "w", "name": "Wall", "components": [{"type": "BoxCollider"}]}]})"));
   EXPECT_FALSE(fbtest::NavOf(ctx)->hasMesh());
@@ -83,7 +80,6 @@ TEST(NavMeshBuild, SceneWithoutGroundHasNoMeshAndSaysNothing) {
 
 TEST(NavMeshBuild, ReloadBuildsTheMeshOfTheNewScene) {
   fbtest::SceneTestContext ctx;
-  fbtest::RegisterNavTestTypes();
   const std::string oldDir = fb::SceneManager::sceneDirectory();
   fb::SceneManager::SetSceneDirectory(fbtest::TestPath("engine/nav/fixtures"));
   auto cornersTo = [&](const glm::vec3& target) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared helpers of the navigation tests: the fixture scenes and the collider types they use.
+// Small helpers shared by the navigation tests.
 #include <string>
 
 #include <glm/glm.hpp>
@@ -8,13 +8,6 @@
 #include "tests/support/SceneTestContext.h"
 
 namespace fbtest {
-
-// Engine and game types, plus the collider and body fields the fixtures set, for builds in
-// which the physics service has not registered them itself.
-void RegisterNavTestTypes();
-
-// Path of a navigation fixture scene (tests/engine/nav/fixtures/<name>.json).
-std::string NavFixture(const std::string& name);
 
 fb::NavMeshSystem* NavOf(const SceneTestContext& ctx);
 
