@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/MatchDriver.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
@@ -29,9 +30,23 @@ bool SetUpCommon(const Options& o, std::string& error) {
   return true;
 }
 
+void PrintResult(const MatchResult& r) {
+  if (!r.over) {
+    std::printf("No result yet: the match clock reads %.1f s\n", r.matchTime);
+    return;
+  }
+  std::printf("Result: %s  maniac %s  kids %s  reward %s  (match time %.1f s)\n", r.outcome.c_str(),
+              r.maniacScore.c_str(), r.kidsScore.c_str(), r.reward.c_str(), r.matchTime);
+}
+
 int RunHeadless(const Options& o) {
   std::string error;
   if (!SetUpCommon(o, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
+  MatchDriver driver(o);
+  if (!driver.Prepare(error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
@@ -40,9 +55,17 @@ int RunHeadless(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", r.error.message().c_str());
     return 1;
   }
-  long long frames = o.frames < 0 ? 60 * 60 * 10 : o.frames;
-  for (long long f = 0; f < frames; ++f) SceneManager::Frame(o.dt);
-  std::printf("Ran %lld frames, %.2f s of game time\n", frames, Time::timeAsDouble);
+  // Without --frames a match runs until its result panel shows (or an hour of game time).
+  const long long limit = o.frames >= 0 ? o.frames : static_cast<long long>(3600.0f / o.dt);
+  long long f = 0;
+  bool over = false;
+  for (; f < limit && !over; ++f) {
+    driver.BeforeFrame(f);
+    SceneManager::Frame(o.dt);
+    over = driver.MatchOver();
+  }
+  std::printf("Ran %lld frames, %.2f s of game time\n", f, Time::timeAsDouble);
+  PrintResult(driver.Result());
   SceneManager::Unload();
   return 0;
 }

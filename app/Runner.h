@@ -11,4 +11,7 @@ bool SetUpCommon(const Options& o, std::string& error);
 // Returns the process exit code.
 int RunHeadless(const Options& o);
 
+struct MatchResult;
+void PrintResult(const MatchResult& r);
+
 }  // namespace fb::app

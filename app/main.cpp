@@ -3,6 +3,7 @@
 
 #include "app/Options.h"
 #include "app/Runner.h"
+#include "app/Sim.h"
 #include "engine/EngineTypes.h"
 #include "game/GameTypes.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
   if (options.command == "run") return fb::app::RunHeadless(options);
+  if (options.command == "sim") return fb::app::RunSim(options);
   std::fprintf(stderr, "fusebox: the window is not available in this build; use `fusebox run`\n");
   return 2;
 }
