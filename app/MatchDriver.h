@@ -7,6 +7,10 @@
 #include "app/Options.h"
 #include "engine/input/Input.h"
 
+namespace fb {
+class Button;
+}
+
 namespace fb::app {
 
 struct MatchResult {
@@ -31,7 +35,7 @@ class MatchDriver {
  private:
   void DriveMenu(long long frame);
   void AttachAutopilot();
-  bool ClickButtonAt(const std::string& what, class Button* b, long long frame);
+  bool ClickButtonAt(const std::string& what, Button* b, long long frame);
 
   const Options& _o;
   ScriptedInput _script;
