@@ -69,8 +69,7 @@ def wall(id_, x0, z0, x1, z1, color=WALL, height=WALL_H):
     size = (sx, height, sz)
     return obj(id_, "Wall", (cx, 0, cz), comps=[
         mesh("Box", color, size, (0, height / 2, 0)),
-        {"type": "BoxCollider", "size": list(size), "center": [0, height / 2, 0]},
-        {"type": "NavMeshObstacle"},
+        {"type": "BoxCollider", "size": list(size), "center": [0, height / 2, 0]}
     ])
 
 
@@ -122,8 +121,7 @@ trees = []
 for i, (x, z) in enumerate(TREES):
     trees.append(obj(f"tree{i}", "Tree", (x, 0, z), children=[
         obj(f"tree{i}_trunk", "Trunk", comps=[mesh("Cylinder", TRUNK, (0.35, 1.6, 0.35), (0, 0.8, 0)),
-                                              {"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]},
-                                              {"type": "NavMeshObstacle"}]),
+                                              {"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]}]),
         obj(f"tree{i}_crown", "Crown", comps=[mesh("Cone", LEAVES, (1.8, 2.4, 1.8), (0, 2.6, 0))]),
     ]))
 objects.append(obj("trees", "Trees", comps=[{
@@ -190,8 +188,7 @@ for cid, (x, z), (rx, rz) in CAGES:
     for j, (px, pz) in enumerate([(-0.7, -0.7), (0.7, -0.7), (-0.7, 0.7), (0.7, 0.7)]):
         posts.append(obj(f"{cid}_post{j}", "Bar", (px, 0, pz), comps=[
             mesh("Cylinder", CAGE, (0.12, 1.9, 0.12), (0, 0.95, 0)),
-            {"type": "BoxCollider", "size": [0.14, 1.9, 0.14], "center": [0, 0.95, 0]},
-            {"type": "NavMeshObstacle"}]))
+            {"type": "BoxCollider", "size": [0.14, 1.9, 0.14], "center": [0, 0.95, 0]}]))
     posts.append(obj(f"{cid}_roof", "Roof", (0, 1.95, 0), comps=[mesh("Box", CAGE, (1.6, 0.1, 1.6))]))
     posts.append(obj(f"{cid}_in", "Inside", (0, 0, 0)))
     posts.append(obj(f"{cid}_out", "Release", (rx - x, 0, rz - z)))
