@@ -10,6 +10,8 @@
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
+#include "game/core/GeneratorController.h"
+#include "game/objectives/Generator.h"
 #include "game/ui/CharacterSelector.h"
 #include "game/ui/GameOverMenu.h"
 #include "game/ui/UIManager.h"
@@ -54,13 +56,14 @@ static Button* FindTurnButton(const std::string& method) {
 }
 
 void MatchDriver::DriveMenu(long long frame) {
-  if (_o.start.empty() || _menuStep < 0) return;
+  // A press is released in the next frame, even the one that finished the menu.
   if (_releaseFrame >= 0) {
     if (frame < _releaseFrame) return;
     Input::Push({PointerEvent::Up, _clickPos});
     _releaseFrame = -1;
     return;
   }
+  if (_o.start.empty() || _menuStep < 0) return;
   if (frame < 3) return;  // let the menu start and lay itself out
   UIManager* ui = UIManager::instance.get();
   if (!UIManager::instance || (GameController::instance && GameController::instance->gameStarted)) {
@@ -98,9 +101,20 @@ void MatchDriver::AttachAutopilot() {
   Log::Info("Runner: autopilot on " + ToText(static_cast<const Object*>(go)));
 }
 
+// The map as this seed laid it out, for whoever writes an input script for it.
+static void LogLayout() {
+  if (!GeneratorController::instance) return;
+  for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
+    if (g) Log::Info("Runner: " + ToText(static_cast<const Object*>(g->gameObject())) + " at " + ToText(g->transform().position()));
+}
+
 void MatchDriver::BeforeFrame(long long frame) {
   if (_hasScript) _script.Feed(frame);
   DriveMenu(frame);
+  if (!_layoutLogged && GameController::instance && GameController::instance->gameStarted) {
+    _layoutLogged = true;
+    LogLayout();
+  }
   if (_o.autopilot && !_autopilotDone && GameController::instance && GameController::instance->gameStarted) {
     _autopilotDone = true;
     AttachAutopilot();

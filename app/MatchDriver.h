@@ -44,6 +44,7 @@ class MatchDriver {
   long long _releaseFrame = -1;
   glm::vec2 _clickPos{0.0f};
   bool _autopilotDone = false;
+  bool _layoutLogged = false;
 };
 
 }  // namespace fb::app

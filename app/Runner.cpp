@@ -8,6 +8,10 @@
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "game/core/GeneratorController.h"
+#include "game/objectives/Generator.h"
 
 namespace fb::app {
 
@@ -39,6 +43,21 @@ void PrintResult(const MatchResult& r) {
               r.maniacScore.c_str(), r.kidsScore.c_str(), r.reward.c_str(), r.matchTime);
 }
 
+// Where the match stands: the generators' repair and the player's score.
+void PrintMatchState() {
+  if (GeneratorController::instance) {
+    std::string line = "Generators:";
+    for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
+      if (g) line += " " + std::to_string(static_cast<int>(g->health())) + "/" + std::to_string(static_cast<int>(g->healthMax));
+    std::printf("%s\n", line.c_str());
+  }
+  if (GameController* gc = GameController::instance.get()) {
+    if (gc->player.object())
+      std::printf("Player %s: score %d at %s%s\n", gc->player->GetName().c_str(), static_cast<int>(gc->player->score()),
+                  ToText(gc->player->transform().position()).c_str(), gc->player ? "" : " (escaped)");
+  }
+}
+
 int RunHeadless(const Options& o) {
   std::string error;
   if (!SetUpCommon(o, error)) {
@@ -65,6 +84,7 @@ int RunHeadless(const Options& o) {
     over = driver.MatchOver();
   }
   std::printf("Ran %lld frames, %.2f s of game time\n", f, Time::timeAsDouble);
+  PrintMatchState();
   PrintResult(driver.Result());
   SceneManager::Unload();
   return 0;

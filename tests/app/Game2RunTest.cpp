@@ -1,0 +1,64 @@
+// The shipped map played headless through the real program: a side button pressed with pointer
+// clicks, scripted swipes, the result panel read back from the log.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct RunOutput {
+  int code;
+  std::string out;
+};
+
+RunOutput Fusebox(const std::string& args) {
+  std::string cmd = std::string(FUSEBOX_BIN) + " " + args + " 2>&1";
+  RunOutput r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
+
+TEST(Game2Run, KidWhoNeverMovesLosesWhenTheClockRunsOut) {
+  RunOutput r = Fusebox("run --scene Game2 --start kid --frames 40000 --seed 1 --log-level warning");
+  ASSERT_EQ(r.code, 0) << Tail(r.out);
+  EXPECT_NE(r.out.find("Result: ПРОИГРЫШ"), std::string::npos) << Tail(r.out);
+  EXPECT_NE(r.out.find("reward 100"), std::string::npos) << Tail(r.out);
+}
+
+TEST(Game2Run, ManiacPlayerGetsTheVictoryPanel) {
+  RunOutput r = Fusebox("run --scene Game2 --start maniac --frames 40000 --seed 1 --log-level warning");
+  ASSERT_EQ(r.code, 0) << Tail(r.out);
+  EXPECT_NE(r.out.find("Result: ПОБЕДА"), std::string::npos) << Tail(r.out);
+  EXPECT_NE(r.out.find("reward 150"), std::string::npos) << Tail(r.out);
+}
+
+TEST(Game2Run, ScriptedSwipesWalkThePlayersKidToAGeneratorAndRepairIt) {
+  RunOutput r = Fusebox("run --scene Game2 --start kid --frames 1500 --seed 3 --input " +
+                  std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json");
+  ASSERT_EQ(r.code, 0) << Tail(r.out);
+  // The script swipes the player's kid from its seed-3 spawn point at (18, 14.5) toward the
+  // generator at (4.5, 13) and lets go when it gets there (timed for the scene's kid speed: retime
+  // the release when that changes). Standing at an unrepaired generator is the only way a kid
+  // earns points this early, and the repair shows on the generator itself.
+  auto at = r.out.find("Player PlayerKid: score ");
+  ASSERT_NE(at, std::string::npos) << Tail(r.out);
+  EXPECT_GT(std::stoi(r.out.substr(at + 24)), 0) << Tail(r.out);
+  float x = 0, y = 0, z = 0;
+  const auto pos = r.out.find(" at (", at);
+  ASSERT_NE(pos, std::string::npos) << Tail(r.out);
+  ASSERT_EQ(std::sscanf(r.out.c_str() + pos, " at (%f, %f, %f)", &x, &y, &z), 3) << Tail(r.out);
+  EXPECT_LT(std::hypot(x - 4.5f, z - 13.0f), 1.5f) << "the kid stops by the generator";
+}
+
+}  // namespace
