@@ -109,7 +109,9 @@ float AIManiac::PathLength(const glm::vec3& point) {
 
 void AIManiac::OnKidCatched(Character* kid) {
   Ref<Character> caught(kid);
-  unknownKids.push_back(caught);
+  // A kid caught before it was noticed is already on the unknown list; a second entry would
+  // later put it on both lists at once.
+  if (std::find(unknownKids.begin(), unknownKids.end(), caught) == unknownKids.end()) unknownKids.push_back(caught);
   auto it = std::find(knownKids.begin(), knownKids.end(), caught);
   if (it != knownKids.end()) knownKids.erase(it);
   waitTimer = kWaitAfterCatch;

@@ -72,7 +72,8 @@ class AIManiac : public Behaviour {
   // Called by the match controller when a match starts with the player as a kid, after the
   // player's kid has joined the controller's `kids`.
   void StartGame();
-  // Handler of the Maniac component's onKidCatched: forget the kid and stand still a moment.
+  // Handler of the Maniac component's onKidCatched: forget the kid (it goes on the unknown
+  // list, once) and stand still a moment.
   void OnKidCatched(Character* kid);
   // Whether a generator's repair has gone far enough, for its distance, to be worth a visit.
   bool ShouldCheckGenerator(const Generator& g) const;

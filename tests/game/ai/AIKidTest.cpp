@@ -1,4 +1,5 @@
 // The kid AI: task choice, avoidance after a flight, the targets of each task, discovery.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/math/Math.h"
@@ -56,6 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         TaskRow{"flight_ends_with_nothing_left", Task::EscapeFromManiac, 13, false, 0, 0, -1, Task::None, true},
         TaskRow{"nearly_done_keeps_going", Task::GoToGenerator, 5, false, 0, 1, 2, Task::GoToGenerator, false},
         TaskRow{"not_nearly_done_flees", Task::GoToGenerator, 5, false, 0, 1, 3, Task::EscapeFromManiac, true},
+        TaskRow{"repaired_target_does_not_hold", Task::GoToGenerator, 5, false, 0, 1, 0, Task::EscapeFromManiac, true},
+        TaskRow{"nearly_done_only_when_heading_there", Task::SearchGenerator, 5, false, 0, 1, 2, Task::EscapeFromManiac,
+                true},
         TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
         TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
         TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1, Task::GoToGenerator, false},
@@ -206,6 +210,74 @@ TEST_F(KidTest, first_exploration_uses_the_eleventh_draw_and_marches_to_the_edge
   EXPECT_NEAR(glm::distance(ai->prevSearchDir, -r), 0.0f, 1e-6f);
 }
 
+// Later explorations leave at 15 to 90 degrees from the reference direction: the first such
+// draw of at most eleven is taken, else the eleventh.
+TEST_F(KidTest, exploration_leaves_at_an_angle_from_the_reference) {
+  AIKid* ai = Make(AIScene().Ground(30, 30));
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  const glm::vec3 reference(0, 0, 1);
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    fb::Random::InitState(seed);
+    glm::vec3 r(0.0f);
+    for (int i = 0; i < 11; ++i) {
+      const float a = glm::radians(fb::Random::Range(0.0f, 360.0f));
+      r = glm::vec3(std::sin(a), 0, std::cos(a));
+      const float angle = glm::degrees(std::acos(std::clamp(glm::dot(r, reference), -1.0f, 1.0f)));
+      if (angle >= 15.0f && angle <= 90.0f) break;
+    }
+    ai->prevSearchDir = reference;
+    fb::Random::InitState(seed);
+    ai->SelectTargetModule();
+    const glm::vec3 went = fb::math::Normalized(ai->targetPoint);
+    EXPECT_NEAR(glm::distance(went, r), 0.0f, 1e-4f) << "seed " << seed;
+    EXPECT_NEAR(glm::distance(ai->prevSearchDir, -r), 0.0f, 1e-6f) << "seed " << seed;
+  }
+}
+
+// The march goes on across a gap in the mesh until five probes in a row have failed. Two
+// fields joined far off the line of the march (so that both are reachable), with a gap between
+// them on the line: a gap of four probes is crossed, one of five is not.
+struct GapRow {
+  const char* name;
+  float farFieldStart;  // x where the far field begins
+  float reached;        // distance along the march of the goal
+};
+class KidGapTest : public KidTest, public ::testing::WithParamInterface<GapRow> {};
+// Probes a unit apart; mesh edges lie 0.2 inside the fields and query ends snap within 0.5.
+// The near field ends at x = 2.5, so probes from 3 on miss until the far field's edge.
+INSTANTIATE_TEST_SUITE_P(Rows, KidGapTest,
+                         ::testing::Values(GapRow{"four_misses_are_crossed", 6.5f, 12.0f},
+                                           GapRow{"five_misses_end_the_march", 7.5f, 2.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(KidGapTest, five_misses_in_a_row_end_the_march) {
+  // The first exploration takes the 11th draw; find a seed that points it along +x.
+  uint32_t seed = 0;
+  glm::vec3 r(0.0f);
+  for (uint32_t s = 1; s < 5000 && !seed; ++s) {
+    fb::Random::InitState(s);
+    float a = 0;
+    for (int i = 0; i < 11; ++i) a = fb::Random::Range(0.0f, 360.0f);
+    if (std::abs(a - 90.0f) < 2.0f) {
+      seed = s;
+      r = glm::vec3(std::sin(glm::radians(a)), 0, std::cos(glm::radians(a)));
+    }
+  }
+  ASSERT_NE(seed, 0u);
+  const float start = GetParam().farFieldStart;
+  AIScene scene;
+  scene.Ground(5.5f, 8, {-0.25f, 0, 0})                        // near field: x -3 .. 2.5
+      .Ground(12.5f - start, 8, {(12.5f + start) / 2, 0, 0})   // far field: x start .. 12.5
+      .Ground(15.5f, 3, {4.75f, 0, 5.5f});                     // the bridge, z 4 .. 7
+  AIKid* ai = Make(scene);
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  fb::Random::InitState(seed);
+  ai->SelectTargetModule();
+  EXPECT_NEAR(glm::dot(ai->targetPoint, r), GetParam().reached, 1e-3f);
+}
+
 // The march is bounded even where the mesh goes on and on.
 TEST_F(KidTest, exploration_march_stops_after_a_hundred_probes) {
   AIScene scene;
@@ -273,6 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitRow{"nearest_wins", {{{8, 0, 0}, {9, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {-6, 0, 0}},
                       ExitRow{"tie_goes_to_the_earlier", {{{5, 0, 0}, {6, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {6, 0, 0}},
                       ExitRow{"already_there", {{{0.2f, 0, 0}, {0.29f, 0, 0}}}, {0, 0, 0}},
+                      ExitRow{"at_arrival_distance", {{{0.3f, 0, 0}, {0.3f, 0, 0}}}, {0.3f, 0, 0}},
                       ExitRow{"no_exits", {}, {0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 

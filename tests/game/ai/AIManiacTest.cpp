@@ -78,20 +78,34 @@ struct ManiacTaskRow {
   float generatorDistance;       // of generator 0, the only one with repair progress (< 0: none)
   std::vector<float> knownKids;  // distances of the known kids (on the +z axis)
   Task to;
+  bool pathKept;                 // havePath survives the choice
+  Task from = Task::SearchKids;  // the task on entry
+  int entryGenerator = -1;       // targetGenerator on entry (-1: none)
 };
 class ManiacTaskTest : public ManiacTest, public ::testing::WithParamInterface<ManiacTaskRow> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ManiacTaskTest,
-    ::testing::Values(ManiacTaskRow{"nothing_known_roams", 4, -1, {}, Task::SearchKids},
-                      ManiacTaskRow{"known_kid_no_generator_chases", 4, -1, {20}, Task::GoToKid},
-                      ManiacTaskRow{"generator_no_kid", 4, 6, {}, Task::GoToGenerator},
-                      ManiacTaskRow{"few_generators_kid_just_close", 4, 6, {5.49f}, Task::GoToKid},
-                      ManiacTaskRow{"few_generators_kid_at_detect", 4, 6, {5.5f}, Task::GoToGenerator},
-                      ManiacTaskRow{"many_generators_kid_under_twice_a", 5, 7, {13.9f}, Task::GoToKid},
-                      ManiacTaskRow{"many_generators_kid_under_eleven", 5, 5, {10.9f}, Task::GoToKid},
-                      ManiacTaskRow{"many_generators_kid_far", 5, 5, {11.0f}, Task::GoToGenerator},
-                      ManiacTaskRow{"nearest_known_kid_counts", 5, 5, {30, 10.9f}, Task::GoToKid}),
+    ::testing::Values(ManiacTaskRow{"nothing_known_roams", 4, -1, {}, Task::SearchKids, true},
+                      ManiacTaskRow{"known_kid_no_generator_chases", 4, -1, {20}, Task::GoToKid, false},
+                      ManiacTaskRow{"generator_no_kid", 4, 6, {}, Task::GoToGenerator, false},
+                      ManiacTaskRow{"few_generators_kid_just_close", 4, 6, {5.49f}, Task::GoToKid, false},
+                      ManiacTaskRow{"few_generators_kid_at_detect", 4, 6, {5.5f}, Task::GoToGenerator, false},
+                      ManiacTaskRow{"many_generators_kid_under_twice_a", 5, 7, {13.9f}, Task::GoToKid, false},
+                      ManiacTaskRow{"many_generators_kid_at_twice_a", 5, 7, {14.0f}, Task::GoToGenerator, false},
+                      ManiacTaskRow{"many_generators_kid_under_eleven", 5, 5, {10.9f}, Task::GoToKid, false},
+                      ManiacTaskRow{"many_generators_kid_far", 5, 5, {11.0f}, Task::GoToGenerator, false},
+                      ManiacTaskRow{"nearest_known_kid_counts", 5, 5, {30, 10.9f}, Task::GoToKid, false},
+                      // Far generators need progress: 1 of 100 is not worth 9 units.
+                      ManiacTaskRow{"far_generator_not_worth_it", 4, 9, {}, Task::SearchKids, true},
+                      // Same task: the path stays, unless the generator changed.
+                      ManiacTaskRow{"same_generator_keeps_the_path", 4, 6, {}, Task::GoToGenerator, true,
+                                    Task::GoToGenerator, 0},
+                      ManiacTaskRow{"other_generator_drops_the_path", 4, 6, {}, Task::GoToGenerator, false,
+                                    Task::GoToGenerator, 1},
+                      ManiacTaskRow{"chase_goes_on", 4, -1, {20}, Task::GoToKid, true, Task::GoToKid},
+                      ManiacTaskRow{"generator_given_up_for_roaming", 4, -1, {}, Task::SearchKids, false,
+                                    Task::GoToGenerator, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ManiacTaskTest, chooses_the_task) {
@@ -107,11 +121,18 @@ TEST_P(ManiacTaskTest, chooses_the_task) {
     ai->knownKids.push_back(KidBody(static_cast<int>(i)));
   }
   ai->unknownKids.clear();
+  ai->task = row.from;
+  if (row.entryGenerator >= 0) ai->targetGenerator = Gen(row.entryGenerator);
   ai->havePath = true;
   ai->SelectTaskModule();
   EXPECT_EQ(ai->task, row.to) << AIManiac::TaskName(ai->task);
-  EXPECT_EQ(ai->havePath, row.to == Task::SearchKids) << "a changed task drops the path";
-  EXPECT_EQ(static_cast<bool>(ai->targetGenerator), row.generatorDistance >= 0);
+  EXPECT_EQ(ai->havePath, row.pathKept);
+  // A generator stays chosen when a kid takes precedence over it; one not worth a visit is not.
+  const bool chosen = row.to == Task::GoToGenerator || (row.to == Task::GoToKid && row.generatorDistance >= 0);
+  EXPECT_EQ(static_cast<bool>(ai->targetGenerator), chosen);
+  if (chosen) {
+    EXPECT_TRUE(ai->targetGenerator == Gen(0));
+  }
 }
 
 TEST_F(ManiacTest, waiting_ignores_open_exits_and_known_kids) {
@@ -255,6 +276,49 @@ TEST_F(ManiacCatchTest, stands_still_for_the_wait_then_roams) {
   EXPECT_EQ(ctx.log->CountPrefix("Select task "), 9u) << "one line per waiting frame";
   ctx.Step(1);
   EXPECT_EQ(ai->task, Task::SearchKids);
+}
+
+// A kid caught before the maniac noticed it stays on the unknown list once: when it is freed
+// and noticed, it is known and nowhere else.
+TEST_F(ManiacCatchTest, unnoticed_kid_caught_is_listed_once) {
+  AIManiac* ai = Make(2, 0);
+  ASSERT_NE(ai, nullptr);
+  ASSERT_EQ(ai->unknownKids.size(), 2u);
+  ctx.Get<fb::Maniac>("maniac")->onKidCatched.Invoke(KidBody(1));
+  EXPECT_EQ(ai->unknownKids.size(), 2u);
+  ai->task = Task::SearchKids;
+  Place(KidBody(1), {3, 0, 0});
+  ai->CheckTaskModule();
+  ASSERT_EQ(ai->knownKids.size(), 1u);
+  EXPECT_TRUE(ai->knownKids[0] == KidBody(1));
+  ASSERT_EQ(ai->unknownKids.size(), 1u);
+  EXPECT_TRUE(ai->unknownKids[0] == KidBody(0));
+}
+
+// The standstill ends in the check whose subtraction reaches zero or less.
+struct WaitRow {
+  const char* name;
+  float left;
+  float dt;
+  Task after;
+};
+class ManiacWaitTest : public ManiacTest, public ::testing::WithParamInterface<WaitRow> {};
+INSTANTIATE_TEST_SUITE_P(Rows, ManiacWaitTest,
+                         ::testing::Values(WaitRow{"runs_out_exactly", 0.25f, 0.25f, Task::SearchKids},
+                                           WaitRow{"a_little_left", 0.2500001f, 0.25f, Task::Wait},
+                                           WaitRow{"overrun", 0.1f, 0.25f, Task::SearchKids},
+                                           WaitRow{"zero_frame_time", 0.25f, 0.0f, Task::Wait}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ManiacWaitTest, counts_the_standstill_down) {
+  AIManiac* ai = Make(0, 0);
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::Wait;
+  ai->waitTimer = GetParam().left;
+  fb::Time::deltaTime = GetParam().dt;
+  ai->CheckTaskModule();
+  EXPECT_EQ(ai->task, GetParam().after) << AIManiac::TaskName(ai->task);
+  EXPECT_FLOAT_EQ(ai->waitTimer, GetParam().left - GetParam().dt);
 }
 
 TEST_F(ManiacTest, catch_handler_goes_with_the_component) {

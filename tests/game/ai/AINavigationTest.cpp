@@ -370,6 +370,7 @@ struct FeelerRow {
   const char* name;
   std::vector<glm::vec3> boxes;
   float rotationError;
+  bool body = false;  // the maniac carries its own capsule, which the feelers start inside
 };
 class FeelerTest : public AITest, public ::testing::WithParamInterface<FeelerRow> {};
 
@@ -379,12 +380,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FeelerTest,
                                            FeelerRow{"front_right", {{0.3f, 0.75f, 1.5f}}, -0.2f},
                                            FeelerRow{"front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f},
                                            FeelerRow{"both", {{0.3f, 0.75f, 1.5f}, {-0.3f, 0.75f, 1.5f}}, 0.0f},
-                                           FeelerRow{"beyond_reach", {{0.45f, 0.75f, 2.3f}}, 0.0f}),
+                                           FeelerRow{"beyond_reach", {{0.45f, 0.75f, 2.3f}}, 0.0f},
+                                           FeelerRow{"own_body_is_not_an_obstacle", {}, 0.0f, true},
+                                           FeelerRow{"own_body_and_front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(FeelerTest, nudges_the_wander_angle) {
   AIScene scene;
-  scene.Ground(12, 12).Maniac({0, 0, 0});
+  scene.Ground(12, 12).Maniac({0, 0, 0}, true, GetParam().body);
   for (const glm::vec3& b : GetParam().boxes) scene.Wall(b, {0.15f, 0.5f, 0.15f});
   ASSERT_TRUE(Load(scene));
   AIManiac* ai = ManiacAI();
@@ -392,7 +395,7 @@ TEST_P(FeelerTest, nudges_the_wander_angle) {
   Body("maniac")->transform().SetRotation(fb::math::LookRotation({0, 0, 1}));
   fb::Time::deltaTime = 0.1f;
   // Standing on the corner: the wander range is zero, so only the feelers change the angle.
-  ai->path->corners = {{0, 0, 0}, {0, 0, 5}};
+  ai->path->corners = {Pos(Body("maniac")), {0, 0, 5}};
   ai->pathInd = 0;
   ai->havePath = true;
   ai->MotionModule();
