@@ -2,6 +2,9 @@
 #include <cstdio>
 
 #include "app/Options.h"
+#if FUSEBOX_HAS_WINDOW
+#include "app/Play.h"
+#endif
 #include "app/Runner.h"
 #include "app/Sim.h"
 #include "engine/EngineTypes.h"
@@ -22,6 +25,10 @@ int main(int argc, char** argv) {
   fb::RegisterGameTypes();
   if (options.command == "run") return fb::app::RunHeadless(options);
   if (options.command == "sim") return fb::app::RunSim(options);
+#if FUSEBOX_HAS_WINDOW
+  return fb::app::RunWindow(options);
+#else
   std::fprintf(stderr, "fusebox: the window is not available in this build; use `fusebox run`\n");
   return 2;
+#endif
 }

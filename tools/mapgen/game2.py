@@ -274,21 +274,23 @@ objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainC
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
      "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
 
-TURNTABLE = (0, 0, -9.5)
+# The menu camera sits 2.4 behind and 2.9 above the turntable: keep that space free of walls.
+TURNTABLE = (0, 0, -14.0)
 
 
-def figure(id_, colour, facing, hat=None):
+def figure(id_, colour, facing, z, hat=None):
+    """A display model standing at z on the disc; the one facing -z is the one the menu shows."""
     parts = [obj(f"{id_}_body", "Body", comps=[mesh("Capsule", colour, (0.6, 1.6, 0.6), (0, 0.8, 0))])]
     if hat:
         parts.append(obj(f"{id_}_hat", "Hat", comps=[mesh("Cone", hat, (0.5, 0.5, 0.5), (0, 1.85, 0))]))
-    return obj(id_, id_, (0, 0.15, 0), (0, facing, 0), comps=[{"type": "Animator", "model": "Character"}],
+    return obj(id_, id_, (0, 0.15, z), (0, facing, 0), comps=[{"type": "Animator", "model": "Character"}],
                children=parts)
 
 
 objects.append(obj("turntable", "Turntable", TURNTABLE, children=[
     obj("turntableDisc", "Disc", comps=[mesh("Cylinder", [0.25, 0.25, 0.3, 1], (2.2, 0.15, 2.2), (0, 0.075, 0))]),
-    figure("showKid", KID_COLOURS[4], 180, hat=[0.9, 0.9, 0.95, 1]),
-    figure("showManiac", MANIAC, 0, hat=[0.15, 0.15, 0.15, 1]),
+    figure("showKid", KID_COLOURS[4], 180, -0.5, hat=[0.9, 0.9, 0.95, 1]),
+    figure("showManiac", MANIAC, 0, 0.5, hat=[0.15, 0.15, 0.15, 1]),
 ]))
 
 # --- UI ----------------------------------------------------------------------------------------

@@ -1,0 +1,173 @@
+#include "app/Play.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/MatchDriver.h"
+#include "app/Runner.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneManager.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Window.h"
+#include "engine/render/PauseOverlay.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/UIRenderer.h"
+#include "engine/time/Time.h"
+
+namespace fb::app {
+
+namespace {
+
+// A frame that took longer than this (a stall, a breakpoint, a dragged window) is played as
+// this long, so the characters do not jump across the map.
+constexpr float kLongestFrame = 0.1f;
+
+struct Toggles {
+  bool paused = false;     // Escape
+  bool inspector = false;  // F2
+  bool overlay = false;    // F3
+};
+
+}  // namespace
+
+int RunWindow(const Options& given) {
+  Options o = given;
+  const bool capture = !o.screenshot.empty();
+  if (capture && o.frames == 0) {
+    std::fprintf(stderr, "fusebox: --screenshot needs at least one frame (--frames N with N >= 1)\n");
+    return 2;
+  }
+  const long long captureFrame = o.frames > 0 ? o.frames : 1;
+  // A played game keeps its log and its match notifications in the user's folder; a screenshot
+  // run writes only what its flags name.
+  if (!capture) {
+    const std::string pref = platform::Window::PrefPath();
+    if (!pref.empty()) {
+      if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
+      if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
+    }
+  }
+  if (capture) {
+    // Fail before rendering anything when the picture could not be written anyway.
+    FILE* f = std::fopen(o.screenshot.c_str(), "wb");
+    if (!f) {
+      std::fprintf(stderr, "fusebox: cannot write the screenshot %s\n", o.screenshot.c_str());
+      return 1;
+    }
+    std::fclose(f);
+  }
+
+  std::string error;
+  if (!SetUpCommon(o, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
+  MatchDriver driver(o);
+  if (!driver.Prepare(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
+
+  platform::Window window;
+  platform::WindowConfig config;
+  config.width = o.width;
+  config.height = o.height;
+  config.fullscreen = o.fullscreen;
+  config.vsync = !capture;
+  if (!window.Open(config, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
+  render::Renderer renderer;
+  if (!renderer.Init(error)) {
+    std::fprintf(stderr, "fusebox: the renderer cannot start: %s\n", error.c_str());
+    return 1;
+  }
+  render::UIRenderer ui;
+
+  glm::ivec2 drawable = window.drawableSize();
+  Screen::SetSize(drawable.x, drawable.y);
+  LoadResult loaded = SceneManager::LoadImmediately(o.scene);
+  if (!loaded) {
+    std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
+    return 1;
+  }
+
+  Toggles toggles;
+  bool quit = false;
+  long long frame = 0;
+  double last = platform::Window::Now();
+  float shownDt = 0;
+  int exitCode = 0;
+
+  auto draw = [&] {
+    Scene* scene = SceneManager::active();
+    renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
+    window.BeginImGuiFrame();
+    if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+    // Developer tools: F2 toggles the scene inspector, F3 the frame overlay (toggles.inspector,
+    // toggles.overlay); both come from engine/render/DevTools and are called from here.
+    if (toggles.paused) {
+      render::PauseChoice c = render::DrawPauseOverlay();
+      if (c == render::PauseChoice::Continue) toggles.paused = false;
+      if (c == render::PauseChoice::Quit) quit = true;
+    }
+    window.EndImGuiFrame();
+  };
+
+  while (!quit) {
+    platform::WindowEvents ev = window.Pump();
+    if (ev.quit) break;
+    if (!capture) {
+      if (ev.escape) toggles.paused = !toggles.paused;
+      if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
+      if (ev.toggleStats) toggles.overlay = !toggles.overlay;
+      if (ev.toggleDebugLines) renderer.debugLines = !renderer.debugLines;
+    }
+    // A screenshot run ignores focus: under a bare X server the window may never get it.
+    const bool hold = !capture && (toggles.paused || window.inactive());
+    window.pointerBlocked = hold;
+    const double now = platform::Window::Now();
+    const float realDt = static_cast<float>(now - last);
+    last = now;
+    if (!capture && window.minimised()) {
+      window.WaitForEvents(100);
+      continue;
+    }
+    shownDt = shownDt <= 0 ? realDt : shownDt + (realDt - shownDt) * 0.1f;
+    drawable = window.drawableSize();
+    Screen::SetSize(drawable.x, drawable.y);
+
+    if (hold) {
+      draw();
+    } else {
+      const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+      driver.BeforeFrame(frame);
+      SceneManager::Frame(dt, draw);
+      ++frame;
+    }
+    if (capture && frame >= captureFrame) {
+      if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
+        std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+        exitCode = 1;
+      } else {
+        std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
+                    drawable.y, frame, Time::timeAsDouble);
+        PrintResult(driver.Result());
+      }
+      break;
+    }
+    window.Swap();
+    if (!capture && o.frames >= 0 && frame >= o.frames) break;
+  }
+
+  SceneManager::CancelPendingLoad();
+  SceneManager::Unload();
+  renderer.Shutdown();
+  window.Close();
+  return exitCode;
+}
+
+}  // namespace fb::app

@@ -1,0 +1,233 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include "engine/input/Input.h"
+#include "engine/render/GL.h"
+#include "engine/render/UIRenderer.h"
+
+namespace fb::platform {
+
+Window::~Window() { Close(); }
+
+bool Window::Open(const WindowConfig& config, std::string& error) {
+  if (_window) return true;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  // A touch must not also arrive as a mouse click; we read fingers ourselves.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                             config.height, flags);
+  if (!_window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    SDL_Quit();
+    return false;
+  }
+  _gl = SDL_GL_CreateContext(_window);
+  if (!_gl) {
+    error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+    Close();
+    return false;
+  }
+  SDL_GL_MakeCurrent(_window, _gl);
+  SetVsync(config.vsync);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the debug windows start where they are told, every run
+  ImGui::StyleColorsDark();
+  if (!render::UIRenderer::LoadFonts(error)) {
+    ImGui::DestroyContext();
+    Close();
+    return false;
+  }
+  ImGui_ImplSDL2_InitForOpenGL(_window, _gl);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  _imgui = true;
+  _focused = true;
+  _minimised = false;
+  return true;
+}
+
+void Window::Close() {
+  if (_imgui) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    _imgui = false;
+  }
+  if (_gl) {
+    SDL_GL_DeleteContext(_gl);
+    _gl = nullptr;
+  }
+  if (_window) {
+    SDL_DestroyWindow(_window);
+    _window = nullptr;
+    SDL_Quit();
+  }
+}
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  if (_window) SDL_GL_GetDrawableSize(_window, &w, &h);
+  return {w, h};
+}
+
+const char* Window::glRenderer() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
+
+void Window::PointerFromMouse(const SDL_Event& e) {
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(_window, &ww, &wh);
+  glm::ivec2 d = drawableSize();
+  auto toPixels = [&](int x, int y) {
+    float sx = static_cast<float>(d.x) / static_cast<float>(std::max(ww, 1));
+    float sy = static_cast<float>(d.y) / static_cast<float>(std::max(wh, 1));
+    return glm::vec2(static_cast<float>(x) * sx, static_cast<float>(d.y) - static_cast<float>(y) * sy);
+  };
+  const bool overDebugWindow = pointerBlocked || (_imgui && ImGui::GetIO().WantCaptureMouse);
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT || _mouseDown || _finger >= 0 || overDebugWindow) return;
+      _mouseDown = true;
+      Input::Push({PointerEvent::Down, toPixels(e.button.x, e.button.y)});
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || !_mouseDown) return;
+      _mouseDown = false;
+      Input::Push({PointerEvent::Up, toPixels(e.button.x, e.button.y)});
+      break;
+    case SDL_MOUSEMOTION:
+      if (_finger >= 0) return;
+      Input::Push({PointerEvent::Move, toPixels(e.motion.x, e.motion.y)});
+      break;
+    default: break;
+  }
+}
+
+void Window::PointerFromFinger(const SDL_Event& e) {
+  glm::ivec2 d = drawableSize();
+  // Finger positions are fractions of the window, top left origin.
+  glm::vec2 p(e.tfinger.x * static_cast<float>(d.x), (1.0f - e.tfinger.y) * static_cast<float>(d.y));
+  auto id = static_cast<long long>(e.tfinger.fingerId);
+  switch (e.type) {
+    case SDL_FINGERDOWN:
+      if (_finger >= 0 || _mouseDown || pointerBlocked) return;
+      _finger = id;
+      Input::Push({PointerEvent::Down, p});
+      break;
+    case SDL_FINGERMOTION:
+      if (id == _finger) Input::Push({PointerEvent::Move, p});
+      break;
+    case SDL_FINGERUP:
+      if (id != _finger) return;
+      _finger = -1;
+      Input::Push({PointerEvent::Up, p});
+      break;
+    default: break;
+  }
+}
+
+WindowEvents Window::Pump() {
+  WindowEvents out;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (_imgui) ImGui_ImplSDL2_ProcessEvent(&e);
+    switch (e.type) {
+      case SDL_QUIT: out.quit = true; break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_ESCAPE) out.escape = true;
+        if (e.key.keysym.sym == SDLK_F2) out.toggleInspector = true;
+        if (e.key.keysym.sym == SDLK_F3) out.toggleStats = true;
+        if (e.key.keysym.sym == SDLK_F4) out.toggleDebugLines = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID) PointerFromMouse(e);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) PointerFromMouse(e);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: PointerFromFinger(e); break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST: _focused = false; break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: _focused = true; break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_HIDDEN: _minimised = true; break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_MAXIMIZED: _minimised = false; break;
+          default: break;
+        }
+        break;
+      default: break;
+    }
+  }
+  // A press held while the window goes away must not stay held for the game forever.
+  if ((inactive() || pointerBlocked) && (_mouseDown || _finger >= 0)) {
+    _mouseDown = false;
+    _finger = -1;
+    Input::Push({PointerEvent::Up, glm::vec2(Input::mousePosition())});
+  }
+  return out;
+}
+
+void Window::BeginImGuiFrame() {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+}
+
+void Window::EndImGuiFrame() {
+  ImGui::Render();
+  ImDrawData* data = ImGui::GetDrawData();
+  _imguiDrawCalls = 0;
+  for (int i = 0; data && i < data->CmdListsCount; ++i) _imguiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+  glm::ivec2 d = drawableSize();
+  glViewport(0, 0, d.x, d.y);
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+}
+
+void Window::Swap() { SDL_GL_SwapWindow(_window); }
+
+void Window::WaitForEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+
+void Window::SetVsync(bool on) {
+  // Adaptive sync first (a late frame tears instead of waiting a whole refresh), then plain.
+  if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
+  SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+double Window::Now() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+std::string Window::PrefPath() {
+  char* p = SDL_GetPrefPath("Fusebox", "fusebox");
+  if (!p) return {};
+  std::string out = p;
+  SDL_free(p);
+  return out;
+}
+
+}  // namespace fb::platform

@@ -1,0 +1,89 @@
+#pragma once
+// Window: the SDL2 window with its OpenGL 3.3 core context and Dear ImGui, and the event pump.
+//
+// Pointer input goes to fb::Input in pixels of the drawable (origin bottom left): the left mouse
+// button, or the first finger down (later fingers are ignored until it lifts). SDL's mouse
+// events synthesised from touches are dropped, so a tap is not counted twice. While the ImGui
+// inspector wants the mouse, presses over it do not reach the game.
+#include <string>
+
+#include <glm/glm.hpp>
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace fb::platform {
+
+struct WindowConfig {
+  std::string title = "Fusebox";
+  int width = 1280, height = 720;  // window units
+  bool fullscreen = false;
+  bool vsync = true;
+};
+
+// What the pump saw this frame besides pointer input.
+struct WindowEvents {
+  bool quit = false;
+  bool escape = false;           // Escape went down
+  bool toggleInspector = false;  // F2
+  bool toggleStats = false;      // F3
+  bool toggleDebugLines = false; // F4
+};
+
+class Window {
+ public:
+  Window() = default;
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Opens the window, the GL context and ImGui (with the HUD font). False with a reason.
+  bool Open(const WindowConfig& config, std::string& error);
+  void Close();
+  bool isOpen() const { return _window != nullptr; }
+
+  // Handles every pending event.
+  WindowEvents Pump();
+  // The drawable in pixels (larger than the window size on high-DPI screens).
+  glm::ivec2 drawableSize() const;
+  // Focus lost or minimised: the game should not run.
+  bool inactive() const { return !_focused || _minimised; }
+  bool minimised() const { return _minimised; }
+  // While set (the game is paused), presses do not reach fb::Input, and a press that was held
+  // is released.
+  bool pointerBlocked = false;
+  // Sleeps until an event arrives or `ms` milliseconds pass (a paused, hidden window).
+  void WaitForEvents(int ms);
+
+  // ImGui frame around the drawing of the UI and the debug windows.
+  void BeginImGuiFrame();
+  void EndImGuiFrame();
+  // ImGui draw commands issued by the last EndImGuiFrame.
+  int imguiDrawCalls() const { return _imguiDrawCalls; }
+
+  void Swap();
+  // Presentation locked to the display refresh (true) or as fast as possible.
+  void SetVsync(bool on);
+  const char* glRenderer() const;
+
+  // Seconds on a monotonic clock (for frame times).
+  static double Now();
+  // The per-user folder for the game's own files (logs), ending in a slash; empty when the
+  // platform offers none. Creates it if needed.
+  static std::string PrefPath();
+
+ private:
+  void PointerFromMouse(const SDL_Event& e);
+  void PointerFromFinger(const SDL_Event& e);
+
+  SDL_Window* _window = nullptr;
+  void* _gl = nullptr;
+  bool _imgui = false;
+  bool _focused = true;
+  bool _minimised = false;
+  bool _mouseDown = false;
+  long long _finger = -1;  // the primary finger's id, -1 when none is down
+  int _imguiDrawCalls = 0;
+};
+
+}  // namespace fb::platform

@@ -1,0 +1,486 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/Scene.h"
+#include "engine/render/GL.h"
+
+namespace fb::render {
+
+namespace {
+
+// Kept to the common ground of GLSL 3.30 and GLSL ES 3.00; only the version line differs.
+constexpr const char* kVersion = "#version 330 core\n";
+
+constexpr const char* kLitVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in float a_stretch;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec4 i_normal0;  // w: capsule stretch
+layout(location = 8) in vec4 i_normal1;
+layout(location = 9) in vec4 i_normal2;
+layout(location = 10) in vec4 i_color;
+uniform mat4 u_viewProj;
+uniform mat4 u_lightViewProj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+out vec4 v_light;
+void main() {
+  vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
+  vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
+  v_world = world.xyz;
+  v_normal = mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal;
+  v_color = i_color;
+  v_light = u_lightViewProj * world;
+  gl_Position = u_viewProj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+precision highp float;
+precision highp sampler2DShadow;
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+in vec4 v_light;
+uniform sampler2DShadow u_shadowMap;
+uniform int u_shadows;
+uniform float u_shadowTexel;
+uniform vec3 u_lightDir;
+uniform vec3 u_lightColor;
+uniform vec3 u_ambient;
+uniform vec3 u_fogColor;
+uniform vec2 u_fog;
+uniform vec3 u_eye;
+layout(location = 0) out vec4 o_color;
+
+float Lit(float ndl) {
+  if (u_shadows == 0) return 1.0;
+  vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  // Steeper surfaces need more bias against acne.
+  float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
+  float z = p.z - bias;
+  float s = 0.0;
+  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, -0.5) * u_shadowTexel * 1.5, z));
+  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, -0.5) * u_shadowTexel * 1.5, z));
+  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, 0.5) * u_shadowTexel * 1.5, z));
+  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, 0.5) * u_shadowTexel * 1.5, z));
+  return s * 0.25;
+}
+
+void main() {
+  vec3 n = normalize(v_normal);
+  if (!gl_FrontFacing) n = -n;
+  float ndl = max(dot(n, -u_lightDir), 0.0);
+  float lit = ndl > 0.0 ? Lit(ndl) : 0.0;
+  // A little more ambient from the sky than from the ground keeps shaded sides readable.
+  vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
+  vec3 c = v_color.rgb * (ambient + u_lightColor * ndl * lit);
+  float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+  o_color = vec4(mix(c, u_fogColor, f), v_color.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in float a_stretch;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec4 i_normal0;
+uniform mat4 u_lightViewProj;
+void main() {
+  vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
+  gl_Position = u_lightViewProj * mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+precision highp float;
+void main() {}
+)";
+
+constexpr const char* kLineVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+uniform mat4 u_viewProj;
+out vec4 v_color;
+void main() {
+  v_color = a_color;
+  gl_Position = u_viewProj * vec4(a_position, 1.0);
+}
+)";
+
+constexpr const char* kLineFragment = R"(
+precision highp float;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+constexpr size_t kInstanceFloats = 16 + 12 + 4;
+constexpr GLsizei kInstanceStride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
+
+unsigned Compile(GLenum kind, const char* body, std::string& error) {
+  unsigned s = glCreateShader(kind);
+  const char* parts[] = {kVersion, body};
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+unsigned Link(const char* vs, const char* fs, std::string& error) {
+  unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
+  if (!v) return 0;
+  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  unsigned p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = std::string("shader link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+GLint Loc(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+
+// Where the shadow map is centred: the point of the ground the camera looks at, not too far out.
+glm::vec3 ShadowFocus(const Camera& cam) {
+  glm::vec3 eye = cam.transform().position(), fwd = cam.transform().forward();
+  float t = 15.0f;
+  if (fwd.y < -0.05f) t = std::clamp(-eye.y / fwd.y, 4.0f, 40.0f);
+  return eye + fwd * t;
+}
+
+glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radius, int mapSize) {
+  glm::vec3 up = std::fabs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAt(glm::vec3(0.0f), dir, up);
+  glm::vec3 c = glm::vec3(view * glm::vec4(focus, 1.0f));
+  // Snapping the centre to whole texels keeps shadow edges still while the camera moves.
+  float texel = 2.0f * radius / static_cast<float>(mapSize);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - 3.0f * radius,
+                              -c.z + 3.0f * radius);
+  return proj * view;
+}
+
+}  // namespace
+
+Renderer::~Renderer() { Shutdown(); }
+
+bool Renderer::Init(std::string& error) {
+  if (_ready) return true;
+  _litProgram = Link(kLitVertex, kLitFragment, error);
+  if (!_litProgram) return false;
+  _depthProgram = Link(kDepthVertex, kDepthFragment, error);
+  if (!_depthProgram) return false;
+  _lineProgram = Link(kLineVertex, kLineFragment, error);
+  if (!_lineProgram) return false;
+
+  glGenBuffers(1, &_instanceVbo);
+  for (int s = 0; s < kShapeCount; ++s) {
+    MeshData data = BuildPrimitive(static_cast<MeshRenderer::Shape>(s));
+    Mesh& m = _meshes[static_cast<size_t>(s)];
+    glGenVertexArrays(1, &m.vao);
+    glBindVertexArray(m.vao);
+    glGenBuffers(1, &m.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, stretch)));
+    glGenBuffers(1, &m.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    m.indexCount = static_cast<int>(data.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+    for (GLuint a = 3; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+  glGenVertexArrays(1, &_lineVao);
+  glBindVertexArray(_lineVao);
+  glGenBuffers(1, &_lineVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, _lineVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  _ready = true;
+  return true;
+}
+
+void Renderer::Shutdown() {
+  if (!_ready) return;
+  for (Mesh& m : _meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    m = Mesh{};
+  }
+  glDeleteBuffers(1, &_instanceVbo);
+  glDeleteVertexArrays(1, &_lineVao);
+  glDeleteBuffers(1, &_lineVbo);
+  glDeleteProgram(_litProgram);
+  glDeleteProgram(_depthProgram);
+  glDeleteProgram(_lineProgram);
+  if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
+  if (_shadowTex) glDeleteTextures(1, &_shadowTex);
+  _shadowFbo = _shadowTex = 0;
+  _shadowTexSize = 0;
+  _ready = false;
+}
+
+bool Renderer::EnsureShadowMap() {
+  int size = std::clamp(shadowMapSize, 256, 8192);
+  if (_shadowTex && _shadowTexSize == size) return true;
+  if (!_shadowTex) glGenTextures(1, &_shadowTex);
+  glBindTexture(GL_TEXTURE_2D, _shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!_shadowFbo) glGenFramebuffers(1, &_shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowTex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  _shadowTexSize = size;
+  return ok;
+}
+
+void Renderer::BindInstances(const Mesh& mesh, size_t firstInstance) {
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+  auto at = [&](size_t floatOffset) {
+    return reinterpret_cast<void*>((firstInstance * kInstanceFloats + floatOffset) * sizeof(float));
+  };
+  for (GLuint c = 0; c < 4; ++c) glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(4 * c));
+  for (GLuint c = 0; c < 3; ++c) glVertexAttribPointer(7 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(16 + 4 * c));
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(28));
+}
+
+void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches, size_t& cursor,
+                           bool shadowPass) {
+  for (size_t s = 0; s < batches.size(); ++s) {
+    size_t n = batches[s].size();
+    if (n == 0) continue;
+    const Mesh& m = _meshes[s];
+    BindInstances(m, cursor);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+    ++_stats.drawCalls;
+    if (!shadowPass) _stats.triangles += n * static_cast<size_t>(m.indexCount / 3);
+    cursor += n;
+  }
+}
+
+void Renderer::RenderShadows(const glm::mat4& lightViewProj,
+                             const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor) {
+  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+  glViewport(0, 0, _shadowTexSize, _shadowTexSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Both faces go in: open shapes (planes) and mirrored objects must still cast.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(_depthProgram);
+  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  DrawBatches(casters, cursor, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height) {
+  _stats = RenderStats{};
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (!_ready) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0.12f, 0.13f, 0.15f, 1.0f);
+  glClearColor(bg.x, bg.y, bg.z, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!scene || !camera) return;
+
+  Collect(*scene, _list);
+  _stats.renderers = _list.renderers;
+  _stats.instances = _list.instanceCount();
+
+  // One upload for the frame: opaque batches, translucent batches, then the shadow casters.
+  std::array<std::vector<MeshInstance>, kShapeCount> casters;
+  if (shadows)
+    for (size_t s = 0; s < kShapeCount; ++s)
+      for (const MeshInstance& i : _list.opaque[s])
+        if (i.castShadows) casters[s].push_back(i);
+  _upload.clear();
+  auto put = [&](const MeshInstance& inst) {
+    const float* m = glm::value_ptr(inst.model);
+    _upload.insert(_upload.end(), m, m + 16);
+    glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(inst.model)));
+    for (int c = 0; c < 3; ++c) {
+      _upload.insert(_upload.end(), {nm[c].x, nm[c].y, nm[c].z, c == 0 ? inst.stretch : 0.0f});
+    }
+    _upload.insert(_upload.end(), {inst.color.x, inst.color.y, inst.color.z, inst.color.w});
+  };
+  for (auto& b : _list.opaque)
+    for (auto& i : b) put(i);
+  for (auto& b : _list.translucent)
+    for (auto& i : b) put(i);
+  for (auto& b : casters)
+    for (auto& i : b) put(i);
+  glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
+  size_t bytes = _upload.size() * sizeof(float);
+  if (bytes > _instanceCapacity) {
+    _instanceCapacity = std::max(bytes, _instanceCapacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    // Orphan the old storage so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _upload.data());
+
+  const LightSetup& light = _list.light;
+  glm::vec3 focus = ShadowFocus(*camera);
+  float radius = std::clamp(light.fogEnd * 0.45f, 12.0f, 32.0f);
+  bool useShadows = shadows && EnsureShadowMap();
+  glm::mat4 lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+
+  size_t opaqueCount = 0, translucentCount = 0;
+  for (auto& b : _list.opaque) opaqueCount += b.size();
+  for (auto& b : _list.translucent) translucentCount += b.size();
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  if (useShadows) {
+    RenderShadows(lightViewProj, casters, opaqueCount + translucentCount);
+    glViewport(0, 0, width, height);
+  }
+
+  glm::mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
+  // Meshes wind clockwise seen from outside in our left-handed world; the view matrix's z
+  // mirror keeps that clockwise on screen, so clockwise is front.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CW);
+  glUseProgram(_litProgram);
+  glUniformMatrix4fv(Loc(_litProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniform1i(Loc(_litProgram, "u_shadows"), useShadows ? 1 : 0);
+  glUniform1f(Loc(_litProgram, "u_shadowTexel"), 1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
+  glUniform3fv(Loc(_litProgram, "u_lightDir"), 1, glm::value_ptr(light.direction));
+  glUniform3fv(Loc(_litProgram, "u_lightColor"), 1, glm::value_ptr(light.color));
+  glUniform3fv(Loc(_litProgram, "u_ambient"), 1, glm::value_ptr(light.ambient));
+  glUniform3fv(Loc(_litProgram, "u_fogColor"), 1, glm::value_ptr(light.fogColor));
+  glUniform2f(Loc(_litProgram, "u_fog"), light.fogStart, light.fogEnd);
+  glm::vec3 eye = camera->transform().position();
+  glUniform3fv(Loc(_litProgram, "u_eye"), 1, glm::value_ptr(eye));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, useShadows ? _shadowTex : 0);
+  glUniform1i(Loc(_litProgram, "u_shadowMap"), 0);
+
+  size_t cursor = 0;
+  DrawBatches(_list.opaque, cursor, false);
+  if (translucentCount) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -1.0f);
+    DrawBatches(_list.translucent, cursor, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  if (debugLines) RenderLines(viewProj);
+
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glUseProgram(0);
+  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void Renderer::RenderLines(const glm::mat4& viewProj) {
+  static DebugDraw draw;
+  draw.Gather();
+  if (draw.lines().empty()) return;
+  std::vector<float> v;
+  v.reserve(draw.lines().size() * 14);
+  for (const DebugLine& l : draw.lines())
+    for (const glm::vec3& p : {l.a, l.b}) v.insert(v.end(), {p.x, p.y, p.z, l.color.x, l.color.y, l.color.z, l.color.w});
+  glBindVertexArray(_lineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, _lineVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+  glUseProgram(_lineProgram);
+  glUniformMatrix4fv(Loc(_lineProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  // Lines show through walls: they are diagnostics, not scenery.
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(v.size() / 7));
+  ++_stats.drawCalls;
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+}
+
+}  // namespace fb::render

@@ -1,0 +1,81 @@
+#pragma once
+// Renderer: draws a scene's DrawList with OpenGL 3.3 core (shaders also valid GLSL ES 3.00
+// apart from their version line).
+//
+// One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
+// opaque instances, then the translucent ones and the ground marks, then debug lines. Every
+// pass draws each shape's instances in one instanced call, so the number of draw calls does
+// not grow with the number of objects. Needs a current GL context from Init to Shutdown.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/DebugDraw.h"
+#include "engine/render/SceneDraw.h"
+
+namespace fb {
+class Camera;
+class Scene;
+}  // namespace fb
+
+namespace fb::render {
+
+struct RenderStats {
+  int drawCalls = 0;       // GL draw calls of the 3D passes this frame
+  size_t instances = 0;
+  size_t triangles = 0;
+  size_t renderers = 0;
+};
+
+class Renderer {
+ public:
+  Renderer() = default;
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles the shaders and builds the meshes; false with the reason (a compile log) on failure.
+  bool Init(std::string& error);
+  void Shutdown();
+
+  // Draws `scene` (null: just clear) seen from `camera` (null: clear to a neutral colour) into the
+  // current framebuffer of width x height pixels. Lines queued in DebugDraw are drawn on top when
+  // debug lines are on.
+  void Render(const Scene* scene, const Camera* camera, int width, int height);
+
+  bool shadows = true;
+  int shadowMapSize = 2048;
+  bool debugLines = false;
+
+  const RenderStats& stats() const { return _stats; }
+  const DrawList& drawList() const { return _list; }
+
+ private:
+  struct Mesh {
+    unsigned vao = 0, vbo = 0, ibo = 0;
+    int indexCount = 0;
+  };
+  void BindInstances(const Mesh& mesh, size_t firstInstance);
+  void DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches, size_t& cursor,
+                   bool shadowPass);
+  void RenderShadows(const glm::mat4& lightViewProj,
+                     const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor);
+  void RenderLines(const glm::mat4& viewProj);
+  bool EnsureShadowMap();
+
+  bool _ready = false;
+  std::array<Mesh, kShapeCount> _meshes{};
+  unsigned _instanceVbo = 0;
+  size_t _instanceCapacity = 0;
+  unsigned _litProgram = 0, _depthProgram = 0, _lineProgram = 0;
+  unsigned _shadowFbo = 0, _shadowTex = 0;
+  int _shadowTexSize = 0;
+  unsigned _lineVao = 0, _lineVbo = 0;
+  DrawList _list;
+  std::vector<float> _upload;
+  RenderStats _stats;
+};
+
+}  // namespace fb::render
