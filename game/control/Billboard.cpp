@@ -11,6 +11,9 @@ void Billboard::Start() { cam = Camera::main(); }
 void Billboard::Update() {
   if (!cam) return;
   const glm::vec3 toCamera = cam->transform().position() - transform().position();
+  // A camera standing on the sign gives no direction to face: keep the last facing rather than
+  // snapping to the default one.
+  if (glm::length(toCamera) <= math::kNormalizeEpsilon) return;
   transform().SetRotation(math::LookRotation(toCamera, glm::vec3(0.0f, 1.0f, 0.0f)));
 }
 

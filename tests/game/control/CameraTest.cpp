@@ -198,6 +198,25 @@ TEST(Billboard, FacesTheMainCamera) {
   ExpectNear(sign->transform().forward(), {-1, 0, 0});
 }
 
+TEST(Billboard, CameraOnTheSignKeepsItsFacing) {
+  fbtest::SceneTestContext ctx;
+  fb::Scene& scene = ctx.Empty();
+  GameObject* camObj = scene.CreateGameObject("Main");
+  camObj->SetTag("MainCamera");
+  camObj->transform().SetPosition({10, 0, 10});
+  camObj->AddComponent<fb::Camera>();
+  GameObject* sign = scene.CreateGameObject("Sign");
+  sign->transform().SetPosition({10, 0, 10});
+  sign->transform().SetEulerAngles({0, 30, 0});
+  sign->AddComponent<fb::Billboard>();
+  ctx.Step(2);
+  EXPECT_NEAR(fb::math::HeadingDegrees(sign->transform().rotation()), 30.0f, 1e-3f);
+  // Once the camera moves off, the sign turns to it again.
+  camObj->transform().SetPosition({10, 0, 0});
+  ctx.Step(1);
+  ExpectNear(sign->transform().forward(), {0, 0, -1});
+}
+
 TEST(Billboard, WithoutMainCameraDoesNothing) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
