@@ -114,7 +114,20 @@ struct Entry {
   bool useGravity = true, freeze = false, kinematic = false;
 };
 
+// The layer matrix, and no pairs at all between two static objects: a map's hundreds of
+// colliders standing on one floor would otherwise be re-tested against it at every step.
+struct LayerPairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(oa->isStaticObject() && ob->isStaticObject());
+  }
+};
+
 struct PhysicsWorld::Impl {
+  LayerPairFilter pairFilter;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
@@ -149,6 +162,10 @@ struct PhysicsWorld::Impl {
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {
   std::fill(std::begin(_collides), std::end(_collides), ~0u);
   _impl->world.setGravity(Bt(_gravity));
+  _impl->world.getPairCache()->setOverlapFilterCallback(&_impl->pairFilter);
+  // Static objects sleep, so Bullet stops recomputing their bounds at every step: the fixed step
+  // refreshes the ones whose transforms moved, and a collider coming back enters the world anew.
+  _impl->world.setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -368,6 +385,7 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
       if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       part.object->setCollisionFlags(flags);
       part.object->setUserPointer(c);
+      part.object->setActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(part.object.get(), group, mask);
       c->_handle = part.object.get();
     }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <ostream>
 #include <string>
 
@@ -174,6 +175,30 @@ TEST(RigidBody, FreeBodyRotationFlowsBack) {
   for (glm::vec3 axis : {t.up(), t.right(), t.forward()}) best = std::max(best, std::abs(axis.y));
   EXPECT_GT(best, 0.999f);
   EXPECT_NEAR(t.position().y, 0.5f, 0.02f);
+}
+
+// Drag is a decay rate: without contacts the speed falls as e^(-drag t).
+TEST(RigidBody, DragDecaysSpeedExponentially) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false, "drag": 1)")));
+  auto* rb = ctx.Get<RigidBody>("Body");
+  rb->SetVelocity({2, 0, 0});
+  ctx.Step(50);
+  EXPECT_NEAR(rb->velocity().x, 2.0f * std::exp(-1.0f), 1e-3f);
+}
+
+// A trigger is there for ray tests only: bodies fall through it.
+TEST(RigidBody, TriggerNeverPushes) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(OneBody("", R"({"name": "Zone", "position": [0, 3, 0],
+      "components": [{"type": "BoxCollider", "size": [4, 1, 4], "isTrigger": true}]},)")));
+  fb::RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit));
+  EXPECT_EQ(hit.collider->GetName(), "Body");
+  ctx.Step(50);  // 4.9 units of free fall: through the zone
+  EXPECT_LT(ctx.Find("Body")->transform().position().y, 1.0f);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20, &hit));
+  EXPECT_EQ(hit.collider->GetName(), "Zone");
 }
 
 }  // namespace
