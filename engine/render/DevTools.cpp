@@ -271,7 +271,7 @@ void DrawNavMesh(ImDrawList* dl, const Camera& cam, int& triangleCount) {
   }
 }
 
-void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool labels) {
+void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool labels, std::vector<ImVec4>& placed) {
   const glm::vec2 display = DisplaySize();
   if (a.followingPath) {
     for (size_t i = 0; i + 1 < a.path.size(); ++i) Segment(dl, cam, a.path[i], a.path[i + 1], kPathColor, 1.5f);
@@ -290,11 +290,27 @@ void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool 
   if (!labels) return;
   glm::vec2 at;
   if (!ProjectToOverlay(cam, a.position + glm::vec3(0.0f, 2.0f, 0.0f), display, at)) return;
+  // Long diagnostics would cover the map; the inspector shows them whole.
+  constexpr size_t kLongestLine = 72;
   std::string text = a.name.empty() ? a.task : a.name + "  " + a.task;
-  for (const std::string& line : a.info)
-    if (!line.empty()) text += "\n" + line;
+  for (const std::string& line : a.info) {
+    if (line.empty()) continue;
+    text += "\n";
+    text += line.size() > kLongestLine ? line.substr(0, kLongestLine - 3) + "..." : line;
+  }
   const ImVec2 size = ImGui::CalcTextSize(text.c_str());
-  const ImVec2 tl(at.x - size.x * 0.5f, at.y - size.y);
+  ImVec2 tl(at.x - size.x * 0.5f, at.y - size.y);
+  // Characters close together would stack their labels on top of each other: lift a label
+  // above every one it would cover.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const ImVec4& r : placed)
+      if (tl.x < r.z && tl.x + size.x > r.x && tl.y < r.w && tl.y + size.y > r.y) {
+        tl.y = r.y - size.y - 6.0f;
+        moved = true;
+      }
+  }
+  placed.push_back(ImVec4(tl.x - 3, tl.y - 2, tl.x + size.x + 3, tl.y + size.y + 2));
   dl->AddRectFilled(ImVec2(tl.x - 3, tl.y - 2), ImVec2(tl.x + size.x + 3, tl.y + size.y + 2), kLabelBack, 3.0f);
   dl->AddText(tl, kLabelText, text.c_str());
 }
@@ -313,10 +329,12 @@ void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& a
   if (cam) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     if (navmesh) DrawNavMesh(dl, *cam, triangles);
-    for (const DebugAgentView& a : agents) DrawAgent(dl, *cam, a, labels);
+    std::vector<ImVec4> placed;  // label rectangles drawn so far (min x, min y, max x, max y)
+    for (const DebugAgentView& a : agents) DrawAgent(dl, *cam, a, labels, placed);
   }
 
-  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Always);
+  // Bottom left: the match display keeps its counters at the top.
+  ImGui::SetNextWindowPos(ImVec2(10, ImGui::GetIO().DisplaySize.y - 10), ImGuiCond_Always, ImVec2(0, 1));
   ImGui::SetNextWindowBgAlpha(0.6f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
@@ -574,8 +592,8 @@ GameObject* InspectorSelection() { return g_selected ? g_selected.get() : nullpt
 
 void DrawInspector(Scene& scene, bool* open) {
   if (!open || !*open) return;
-  ImGui::SetNextWindowSize(ImVec2(440, 640), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 450, 10), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(480, 640), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 490, 10), ImGuiCond_FirstUseEver);
   if (!ImGui::Begin("Inspector", open)) {
     ImGui::End();
     return;
@@ -601,11 +619,14 @@ void DrawInspector(Scene& scene, bool* open) {
   ImGui::EndChild();
 
   if (ImGui::BeginChild("details")) {
+    // Leave room for the field names to the right of the widgets.
+    ImGui::PushItemWidth(-std::max(140.0f, ImGui::GetWindowWidth() * 0.42f));
     GameObject* sel = g_selected ? g_selected.get() : nullptr;
     if (sel && sel->scene() == &scene)
       DrawObject(*sel);
     else
       ImGui::TextDisabled("Select an object");
+    ImGui::PopItemWidth();
   }
   ImGui::EndChild();
   ImGui::End();
