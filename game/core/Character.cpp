@@ -1,5 +1,7 @@
 #include "game/core/Character.h"
 
+#include <cmath>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/fx/ParticleSystem.h"
@@ -42,12 +44,20 @@ void Character::ApplyInput(const glm::vec3& input) {
     if (isMoving) StopMove();
     return;
   }
-  const glm::vec3 d(input.x, 0.0f, input.z);
+  glm::vec3 d(input.x, 0.0f, input.z);
   const glm::vec3 f = transform().forward();
   const float t = glm::clamp(Time::deltaTime * turnSpeed, 0.0f, 1.0f);
+  // Input straight behind: a blend of at most one half has no sideways part, so the character
+  // would keep running away from the input for as long as it lasts (a drag straight down the
+  // screen does this). Take it as coming from the right for this frame; from then on it is no
+  // longer straight behind and the blend turns the character round.
+  const glm::vec3 flat(f.x, 0.0f, f.z);
+  const float side = flat.x * d.z - flat.z * d.x;
+  if (t <= 0.5f && glm::dot(flat, d) < 0.0f &&
+      std::abs(side) <= math::kNormalizeEpsilon * glm::length(flat) * glm::length(d))
+    d = transform().right() * glm::length(d);
   glm::vec3 h = f + (d - f) * t;
   h.y = 0.0f;
-  // Input exactly opposite the heading can cancel out at t = 0.5: keep the current heading then.
   if (glm::length(h) > math::kNormalizeEpsilon) transform().SetRotation(math::LookRotation(h));
   Move();
 }

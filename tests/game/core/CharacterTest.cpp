@@ -223,13 +223,43 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnRow{"HalfAt002", 0.02f, 45.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Character, OppositeInputAtHalfBlendKeepsHeading) {
-  fbtest::SceneTestContext ctx(0.02f);
+// Input straight behind the character (facing +z, input -z). A blend of more than one half
+// flips the heading at once; a smaller one would never turn it, so the character turns round
+// to its right instead and faces the input within a fraction of a second.
+struct BehindRow {
+  const char* name;
+  float dt;
+  float firstHeading;  // degrees after one frame; 180 is facing the input
+};
+
+class CharacterInputBehind : public ::testing::TestWithParam<BehindRow> {};
+
+TEST_P(CharacterInputBehind, TurnsRoundTowardTheInput) {
+  const BehindRow& row = GetParam();
+  fbtest::SceneTestContext ctx(row.dt);
   CharacterRig rig(ctx);
   rig.ch->ApplyInput({0, 0, -1});
-  EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), 0.0f, 1e-3f);
+  EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), row.firstHeading, 1e-2f);
   EXPECT_TRUE(rig.ch->isMoving);
+  int frames = 1;
+  while (std::abs(fb::math::HeadingDegrees(rig.ch->transform().rotation()) - 180.0f) > 1.0f && frames < 1000) {
+    rig.ch->ApplyInput({0, 0, -1});
+    ++frames;
+  }
+  // A turn round takes about as long as an ordinary sharp turn, never more than 0.3 s.
+  EXPECT_LE(static_cast<float>(frames) * row.dt, 0.3f)
+      << frames << " frames, heading " << fb::math::HeadingDegrees(rig.ch->transform().rotation());
+  EXPECT_NEAR(rig.ch->inputVelocity.z, -rig.ch->moveSpeed, 1e-3f);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, CharacterInputBehind,
+    ::testing::Values(BehindRow{"FlipsAbove", 0.03f, 180.0f},
+                      // t = 0.5: h = (0.5, 0, 0.5) from the right-hand lean, 45 degrees.
+                      BehindRow{"HalfAt002", 0.02f, 45.0f},
+                      // t = 0.1: h = (0.1, 0, 0.9).
+                      BehindRow{"SlowAt0004", 0.004f, 6.340192f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Character, PhysicsStepTakesHorizontalVelocityAndKeepsVertical) {
   fbtest::SceneTestContext ctx(0.02f);
