@@ -12,6 +12,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
@@ -19,6 +20,7 @@
 #include "game/core/Cage.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
+#include "game/core/Maniac.h"
 #include "game/core/GeneratorController.h"
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
@@ -266,6 +268,50 @@ TEST(WholeMatch, ManiacCatchesAKidWhichIsCagedAndReleasedOnTime) {
   EXPECT_TRUE(kid->GetComponent<fb::Collider>()->enabled());
   EXPECT_EQ(m.ctx.log->Count("Catch"), 1u);
   EXPECT_TRUE(m.gc->gameStarted);
+}
+
+// The player's own kid runs into the standing maniac: caught, swipes do nothing while it is out
+// of play, the cage ring runs for the 7 s in the cage, and after the release the swipes work
+// again from the release point.
+TEST(WholeMatch, PlayersKidIsCaughtWatchesTheCageRingAndPlaysOn) {
+  WholeMatch m;
+  ASSERT_TRUE(m.ok);
+  m.Click("ButtChild");
+  ASSERT_TRUE(m.gc->gameStarted);
+  // The kid starts facing north, away from the maniac to its south.
+  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return m.maniac->transform().position(); }, 0.0f, [&] { return m.me->IsDead(); }));
+  ASSERT_TRUE(m.me->IsDead());
+  const double caughtAt = fb::Time::timeAsDouble;
+  const glm::vec3 where = m.me->transform().position();
+  EXPECT_LT(GroundDistance(where, m.maniac->transform().position()), fb::Maniac::kTouchDistance);
+
+  // Dragging while caught moves nothing.
+  const glm::vec2 press(640.0f, 360.0f);
+  m.Frame({{PointerEvent::Down, press}});
+  for (int i = 0; i < 30; ++i) m.Frame({{PointerEvent::Move, press + glm::vec2(0.0f, 150.0f)}});
+  EXPECT_FALSE(m.me->isMoving);
+  EXPECT_LT(GroundDistance(m.me->transform().position(), where), 1e-3f);
+  m.Frame({{PointerEvent::Up, press + glm::vec2(0.0f, 150.0f)}});
+
+  m.Hold(static_cast<float>(caughtAt + 2.3 - fb::Time::timeAsDouble));
+  EXPECT_LT(GroundDistance(m.me->transform().position(), m.PositionOf("CageIn")), 1e-3f);
+  EXPECT_TRUE(m.Active("CageRing"));
+  m.Hold(3.5f);
+  EXPECT_TRUE(m.Active("CageRing"));
+  const float fill = m.ctx.Get<fb::Image>("CageRing")->fillAmount;
+  EXPECT_NEAR(fill, 0.5f, 0.05f) << "half of the seven seconds have passed";
+
+  m.Hold(static_cast<float>(caughtAt + 9.3 - fb::Time::timeAsDouble));
+  EXPECT_FALSE(m.me->IsDead());
+  EXPECT_FALSE(m.Active("CageRing"));
+  const glm::vec3 out = m.PositionOf("CageOut");
+  EXPECT_LT(GroundDistance(m.me->transform().position(), out), 0.05f) << Text3(m.me->transform().position());
+
+  // Free again: a swipe to the right runs the kid toward +x.
+  const glm::vec3 target = out + glm::vec3(3.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return target; }, 0.3f, nullptr, 3.0f)) << Text3(m.me->transform().position());
+  EXPECT_TRUE(m.gc->gameStarted);
+  EXPECT_EQ(m.ctx.log->Count("Catch"), 1u);
 }
 
 // The clock running out decides the match for the maniac side, whichever side the player took.
