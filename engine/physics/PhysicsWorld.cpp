@@ -108,7 +108,11 @@ struct Entry {
   std::unique_ptr<btRigidBody> body;
   bool bodyInWorld = false;
   int layer = 0;
-  uint64_t version = 0;  // the transform's version when we last wrote or read it
+  // The transform as we last wrote or read it: its version, and its world pose (which a parent
+  // can change without touching the transform itself).
+  uint64_t version = 0;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
   // Body settings as last applied, to notice changes made at run time.
   float mass = 0, drag = 0, friction = 0;
   bool useGravity = true, freeze = false, kinematic = false;
@@ -315,6 +319,18 @@ bool SettingsChanged(const Entry& e) {
          e.freeze != rb.freezeRotation || e.kinematic != rb._kinematic || e.layer != LayerOf(e.go);
 }
 
+void Synced(Entry& e, const Transform& tr) {
+  e.version = tr.version();
+  e.position = tr.position();
+  e.rotation = tr.rotation();
+}
+
+// Set by hand, or carried by a parent that moved or turned (a turntable with a character on it).
+bool MovedByHand(const Entry& e, const Transform& tr) {
+  if (tr.version() != e.version) return true;
+  return tr.parent() && (tr.position() != e.position || tr.rotation() != e.rotation);
+}
+
 btTransform ColliderPose(const Collider& c) {
   const Transform& t = c.transform();
   return Pose(t.TransformPoint(c.center), t.rotation());
@@ -363,7 +379,7 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
     // Written back after every step or moved by hand since: either way the transform is current.
     e.body->setWorldTransform(Pose(tr.position(), tr.rotation()));
     e.body->setInterpolationWorldTransform(e.body->getWorldTransform());
-    e.version = tr.version();
+    Synced(e, tr);
   }
 
   const glm::vec3 scale = tr.lossyScale();
@@ -453,7 +469,7 @@ void PhysicsWorld::KinematicChanged(RigidBody& rb) {
   e->layer = LayerOf(e->go);
   _impl->world.addRigidBody(&body, Group(e->layer), static_cast<int>(_collides[e->layer]));
   body.forceActivationState(DISABLE_DEACTIVATION);
-  e->version = tr.version();
+  Synced(*e, tr);
 }
 
 // ---- stepping ----
@@ -485,11 +501,11 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
     if (e.kinematic) {
       // Kinematic bodies follow their transforms; Bullet derives their velocity from the move.
       e.body->setWorldTransform(Pose(tr.position(), tr.rotation()));
-    } else if (tr.version() != e.version) {
+    } else if (MovedByHand(e, tr)) {
       // Moved or turned by hand: teleport, keeping the velocity.
       e.body->setWorldTransform(Pose(tr.position(), tr.rotation()));
       e.body->setInterpolationWorldTransform(e.body->getWorldTransform());
-      e.version = tr.version();
+      Synced(e, tr);
     }
   }
   world.stepSimulation(dt, 1, dt);
@@ -500,7 +516,7 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       const btTransform& pose = e.body->getWorldTransform();
       tr.SetPosition(Glm(pose.getOrigin()));
       if (!e.freeze) tr.SetRotation(Glm(pose.getRotation()));
-      e.version = tr.version();
+      Synced(e, tr);
     }
     // Triggers riding on bodies follow them at once, so that ray tests see them there.
     if (e.body) SyncStandalone(world, e);

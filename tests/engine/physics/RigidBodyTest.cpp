@@ -144,6 +144,43 @@ TEST(RigidBody, TransformSetByHandTeleportsKeepingVelocity) {
   EXPECT_FALSE(Physics::Raycast({0.1f, 5, -3}, {0, 0, 1}, 5));
 }
 
+struct CarryCase {
+  const char* label;
+  glm::vec3 parentPosition;
+  float parentYaw;  // degrees
+  glm::vec3 expected;  // the rider's world position afterwards
+};
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.label; }
+
+class CarriedByParent : public ::testing::TestWithParam<CarryCase> {};
+
+// A character standing on the turntable turns with it: moving or turning the parent moves the
+// body, although the rider's own transform was never written.
+TEST_P(CarriedByParent, BodyGoesWithItsParent) {
+  const CarryCase& c = GetParam();
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Turntable", "components": [], "children": [
+      {"name": "Rider", "position": [0, 0, 2], "components": [
+        {"type": "RigidBody", "useGravity": false, "freezeRotation": true}, {"type": "BoxCollider"}]}]}]})"));
+  ctx.Step(3);
+  fb::Transform& table = ctx.Find("Turntable")->transform();
+  table.SetPositionAndRotation(c.parentPosition, fb::math::Euler(0, c.parentYaw, 0));
+  ctx.Step(2);
+  fb::Transform& rider = ctx.Find("Rider")->transform();
+  EXPECT_NEAR(glm::distance(rider.position(), c.expected), 0.0f, 1e-4f)
+      << "(" << rider.position().x << ", " << rider.position().y << ", " << rider.position().z << ")";
+  EXPECT_NEAR(glm::distance(rider.localPosition(), glm::vec3(0, 0, 2)), 0.0f, 1e-4f);
+  EXPECT_TRUE(Physics::Raycast(c.expected + glm::vec3(0, 5, 0), {0, -1, 0}, 10));
+  EXPECT_FALSE(Physics::Raycast({0, 5, 2}, {0, -1, 0}, 10)) << "the body stayed behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, CarriedByParent,
+    ::testing::Values(CarryCase{"ParentMoved", {3, 0, 0}, 0, {3, 0, 2}},
+                      CarryCase{"ParentTurnedHalfWay", {0, 0, 0}, 180, {0, 0, -2}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A frozen body keeps the rotation game code gives its transform, and its shape turns with it.
 TEST(RigidBody, FrozenRotationIsPushedFromTheTransform) {
   fbtest::SceneTestContext ctx(kStep);
