@@ -42,7 +42,8 @@ Options (run and window):
 Window only:
   --fullscreen          fullscreen on the current display
   --width W, --height H window size in screen units                                [1280x720]
-  --screenshot FILE     render --frames frames, save the last as PNG and quit
+  --screenshot FILE     step --frames frames (default 1) at the --dt frame time, save the last
+                        one drawn as PNG and quit; --start, --input and --autopilot apply
 
 sim only:
   --matches N           number of matches                                                [10]

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "app/MatchDriver.h"
@@ -23,6 +24,8 @@ namespace {
 // A frame that took longer than this (a stall, a breakpoint, a dragged window) is played as
 // this long, so the characters do not jump across the map.
 constexpr float kLongestFrame = 0.1f;
+// Frames a screenshot run draws before the captured one: enough for every GL object to exist.
+constexpr long long kCaptureDrawnFrames = 3;
 
 struct Toggles {
   bool paused = false;     // Escape
@@ -99,7 +102,6 @@ int RunWindow(const Options& given) {
   bool quit = false;
   long long frame = 0;
   double last = platform::Window::Now();
-  float shownDt = 0;
   int exitCode = 0;
 
   auto draw = [&] {
@@ -136,16 +138,18 @@ int RunWindow(const Options& given) {
       window.WaitForEvents(100);
       continue;
     }
-    shownDt = shownDt <= 0 ? realDt : shownDt + (realDt - shownDt) * 0.1f;
     drawable = window.drawableSize();
     Screen::SetSize(drawable.x, drawable.y);
 
+    // A screenshot run draws only its last frames: the game does not depend on drawing, and a
+    // long match then takes seconds, not minutes, under a software renderer.
+    const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
     if (hold) {
       draw();
     } else {
       const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
       driver.BeforeFrame(frame);
-      SceneManager::Frame(dt, draw);
+      SceneManager::Frame(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
       ++frame;
     }
     if (capture && frame >= captureFrame) {
@@ -159,7 +163,7 @@ int RunWindow(const Options& given) {
       }
       break;
     }
-    window.Swap();
+    if (drawn) window.Swap();
     if (!capture && o.frames >= 0 && frame >= o.frames) break;
   }
 

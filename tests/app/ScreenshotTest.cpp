@@ -1,0 +1,216 @@
+// The game in a window, seen through `fusebox --screenshot`: the menu, a running match and both
+// result panels are drawn, and what a player must see is in the picture. Runs under Xvfb with
+// Mesa's software renderer (xvfb-run), or on the desktop when there is no xvfb-run.
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunOutput {
+  int code = -1;
+  std::string out;
+};
+
+RunOutput Shell(const std::string& cmd) {
+  RunOutput r;
+  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Tail(const std::string& s) { return s.size() > 2000 ? s.substr(s.size() - 2000) : s; }
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;  // top row first
+  Rgb at(int x, int y) const {
+    const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+// A rectangle in pixels of the 1280 x 720 picture, top left origin (the UI's reference size, so
+// the scene's canvas units are pixels here).
+struct Box {
+  int x0, y0, x1, y1;
+};
+
+bool Near(Rgb c, Rgb want, int tolerance) {
+  return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+         std::abs(c.b - want.b) <= tolerance;
+}
+
+template <class Pred>
+int Count(const Picture& p, Box b, Pred pred) {
+  int n = 0;
+  for (int y = std::max(0, b.y0); y < std::min(p.height, b.y1); ++y)
+    for (int x = std::max(0, b.x0); x < std::min(p.width, b.x1); ++x) n += pred(p.at(x, y)) ? 1 : 0;
+  return n;
+}
+
+int Area(Box b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
+
+// The horizontal span of the pixels matching `pred` in `b` (0 when none).
+template <class Pred>
+int Span(const Picture& p, Box b, Pred pred) {
+  int lo = b.x1, hi = b.x0 - 1;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x)
+      if (pred(p.at(x, y))) {
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+  return hi >= lo ? hi - lo + 1 : 0;
+}
+
+size_t DistinctColours(const Picture& p) {
+  std::set<int> seen;
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3 * 7) seen.insert(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
+  return seen.size();
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Runs the windowed program with `args` and a screenshot path; loads the picture.
+::testing::AssertionResult Capture(const std::string& args, Picture& out, std::string* printed = nullptr) {
+  const std::string path =
+      ::testing::TempDir() + "/fusebox_shot_" + std::to_string(getpid()) + "_" + std::to_string(rand()) + ".png";
+  std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(path) + " " + args;
+  if (Shell("command -v xvfb-run >/dev/null").code == 0) {
+    // A server number of our own: parallel tests must not race for the same display.
+    const int server = 100 + static_cast<int>(getpid() % 800);
+    cmd = "xvfb-run -a -n " + std::to_string(server) + " -s '-screen 0 1280x720x24' " + cmd;
+  } else if (!std::getenv("DISPLAY")) {
+    return ::testing::AssertionFailure() << "no display: install xvfb (tools/setup.sh) or run on a desktop";
+  }
+  RunOutput r = Shell(cmd);
+  if (printed) *printed = r.out;
+  if (r.code != 0) return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
+  std::remove(path.c_str());
+  if (!data) return ::testing::AssertionFailure() << "no readable PNG at " << path << "\n" << Tail(r.out);
+  out.width = w;
+  out.height = h;
+  out.rgb.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  stbi_image_free(data);
+  if (w != 1280 || h != 720) return ::testing::AssertionFailure() << "picture is " << w << "x" << h;
+  return ::testing::AssertionSuccess();
+}
+
+// How many frames the headless runner needs, with `args`, until the result panel shows, and
+// the outcome it reads ("" when the match did not end).
+struct Ending {
+  long long frames = 0;
+  std::string outcome;
+};
+Ending PlayHeadless(const std::string& args) {
+  RunOutput r = Shell(Quote(FUSEBOX_BIN) + " run --log-level error " + args);
+  Ending e;
+  long long frames = 0;
+  size_t at = r.out.find("Ran ");
+  if (at != std::string::npos && std::sscanf(r.out.c_str() + at, "Ran %lld frames", &frames) == 1) e.frames = frames;
+  at = r.out.find("Result: ");
+  if (at != std::string::npos) {
+    size_t end = r.out.find(' ', at + 8);
+    e.outcome = r.out.substr(at + 8, end - at - 8);
+  }
+  return e;
+}
+
+bool IsGreen(Rgb c) { return c.g > c.r + 15 && c.g > c.b + 15; }
+bool IsWhite(Rgb c) { return c.r > 225 && c.g > 225 && c.b > 225; }
+bool IsDark(Rgb c) { return c.r < 70 && c.g < 70 && c.b < 80; }
+// The start and restart buttons' blue, and the result panel's outcome word's gold.
+const Rgb kButtonBlue{41, 107, 199};
+const Rgb kOutcomeGold{255, 230, 89};
+bool IsButtonBlue(Rgb c) { return Near(c, kButtonBlue, 30); }
+bool IsOutcomeGold(Rgb c) { return Near(c, kOutcomeGold, 40); }
+
+// Where the scene lays out its UI, in pixels of the reference 1280 x 720 screen.
+const Box kBottomButton{430, 534, 850, 630};   // "Play as a kid"
+const Box kClock{540, 16, 740, 92};            // the match clock and its panel
+const Box kOutcomeWord{260, 155, 1020, 265};   // the result panel's outcome word
+const Box kRestartButton{460, 525, 820, 615};  // "Play again"
+
+TEST(Screenshot, menu_shows_the_turntable_and_the_side_button) {
+  Picture p;
+  ASSERT_TRUE(Capture("--frames 30 --seed 1", p));
+  EXPECT_GT(DistinctColours(p), 200u) << "a flat picture: the scene was not drawn";
+  // The ground around the turntable.
+  EXPECT_GT(Count(p, {0, 0, 1280, 720}, IsGreen), 1280 * 720 / 10);
+  // The side button is filled with its colour and carries a white label.
+  EXPECT_GT(Count(p, kBottomButton, IsButtonBlue), Area(kBottomButton) * 6 / 10);
+  EXPECT_GT(Count(p, kBottomButton, IsWhite), 300);
+  // The title in gold at the top.
+  EXPECT_GT(Count(p, {440, 40, 840, 130}, [](Rgb c) { return Near(c, {255, 217, 77}, 40); }), 1500);
+}
+
+TEST(Screenshot, match_shows_the_hud_clock_over_the_map) {
+  Picture p;
+  ASSERT_TRUE(Capture("--frames 300 --seed 3 --start kid --autopilot", p));
+  EXPECT_GT(DistinctColours(p), 200u);
+  EXPECT_GT(Count(p, {0, 0, 1280, 720}, IsGreen), 1280 * 720 / 10);
+  // The clock's digits in white on its dark panel.
+  EXPECT_GT(Count(p, kClock, IsWhite), 400);
+  EXPECT_GT(Count(p, kClock, IsDark), Area(kClock) / 3);
+  // The menu is gone.
+  EXPECT_LT(Count(p, kBottomButton, IsButtonBlue), Area(kBottomButton) / 10);
+}
+
+// Both result panels, from the real map: a kid on autopilot who escapes (the seed is searched
+// with the headless runner, so retuning the map does not break the test), and a kid who never
+// moves and loses when the clock runs out.
+TEST(Screenshot, result_panels_show_the_outcome_word_and_the_restart_button) {
+  Ending win;
+  int seed = 1;
+  for (; seed <= 30 && win.outcome != "ПОБЕДА"; ++seed) win = PlayHeadless("--start kid --autopilot --seed " + std::to_string(seed));
+  ASSERT_EQ(win.outcome, "ПОБЕДА") << "no seed in 1..30 gives an autopiloted kid an escape";
+  const int winSeed = seed - 1;
+  Ending loss = PlayHeadless("--start kid --seed 1");
+  ASSERT_EQ(loss.outcome, "ПРОИГРЫШ");
+
+  struct Shot {
+    const char* outcome;
+    std::string args;
+    Picture picture;
+  } shots[] = {
+      {"ПОБЕДА", "--start kid --autopilot --seed " + std::to_string(winSeed) + " --frames " + std::to_string(win.frames + 30), {}},
+      {"ПРОИГРЫШ", "--start kid --seed 1 --frames " + std::to_string(loss.frames + 30), {}},
+  };
+  for (Shot& s : shots) {
+    std::string printed;
+    ASSERT_TRUE(Capture(s.args, s.picture, &printed)) << s.args;
+    EXPECT_NE(printed.find(std::string("Result: ") + s.outcome), std::string::npos) << Tail(printed);
+    EXPECT_GT(Count(s.picture, kOutcomeWord, IsOutcomeGold), 1500) << s.outcome << ": the outcome word is missing";
+    EXPECT_GT(Count(s.picture, kRestartButton, IsButtonBlue), Area(kRestartButton) * 6 / 10) << s.outcome;
+    EXPECT_GT(Count(s.picture, kRestartButton, IsWhite), 300) << s.outcome << ": the restart label is missing";
+  }
+  // Eight letters are drawn wider than six: each panel shows its own word, not a stale one.
+  const int winSpan = Span(shots[0].picture, kOutcomeWord, IsOutcomeGold);
+  const int lossSpan = Span(shots[1].picture, kOutcomeWord, IsOutcomeGold);
+  EXPECT_GT(winSpan, 200);
+  EXPECT_GT(lossSpan, winSpan + 60) << "win word " << winSpan << " px, loss word " << lossSpan << " px";
+}
+
+}  // namespace
