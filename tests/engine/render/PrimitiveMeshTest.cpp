@@ -1,0 +1,92 @@
+// The unit meshes behind MeshRenderer's shapes: outward winding (what back-face culling keeps),
+// unit extents (a renderer's size is a plain scale), and the capsule's two stretchable halves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/render/PrimitiveMesh.h"
+
+namespace {
+
+using fb::MeshRenderer;
+using fb::render::BuildPrimitive;
+using fb::render::MeshData;
+
+struct ShapeCase {
+  const char* name;
+  MeshRenderer::Shape shape;
+  glm::vec3 extent;  // full size along each axis
+};
+std::ostream& operator<<(std::ostream& os, const ShapeCase& c) { return os << c.name; }
+
+class Primitive : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Primitive, every_triangle_faces_out_of_the_shape) {
+  const MeshData m = BuildPrimitive(GetParam().shape);
+  ASSERT_FALSE(m.indices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  int faces = 0;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    ASSERT_LT(m.indices[i + 2], m.vertices.size());
+    const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+    glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+    if (glm::length(n) < 1e-7f) continue;  // the sphere's pole fans
+    glm::vec3 shading = a.normal + b.normal + c.normal;
+    EXPECT_GT(glm::dot(n, shading), 0.0f) << "triangle " << i / 3 << " winds inward";
+    ++faces;
+  }
+  EXPECT_GT(faces, 0);
+}
+
+TEST_P(Primitive, spans_its_unit_extent_centred_on_the_origin_with_unit_normals) {
+  const MeshData m = BuildPrimitive(GetParam().shape);
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const auto& v : m.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+    EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+  }
+  const glm::vec3 e = GetParam().extent;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(hi[k] - lo[k], e[k], 1e-4f) << "axis " << k;
+    EXPECT_NEAR(hi[k] + lo[k], 0.0f, 1e-4f) << "axis " << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Primitive,
+    ::testing::Values(ShapeCase{"Box", MeshRenderer::Shape::Box, {1, 1, 1}},
+                      ShapeCase{"Capsule", MeshRenderer::Shape::Capsule, {1, 1, 1}},
+                      ShapeCase{"Cylinder", MeshRenderer::Shape::Cylinder, {1, 1, 1}},
+                      ShapeCase{"Cone", MeshRenderer::Shape::Cone, {1, 1, 1}},
+                      ShapeCase{"Sphere", MeshRenderer::Shape::Sphere, {1, 1, 1}},
+                      ShapeCase{"Plane", MeshRenderer::Shape::Plane, {1, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The vertex shader pulls the halves apart by the instance's stretch: every vertex must belong
+// to exactly one half, the upper one above the equator, or a long capsule tears.
+TEST(PrimitiveCapsule, upper_half_stretches_up_and_lower_half_down) {
+  const MeshData m = BuildPrimitive(MeshRenderer::Shape::Capsule);
+  int up = 0, down = 0;
+  for (const auto& v : m.vertices) {
+    ASSERT_TRUE(v.stretch == 1.0f || v.stretch == -1.0f) << "stretch " << v.stretch;
+    if (v.position.y > 1e-5f) {
+      EXPECT_EQ(v.stretch, 1.0f);
+    }
+    if (v.position.y < -1e-5f) {
+      EXPECT_EQ(v.stretch, -1.0f);
+    }
+    (v.stretch > 0 ? up : down)++;
+  }
+  EXPECT_EQ(up, down);
+  // Stretched by s, the capsule spans 1 + 2s: the equator triangles join the two halves.
+  bool joined = false;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    float s0 = m.vertices[m.indices[i]].stretch, s1 = m.vertices[m.indices[i + 1]].stretch,
+          s2 = m.vertices[m.indices[i + 2]].stretch;
+    joined |= !(s0 == s1 && s1 == s2);
+  }
+  EXPECT_TRUE(joined);
+}
+
+}  // namespace
