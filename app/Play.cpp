@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/DevToolsBridge.h"
 #include "app/MatchDriver.h"
 #include "app/Runner.h"
 #include "engine/camera/Camera.h"
@@ -31,6 +32,7 @@ struct Toggles {
   bool paused = false;     // Escape
   bool inspector = false;  // F2
   bool overlay = false;    // F3
+  bool navmesh = true;     // F4: the navigation mesh in the overlay
 };
 
 }  // namespace
@@ -101,6 +103,7 @@ int RunWindow(const Options& given) {
   Toggles toggles;
   bool quit = false;
   long long frame = 0;
+  float lastFrameSeconds = 0;
   double last = platform::Window::Now();
   int exitCode = 0;
 
@@ -109,8 +112,11 @@ int RunWindow(const Options& given) {
     renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
     window.BeginImGuiFrame();
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    // Developer tools: F2 toggles the scene inspector, F3 the frame overlay (toggles.inspector,
-    // toggles.overlay); both come from engine/render/DevTools and are called from here.
+    if (scene && toggles.overlay) {
+      OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
+      DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+    }
+    if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
     if (toggles.paused) {
       render::PauseChoice c = render::DrawPauseOverlay();
       if (c == render::PauseChoice::Continue) toggles.paused = false;
@@ -126,7 +132,7 @@ int RunWindow(const Options& given) {
       if (ev.escape) toggles.paused = !toggles.paused;
       if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
       if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-      if (ev.toggleDebugLines) renderer.debugLines = !renderer.debugLines;
+      if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
     }
     // A screenshot run ignores focus: under a bare X server the window may never get it.
     const bool hold = !capture && (toggles.paused || window.inactive());
@@ -134,6 +140,7 @@ int RunWindow(const Options& given) {
     const double now = platform::Window::Now();
     const float realDt = static_cast<float>(now - last);
     last = now;
+    lastFrameSeconds = realDt;
     if (!capture && window.minimised()) {
       window.WaitForEvents(100);
       continue;
