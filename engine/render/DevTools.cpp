@@ -351,6 +351,12 @@ void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& a
     else if (navmesh)
       ImGui::Text("Navmesh triangles %d", triangles);
     ImGui::Checkbox("Labels", &labels);
+    // Off-screen characters have no label: the list names every one.
+    if (!agents.empty() && ImGui::TreeNode("Agents")) {
+      for (const DebugAgentView& a : agents)
+        ImGui::Text("%s: %s%s", a.name.c_str(), a.task.c_str(), a.followingPath ? "" : " (no path)");
+      ImGui::TreePop();
+    }
   }
   ImGui::End();
 }
