@@ -7,6 +7,7 @@
 #include "game/control/UserInput.h"
 #include "game/core/Maniac.h"
 #include "game/objectives/Generator.h"
+#include "game/ui/UIFollowTarget.h"
 #include "tests/game/core/MatchFixture.h"
 
 namespace {
@@ -80,6 +81,41 @@ TEST(GameController, ManiacSideGivesThePlayerTheManiac) {
   EXPECT_EQ(gen->onStartRepair.size(), 1u);
   EXPECT_EQ(gen->onStopRepair.size(), 1u);
 }
+
+// A computer kid working on a generator shows that generator's indicator to a maniac player
+// (and hides it when the kid leaves); a kid player gets no such indicator.
+struct RepairShownRow {
+  const char* name;
+  bool maniacSide;
+};
+
+class RepairIndicator : public ::testing::TestWithParam<RepairShownRow> {};
+
+TEST_P(RepairIndicator, FollowsTheKidsAtTheGenerator) {
+  MatchFixture f;
+  f.gc->StartGame(GetParam().maniacSide);
+  auto* gen = f.ctx.Get<fb::Generator>("Gen1");
+  auto* arrow = f.ctx.Get<fb::UIFollowTarget>("GenArrow");
+  ASSERT_EQ(gen->index, 0);
+  f.kids[1]->transform().SetPosition(gen->transform().position());
+  f.ctx.Step(1);
+  if (!GetParam().maniacSide) {
+    EXPECT_FALSE(arrow->gameObject()->activeSelf());
+    EXPECT_FALSE(arrow->target);
+    return;
+  }
+  EXPECT_TRUE(arrow->gameObject()->activeSelf());
+  EXPECT_TRUE(arrow->target == gen->gameObject());
+  EXPECT_TRUE(arrow->player == f.maniac->gameObject());
+  f.kids[1]->transform().SetPosition({30, 0, 30});
+  f.ctx.Step(1);
+  EXPECT_FALSE(arrow->gameObject()->activeSelf());
+  EXPECT_TRUE(arrow->target == gen->gameObject()) << "hiding re-aims it all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, RepairIndicator,
+                         ::testing::Values(RepairShownRow{"Maniac", true}, RepairShownRow{"Kid", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GameController, ScoreLabelShowsWholePartOfPlayerScore) {
   MatchFixture f;
