@@ -130,4 +130,74 @@ TEST(Cages, ReleasedKidCanBeCaughtAgainAtOnce) {
   EXPECT_EQ(f.ctx.log->Count("Catch"), 2u);
 }
 
+// A second catch while the first attack still runs: each attack cages its own kid 2.2 s after
+// its own catch, in the next free cage, and scores on its own.
+TEST(CatchScenario, OverlappingAttacksEachCageTheirOwnKid) {
+  CatchFixture f;
+  f.Place(f.kidA, {0.2f, 0, 0});
+  f.StepUntilCaught(f.kidA);
+  const float catchA = fb::Time::time;
+  f.ctx.Simulate(1.0f);
+  f.Place(f.kidB, {-0.2f, 0, 0});
+  f.StepUntilCaught(f.kidB);
+  ASSERT_TRUE(f.kidB->IsDead());
+  const float catchB = fb::Time::time;
+  ASSERT_GT(catchB - catchA, 1.0f);
+
+  f.ctx.Simulate(catchA + 2.3f - fb::Time::time);
+  EXPECT_FLOAT_EQ(f.maniacCh->score(), 150.0f);
+  ExpectNear(f.kidA->transform().position(), PositionOf(f, "In1"));
+  ExpectNear(f.kidB->transform().position(), glm::vec3(-0.2f, 0, 0));
+  f.ctx.Simulate(catchB + 2.3f - fb::Time::time);
+  EXPECT_FLOAT_EQ(f.maniacCh->score(), 300.0f);
+  ExpectNear(f.kidB->transform().position(), PositionOf(f, "In2"));
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 2u);
+}
+
+// The attack belongs to the maniac and the release to the cage controller: switching off or
+// destroying the owner midway drops what was still to come.
+struct OwnerRow {
+  const char* name;
+  const char* owner;  // object switched off or whose component is destroyed
+  bool destroy;       // destroy the component instead of switching the object off
+  float at;           // seconds after the catch
+};
+
+class SequenceOwnerStops : public ::testing::TestWithParam<OwnerRow> {};
+
+TEST_P(SequenceOwnerStops, NothingLaterHappens) {
+  const OwnerRow& row = GetParam();
+  CatchFixture f;
+  const glm::vec3 caughtAt(0.2f, 0, 0);
+  f.Place(f.kidA, caughtAt);
+  f.StepUntilCaught(f.kidA);
+  ASSERT_TRUE(f.kidA->IsDead());
+  f.ctx.Simulate(row.at);
+  fb::GameObject* owner = f.ctx.Find(row.owner);
+  if (row.destroy) {
+    if (auto* m = owner->GetComponent<fb::Maniac>()) fb::Destroy(m);
+    if (auto* c = owner->GetComponent<fb::CageController>()) fb::Destroy(c);
+  } else {
+    owner->SetActive(false);
+  }
+  f.ctx.Simulate(9.0f);
+  EXPECT_TRUE(f.kidA->IsDead()) << "never released";
+  if (row.at < 2.2f) {
+    EXPECT_FLOAT_EQ(f.maniacCh->score(), 0.0f);
+    ExpectNear(f.kidA->transform().position(), caughtAt);
+    EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 0u);
+  } else {
+    EXPECT_FLOAT_EQ(f.maniacCh->score(), 150.0f);
+    ExpectNear(f.kidA->transform().position(), PositionOf(f, "In1"));
+    EXPECT_TRUE(f.ctx.Get<fb::Cage>("Cage1")->isFull) << "the cage stays full";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, SequenceOwnerStops,
+                         ::testing::Values(OwnerRow{"ManiacSwitchedOff", "Maniac", false, 1.0f},
+                                           OwnerRow{"ManiacComponentDestroyed", "Maniac", true, 0.5f},
+                                           OwnerRow{"CagesSwitchedOff", "Cages", false, 4.0f},
+                                           OwnerRow{"CageControllerDestroyed", "Cages", true, 4.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
