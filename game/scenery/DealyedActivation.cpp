@@ -10,8 +10,11 @@
 namespace fb {
 
 int DealyedActivation::Iterations(float delay, float frameTime) {
-  // nearbyint rounds halves to even in the default rounding mode.
-  const double n = std::nearbyint(static_cast<double>(delay) / static_cast<double>(frameTime));
+  // The quotient is taken in float, as the two values are held: 0.025 / 0.01 is then exactly
+  // 2.5 (a double quotient of the same floats lands just above it). nearbyint rounds halves to
+  // even in the default rounding mode.
+  const float quotient = delay / frameTime;
+  const double n = std::nearbyint(static_cast<double>(quotient));
   const double iterations = n * 200.0;
   // A zero frame time or a huge delay would not fit an int: one batch takes everything.
   if (std::isnan(iterations)) return 1;

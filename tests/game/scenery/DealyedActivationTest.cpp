@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchRow{0.5f, 1.0f / 60.0f, 6000, "30 frames"},
                       BatchRow{0.625f, 0.25f, 400, "exactly 2.5 goes to the even 2"},
                       BatchRow{0.875f, 0.25f, 800, "exactly 3.5 goes to the even 4"},
+                      // In float 0.025 / 0.01 is exactly 2.5; a double quotient would round up.
+                      BatchRow{0.025f, 0.01f, 400, "a float quotient of 2.5 goes to the even 2"},
                       BatchRow{-1.0f, 1.0f / 60.0f, 1, "a negative delay still switches children on"},
                       BatchRow{0.5f, 0.0f, INT_MAX, "a zero frame time takes everything at once"},
                       BatchRow{0.0f, 0.0f, 1, "0 / 0 counts as no delay"}));
