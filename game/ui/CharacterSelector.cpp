@@ -14,10 +14,12 @@
 namespace fb {
 
 void CharacterSelector::Start() {
-  offset = cam->offset;
-  cam->offset.y = kMenuOffsetY;
-  cam->offset.z = kMenuOffsetZ;
-  GameController::instance->onStartGame.Add(this, &CharacterSelector::OnGameStarted);
+  if (cam) {
+    offset = cam->offset;
+    cam->offset.y = kMenuOffsetY;
+    cam->offset.z = kMenuOffsetZ;
+  }
+  if (GameController::instance) GameController::instance->onStartGame.Add(this, &CharacterSelector::OnGameStarted);
   Apply();
 }
 
@@ -25,7 +27,7 @@ void CharacterSelector::Update() {
   const float t = Time::deltaTime * kTurnRate;
   // a + (b - a) * 1 need not be b in floating point; a full step lands on the target exactly.
   yRot = t >= 1.0f ? targetYRot : math::Lerp(yRot, targetYRot, t);
-  characters->transform().SetRotation(math::Euler(0.0f, yRot, 0.0f));
+  if (characters) characters->transform().SetRotation(math::Euler(0.0f, yRot, 0.0f));
 }
 
 void CharacterSelector::Left() {
@@ -43,17 +45,19 @@ void CharacterSelector::Right() {
 }
 
 void CharacterSelector::Apply() {
-  btnManiac->SetActive(isManiac);
-  btnKid->SetActive(!isManiac);
+  if (btnManiac) btnManiac->SetActive(isManiac);
+  if (btnKid) btnKid->SetActive(!isManiac);
 }
 
 void CharacterSelector::OnGameStarted() {
   Log::Error("Game started");
-  cam->offset = offset;
-  // The maniac model may be the match's maniac: keep it in the world when the turntable goes.
-  if (Maniac* maniac = characters->GetComponentInChildren<Maniac>()) maniac->transform().SetParent(nullptr, true);
-  characters->SetActive(false);
-  GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
+  if (cam) cam->offset = offset;
+  if (characters) {
+    // The maniac model may be the match's maniac: keep it in the world when the turntable goes.
+    if (Maniac* maniac = characters->GetComponentInChildren<Maniac>()) maniac->transform().SetParent(nullptr, true);
+    characters->SetActive(false);
+  }
+  if (GameController::instance) GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
   Destroy(this);
 }
 

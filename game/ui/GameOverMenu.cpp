@@ -10,22 +10,20 @@ namespace fb {
 
 void GameOverMenu::Show(bool win, bool maniac, int maniacScore, int kidsScore, int reward) {
   gameObject()->SetActive(true);
-  if (win) {
-    imgLines->sprite = winLines;
-    lblState->text = "ПОБЕДА";
-  } else {
-    imgLines->sprite = looseLines;
-    lblState->text = "ПРОИГРЫШ";
-  }
-  imgPlayer->sprite = maniac ? maniacSprite : kidsSprite;
+  // A label or picture the scene left unset is skipped; the rest of the panel still fills.
+  if (imgLines) imgLines->sprite = win ? winLines : looseLines;
+  if (lblState) lblState->text = win ? "ПОБЕДА" : "ПРОИГРЫШ";
+  if (imgPlayer) imgPlayer->sprite = maniac ? maniacSprite : kidsSprite;
   // Pictures are sprite names, not scene objects: the image now showing it stands as context.
-  Log::Info("Set " + ToText(maniac), imgPlayer.get());
-  lblReward->text = std::to_string(reward);
-  lblManiacScore->text = std::to_string(maniacScore);
-  lblKidsScore->text = std::to_string(kidsScore);
+  Log::Info("Set " + ToText(maniac), imgPlayer ? imgPlayer.get() : nullptr);
+  if (lblReward) lblReward->text = std::to_string(reward);
+  if (lblManiacScore) lblManiacScore->text = std::to_string(maniacScore);
+  if (lblKidsScore) lblKidsScore->text = std::to_string(kidsScore);
 }
 
-void Panel::Start() { restartButt->onClick.Add(this, &Panel::Restart); }
+void Panel::Start() {
+  if (restartButt) restartButt->onClick.Add(this, &Panel::Restart);
+}
 
 void Panel::Restart() { SceneManager::Load("Game2"); }
 

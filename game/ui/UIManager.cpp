@@ -1,5 +1,7 @@
 #include "game/ui/UIManager.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/SceneManager.h"
@@ -25,6 +27,23 @@ int ManiacScore(const GameController& gc) { return gc.maniac.get() ? static_cast
 
 size_t ExitCount() { return GoalManager::instance ? GoalManager::instance->goalList.size() : 0; }
 
+// The clock as whole seconds: timer + 0.99 truncated toward zero, digits only. Printed from the
+// float itself, since a clock set far beyond any integer type would not convert.
+std::string ClockText(float timer) {
+  const double whole = std::trunc(static_cast<double>(timer + 0.99f)) + 0.0;  // + 0.0: no "-0"
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.0f", whole);
+  return buf;
+}
+
+// Victory and defeat differ only in the outcome and the reward.
+void OpenResult(GameOverMenu* menu, bool win, int reward) {
+  if (!menu) return;
+  const GameController* gc = GameController::instance ? GameController::instance.get() : nullptr;
+  const bool playerIsManiac = gc && gc->player == gc->maniac;
+  menu->Show(win, playerIsManiac, gc ? ManiacScore(*gc) : 0, gc ? gc->playerScore() : 0, reward);
+}
+
 }  // namespace
 
 void UIManager::Awake() {
@@ -43,8 +62,8 @@ void UIManager::OnDestroy() {
 
 void UIManager::Start() {
   timer = gameTime;
-  buttManiac->onClick.Add(this, &UIManager::StartManiack);
-  buttChild->onClick.Add(this, &UIManager::StartChild);
+  if (buttManiac) buttManiac->onClick.Add(this, &UIManager::StartManiack);
+  if (buttChild) buttChild->onClick.Add(this, &UIManager::StartChild);
 }
 
 void UIManager::StartManiack() { onStartGame.Invoke(true); }
@@ -64,7 +83,7 @@ void UIManager::Update() {
   int kidsLeft = 0;
   for (const Ref<Character>& kid : gc->kids)
     if (kid) ++kidsLeft;
-  lblNumKids->text = "Kids: " + std::to_string(kidsLeft) + "/4";
+  if (lblNumKids) lblNumKids->text = "Kids: " + std::to_string(kidsLeft) + "/4";
 
   if (timer > 0.0f) {
     timer -= Time::deltaTime;
@@ -74,11 +93,12 @@ void UIManager::Update() {
       TimeIsOver();
     }
   }
-  timeText->text = std::to_string(static_cast<long long>(timer + 0.99f));
+  if (timeText) timeText->text = ClockText(timer);
 }
 
 void UIManager::TimeIsOver() {
   const Ref<GameController>& gc = GameController::instance;
+  if (!gc) return;
   // Running out the clock is the maniac side's victory.
   if (gc->player == gc->maniac) {
     Log::Info("Call win " + ToText(timer));
@@ -91,20 +111,21 @@ void UIManager::TimeIsOver() {
 
 void UIManager::GameWin() {
   osWinGame.Invoke();
-  const Ref<GameController>& gc = GameController::instance;
-  gameOverMenu->Show(true, gc->player == gc->maniac, ManiacScore(*gc), gc->playerScore(), 150);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, true, 150);
 }
 
 void UIManager::EndGame() {
   endGame.Invoke();
-  const Ref<GameController>& gc = GameController::instance;
-  gameOverMenu->Show(false, gc->player == gc->maniac, ManiacScore(*gc), gc->playerScore(), 100);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, false, 100);
 }
 
 void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
   if (stageText) stageText->text = stage;
+  // Without a container there is no row to build markers in.
+  if (!parent) return;
   Transform* container = &parent->transform();
   if (isStageGeneration) {
+    if (!imageGeneration || !GameController::instance) return;
     const int count = GameController::instance->countGenerationStage;
     for (int i = 0; i < count; ++i) imageList.emplace_back(Instantiate(*imageGeneration, container));
     return;
@@ -114,7 +135,7 @@ void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
   // child list: walk a copy of the old children.
   const std::vector<Transform*> old = container->children();
   for (Transform* child : old) Destroy(child->gameObject());
-  const size_t exits = ExitCount();
+  const size_t exits = imageGoal ? ExitCount() : 0;
   for (size_t i = 0; i < exits; ++i) imageList.emplace_back(Instantiate(*imageGoal, container));
 }
 
@@ -157,6 +178,7 @@ void UIManager::ShowExits() {
 }
 
 void UIManager::IndicatorCage(glm::vec3 posCage, float time) {
+  if (!cageIndicator) return;
   GameObject* ring = cageIndicator->gameObject();
   ring->SetActive(true);
   // Owned by this manager, so hiding the ring does not cut the run short.

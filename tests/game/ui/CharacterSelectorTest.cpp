@@ -158,3 +158,29 @@ TEST(CharacterSelector, match_start_restores_the_camera_frees_the_maniac_and_cle
 }
 
 }  // namespace
+
+namespace {
+
+// A selector whose scene set neither the camera nor the turntable still switches sides and
+// clears itself away when the match starts.
+TEST(CharacterSelector, without_camera_or_turntable_it_still_switches_and_clears_away) {
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Game", "components": [{"type": "GameController"}]},
+    {"id": "btnManiac", "name": "BtnManiac"},
+    {"id": "btnKid", "name": "BtnKid"},
+    {"name": "Selector", "components": [{"type": "CharacterSelector", "btnManiac": "@btnManiac",
+      "btnKid": "@btnKid"}]}]})"));
+  ctx.Step(1);
+  EXPECT_FALSE(ctx.Find("BtnManiac")->activeSelf());
+  ctx.Get<CharacterSelector>("Selector")->Right();
+  ctx.Step(3);
+  EXPECT_TRUE(ctx.Find("BtnManiac")->activeSelf());
+  EXPECT_FALSE(ctx.Find("BtnKid")->activeSelf());
+  fb::GameController::instance->onStartGame.Invoke();
+  ctx.Step(1);
+  EXPECT_EQ(ctx.log->Count("Game started"), 1u);
+  EXPECT_EQ(ctx.Find("Selector")->GetComponent<CharacterSelector>(), nullptr);
+}
+
+}  // namespace

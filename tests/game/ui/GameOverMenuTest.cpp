@@ -93,6 +93,24 @@ TEST(ResultPanel, second_show_overwrites_the_first) {
   EXPECT_EQ(ctx.Get<fb::Text>("Reward")->text, "100");
 }
 
+// A panel whose scene set only the outcome label still opens and names the outcome.
+TEST(ResultPanel, unset_pictures_and_labels_are_skipped) {
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Result", "active": false, "components": [{"type": "GameOverMenu", "lblState": "@state"}],
+     "children": [{"id": "state", "name": "State", "components": [{"type": "Text"}]},
+                  {"id": "restart", "name": "Restart", "components": [{"type": "Panel"}]}]}]})"));
+  ctx.Get<GameOverMenu>("Result")->Show(false, false, 1, 2, 100);
+  ctx.Step(1);  // the restart control starts without a button
+  EXPECT_TRUE(ctx.Find("Result")->activeSelf());
+  EXPECT_EQ(ctx.Get<fb::Text>("State")->text, "ПРОИГРЫШ");
+  ASSERT_EQ(ctx.log->Count("Set False"), 1u);
+  for (const auto& l : ctx.log->lines)
+    if (l.text == "Set False") {
+      EXPECT_EQ(l.context, "");
+    }
+}
+
 TEST(ResultPanel, restart_button_requests_the_map) {
   SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kPanel));

@@ -103,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockRow{"landing_on_zero_runs_out", 0.5f, 0.25f, 2, "0", true},
                       ClockRow{"stays_out_after_the_end", 0.1f, 0.25f, 8, "0", true},
                       ClockRow{"zero_clock_never_runs_out", 0.0f, 0.25f, 8, "0", false},
-                      ClockRow{"negative_clock_never_runs_out", -3.0f, 0.25f, 8, "-2", false}),
+                      ClockRow{"negative_clock_never_runs_out", -3.0f, 0.25f, 8, "-2", false},
+                      ClockRow{"minus_a_hundredth_shows_0_without_a_sign", -1.0f, 0.25f, 1, "0", false},
+                      // Far beyond any integer type: the float's own digits, not a wrapped cast.
+                      ClockRow{"huge_clock_prints_every_digit", 1e20f, 0.25f, 1, "100000002004087734272", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HudClock, starts_at_the_match_length_and_stands_still_in_the_menu) {
@@ -388,6 +391,33 @@ TEST(HudStart, side_button_without_a_handler_does_nothing) {
   EXPECT_FALSE(h.gc->gameStarted);
   EXPECT_TRUE(h.Active("Menu"));
   UIManager::onStartGame.Add(h.ui, &UIManager::StartGame);  // the manager takes it back on destroy
+}
+
+// ---- a HUD the scene left unwired ----
+
+// Only the clock is set: every label, panel, template, container and button is missing. The
+// manager skips what it cannot reach and still decides the match.
+TEST(HudUnwired, missing_scene_references_are_skipped_and_the_clock_still_decides) {
+  SceneTestContext ctx(0.25f);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Game", "components": [{"type": "GameController"}]},
+    {"name": "HUD", "components": [{"type": "UIManager", "gameTime": 0.5}]}]})"));
+  ctx.Step(1);
+  UIManager* ui = UIManager::instance.get();
+  GameController* gc = GameController::instance.get();
+  ui->Stage("Stage: Generation", true);
+  ui->GeneratorRepaired(nullptr);
+  ui->Stage("Stage: Exit", false);
+  ui->ShowExits();
+  ui->IndicatorCage({0, 0, 0}, 7.0f);
+  EXPECT_TRUE(ui->imageList.empty());
+  EXPECT_EQ(ui->numRepaired, 0);
+
+  gc->gameStarted = true;
+  ctx.Step(3);
+  EXPECT_EQ(ui->timer, 0.0f);
+  EXPECT_EQ(ctx.log->CountPrefix("Call "), 1u);
+  EXPECT_FALSE(gc->gameStarted);
 }
 
 // ---- reloading the map ----
