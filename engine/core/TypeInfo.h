@@ -59,6 +59,7 @@ struct MethodInfo {
   std::function<void(Object*, const MethodArg&)> invoke;
   bool editorButton = false;
   std::string buttonText;
+  bool buttonShowInfo = true;  // whether the editor shows the method's info beside its button
 };
 
 struct TypeInfo {

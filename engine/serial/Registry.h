@@ -148,10 +148,12 @@ class TypeBuilder {
       (static_cast<T*>(o)->*fn)(std::get<std::string>(a));
     });
   }
-  // Marks the method declared last as an editor button.
-  TypeBuilder& EditorButton(std::string text = "") {
+  // Marks the method declared last as an editor button, with its label ("" for the method's
+  // name) and whether the editor shows the method's info beside it.
+  TypeBuilder& EditorButton(std::string text = "", bool showInfo = true) {
     _t.methods.back().editorButton = true;
     _t.methods.back().buttonText = std::move(text);
+    _t.methods.back().buttonShowInfo = showInfo;
     return *this;
   }
 

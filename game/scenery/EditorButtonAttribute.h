@@ -21,7 +21,7 @@ struct EditorButtonAttribute {
 // Marks the method registered last on `builder`.
 template <class T>
 TypeBuilder<T> MarkEditorButton(TypeBuilder<T> builder, const EditorButtonAttribute& attribute) {
-  builder.EditorButton(attribute.text);
+  builder.EditorButton(attribute.text, attribute.showInfo);
   return builder;
 }
 
