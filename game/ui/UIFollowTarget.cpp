@@ -15,7 +15,7 @@ namespace {
 
 // The indicator's diagnostics print vectors with one decimal, unlike the log's usual form.
 std::string Vec1(const glm::vec3& v) {
-  char buf[96];
+  char buf[160];  // three components of up to 40 digits each
   std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
                 static_cast<double>(v.z));
   return buf;

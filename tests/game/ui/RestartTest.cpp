@@ -52,16 +52,22 @@ class MapRestart : public ::testing::Test {
     fb::Input::Frame({});
   }
 
-  // From the side-selection screen to the result panel: start as a kid and let the clock run
-  // out, then wait a frame so the panel's restart button is wired.
-  void PlayToTheResultPanel() {
+  // From the side-selection screen to the result panel: pick a side on the turntable, start,
+  // and let the clock run out (a win for the maniac side), then wait a frame so the panel's
+  // restart button is wired. The panel is filled exactly once: a handler left over from an
+  // earlier map would fill it again.
+  void PlayToTheResultPanel(bool asManiac) {
     ctx.Step(1);
-    Tap("btnKid");
-    ASSERT_TRUE(fb::GameController::instance->gameStarted) << "the kid button did not start a match";
+    ctx.log->lines.clear();
+    if (asManiac) Tap("btnRight");
+    Tap(asManiac ? "btnManiac" : "btnKid");
+    ASSERT_TRUE(fb::GameController::instance->gameStarted) << "the side button did not start a match";
     UIManager::instance->timer = 0.05f;
     for (int i = 0; i < 10 && !ctx.Find("GameOver")->activeSelf(); ++i) ctx.Step(1);
     ASSERT_TRUE(ctx.Find("GameOver")->activeSelf()) << "the result panel never opened";
-    EXPECT_EQ(ctx.Get<fb::Text>("lblState")->text, "ПРОИГРЫШ");
+    EXPECT_EQ(ctx.Get<fb::Text>("lblState")->text, asManiac ? "ПОБЕДА" : "ПРОИГРЫШ");
+    EXPECT_EQ(ctx.log->Count(asManiac ? "Set True" : "Set False"), 1u);
+    EXPECT_EQ(ctx.log->CountPrefix("Set "), 1u);
     ctx.Step(1);
   }
 
@@ -82,7 +88,7 @@ TEST_F(MapRestart, ten_restarts_reload_game2_and_leave_one_handler_in_each_stati
 
   for (int round = 0; round < 10; ++round) {
     const std::string when = "restart " + std::to_string(round + 1);
-    PlayToTheResultPanel();
+    PlayToTheResultPanel(round % 2 == 1);
     if (HasFatalFailure()) return;
     const UIManager* before = UIManager::instance.get();
     Tap("restart");
