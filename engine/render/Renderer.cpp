@@ -72,13 +72,9 @@ float Lit(float ndl) {
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   // Steeper surfaces need more bias against acne.
   float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
-  float z = p.z - bias;
-  float s = 0.0;
-  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, -0.5) * u_shadowTexel * 1.5, z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, -0.5) * u_shadowTexel * 1.5, z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(-0.5, 0.5) * u_shadowTexel * 1.5, z));
-  s += texture(u_shadowMap, vec3(p.xy + vec2(0.5, 0.5) * u_shadowTexel * 1.5, z));
-  return s * 0.25;
+  // One lookup: the linear-filtered depth compare blends the four nearest texels already,
+  // which keeps the edges soft at a quarter of the cost of four taps on a software renderer.
+  return texture(u_shadowMap, vec3(p.xy, p.z - bias));
 }
 
 void main() {
@@ -398,7 +394,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
 
   const LightSetup& light = _list.light;
   glm::vec3 focus = ShadowFocus(*camera);
-  float radius = std::clamp(light.fogEnd * 0.45f, 12.0f, 32.0f);
+  // Half the side of the square the shadow map covers: what the match camera sees of the ground.
+  float radius = std::clamp(light.fogEnd * 0.3f, 10.0f, 24.0f);
   bool useShadows = shadows && EnsureShadowMap();
   glm::mat4 lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
 

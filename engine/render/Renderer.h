@@ -46,7 +46,7 @@ class Renderer {
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;  // texels; a software renderer pays for every one
   bool debugLines = false;
 
   const RenderStats& stats() const { return _stats; }

@@ -1,0 +1,173 @@
+// Frame time of the windowed game: a Game2 match at 1280 x 720 (the kid side on autopilot, the
+// HUD up), against a bare clear-and-swap loop on the same window, and the drawing alone with the
+// match frozen. Needs a display; under a software renderer run it as
+//   LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' build/release/bench/bench_render
+// (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
+// the GPU's work too. Counters: draw calls of the 3D passes and of the UI, instances, triangles.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/MatchDriver.h"
+#include "engine/EngineTypes.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/SceneManager.h"
+#include "engine/log/Log.h"
+#include "engine/platform/Window.h"
+#include "engine/random/Random.h"
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/UIRenderer.h"
+#include "game/GameTypes.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kDt = 1.0f / 60.0f;
+
+// One window, renderer and UI for the whole program (a GL context per benchmark would measure
+// context creation).
+struct Gfx {
+  fb::platform::Window window;
+  fb::render::Renderer renderer;
+  fb::render::UIRenderer ui;
+  std::string error;
+  bool ok = false;
+
+  Gfx() {
+    setenv("LP_NUM_THREADS", "2", 0);
+    fb::RegisterEngineTypes();
+    fb::RegisterGameTypes();
+    fb::Log::ClearSinks();
+    fb::Log::SetMinLevel(fb::LogLevel::Error);
+    fb::Log::AddSink(std::make_shared<fb::MemorySink>());
+    fb::platform::WindowConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    config.vsync = false;
+    ok = window.Open(config, error) && renderer.Init(error);
+  }
+  ~Gfx() {
+    fb::SceneManager::Unload();
+    renderer.Shutdown();
+    window.Close();
+  }
+  glm::ivec2 size() const { return window.drawableSize(); }
+
+  void Draw() {
+    glm::ivec2 d = size();
+    fb::Scene* scene = fb::SceneManager::active();
+    renderer.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y);
+    window.BeginImGuiFrame();
+    if (scene) ui.Draw(*scene, d.x, d.y);
+    window.EndImGuiFrame();
+  }
+  void Present() {
+    window.Swap();
+    glFinish();
+  }
+};
+
+Gfx& G() {
+  static Gfx gfx;
+  return gfx;
+}
+
+bool Ready(benchmark::State& state) {
+  if (G().ok) return true;
+  state.SkipWithError(("no window: " + G().error).c_str());
+  return false;
+}
+
+// A match of Game2 some way in: the side picked by a real click, the kid on autopilot.
+struct Match {
+  fb::app::Options options;
+  std::unique_ptr<fb::app::MatchDriver> driver;
+  long long frame = 0;
+
+  bool Start(long long warmFrames) {
+    options.start = "kid";
+    options.autopilot = true;
+    options.seed = 3;
+    fb::Random::InitState(options.seed);
+    fb::SceneManager::ResetClock();
+    driver = std::make_unique<fb::app::MatchDriver>(options);
+    std::string error;
+    glm::ivec2 d = G().size();
+    fb::Screen::SetSize(d.x, d.y);
+    if (!driver->Prepare(error) || !fb::SceneManager::LoadImmediately("Game2")) return false;
+    // Played without drawing up to the moment measured: the kids spread out, the HUD is up.
+    while (frame < warmFrames) Step(false);
+    return true;
+  }
+  void Step(bool draw) {
+    driver->BeforeFrame(frame++);
+    if (draw) {
+      fb::SceneManager::Frame(kDt, [] { G().Draw(); });
+      G().Present();
+    } else {
+      fb::SceneManager::Frame(kDt);
+    }
+  }
+};
+
+void Report(benchmark::State& state) {
+  const fb::render::RenderStats& s = G().renderer.stats();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["draw3d"] = s.drawCalls;
+  state.counters["drawUI"] = G().window.imguiDrawCalls();
+  state.counters["instances"] = static_cast<double>(s.instances);
+  state.counters["triangles"] = static_cast<double>(s.triangles);
+}
+
+void BM_ClearAndSwap(benchmark::State& state) {
+  if (!Ready(state)) return;
+  glm::ivec2 d = G().size();
+  for (auto _ : state) {
+    glViewport(0, 0, d.x, d.y);
+    glClearColor(0.3f, 0.4f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    G().Present();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The whole frame a player gets: the match steps, then the scene and the HUD are drawn.
+// Argument: the shadow map's size in texels (0: no shadows).
+void BM_Game2Frame(benchmark::State& state) {
+  if (!Ready(state)) return;
+  Match m;
+  if (!m.Start(600)) {
+    state.SkipWithError("Game2 did not load");
+    return;
+  }
+  const fb::render::Renderer defaults;
+  G().renderer.shadows = state.range(0) != 0;
+  if (state.range(0)) G().renderer.shadowMapSize = static_cast<int>(state.range(0));
+  for (auto _ : state) m.Step(true);
+  Report(state);
+  G().renderer.shadows = defaults.shadows;
+  G().renderer.shadowMapSize = defaults.shadowMapSize;
+}
+BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Drawing alone: the same match frozen, each frame drawn again.
+void BM_Game2DrawOnly(benchmark::State& state) {
+  if (!Ready(state)) return;
+  Match m;
+  if (!m.Start(600)) {
+    state.SkipWithError("Game2 did not load");
+    return;
+  }
+  for (auto _ : state) {
+    G().Draw();
+    G().Present();
+  }
+  Report(state);
+}
+BENCHMARK(BM_Game2DrawOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+}  // namespace
