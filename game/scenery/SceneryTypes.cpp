@@ -29,9 +29,12 @@ void RegisterSceneryTypes() {
       .Tooltip("The \"wind\" direction in angles from standard X axis")
       .Field("directionRandomness", &TreeSwinger::directionRandomness).Range(0.0f, 180.0f)
       .Tooltip("The \"wind\" direction randomness")
-      .Field("enableYAxisSwinging", &TreeSwinger::enableYAxisSwinging);
+      .Field("enableYAxisSwinging", &TreeSwinger::enableYAxisSwinging)
+      .Tooltip("Swing about the vertical axis too, in place of the wind direction");
 
-  Register<DealyedActivation>("DealyedActivation").Field("delay", &DealyedActivation::delay);
+  Register<DealyedActivation>("DealyedActivation")
+      .Field("delay", &DealyedActivation::delay)
+      .Tooltip("Seconds before each batch of children comes on; also sizes the batches");
 
   Register<EnableTracker>("EnableTracker");
 }

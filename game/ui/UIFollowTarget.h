@@ -7,6 +7,10 @@
 // `player` to `target` leaves the screen beyond that, and at that edge point beyond the full
 // diagonal; always at least 50 units inside the border, turned or mirrored to face its edge.
 // It never hides itself. With `target` or `player` absent it keeps its last placement.
+// A target straight to the side on screen meets the side border (E = (+-W / 2, 0)) on any
+// canvas. A target straight above or below `player` has no flat direction and so no edge point:
+// it is still placed over its projected point within half the diagonal, and beyond that the
+// indicator keeps its last placement.
 #include <glm/glm.hpp>
 
 #include "engine/camera/Camera.h"

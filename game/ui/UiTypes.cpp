@@ -17,7 +17,7 @@ void RegisterUiTypes() {
   Register<UIFollowTarget>("UIFollowTarget")
       .Field("player", &UIFollowTarget::player)
       .Field("target", &UIFollowTarget::target)
-      .Field("log", &UIFollowTarget::log);
+      .Field("log", &UIFollowTarget::log).Tooltip("Log the placement steps every frame");
 
   Register<CageIndicator>("CageIndicator")
       .Field("fillingImage", &CageIndicator::fillingImage)
