@@ -1,7 +1,10 @@
 #pragma once
-// Colliders (Bullet shapes). A collider on an object without a RigidBody is static: it stays
-// where its transform puts it (moving the transform by hand moves it at the next fixed step).
-// A collider on an object with a RigidBody is part of that body.
+// Colliders (Bullet shapes). A collider on an object with a RigidBody is part of that body, and
+// so is one on an object below it that has no RigidBody of its own (the nearest body above
+// takes it; it moves with the body, and where it moves within the body it follows at the next
+// fixed step). Any other collider is static: it stays where its transform puts it (moving the
+// transform or a parent by hand moves it at the next fixed step). Triggers are never part of a
+// body: they follow their transforms on their own. A body's parts share the body's layer.
 // `enabled` (the component switch) takes the shape out of the world while off, so neither
 // contacts nor ray tests see it.
 // Layers: the object's layer; the scene's "physics" settings give the collision matrix.

@@ -89,13 +89,16 @@ bool InsideShape(const btCollisionShape* shape, const btVector3& p) {
 
 }  // namespace
 
-// One collider's shape. A collider of a body lives inside the body's compound; any other (static
-// colliders, and triggers, which must never push) gets a Bullet object of its own that follows
-// the collider's transform.
+// One collider's shape. A collider of a body (on the body's object, or below it on objects
+// without a body of their own) lives inside the body's compound; any other (static colliders,
+// and triggers, which must never push) gets a Bullet object of its own that follows the
+// collider's transform.
 struct Part {
   Collider* collider = nullptr;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
+  int child = -1;        // index in the body's compound
+  bool below = false;    // on an object below the body's: its place in the body can change
 };
 
 // Everything physical about one game object.
@@ -338,6 +341,32 @@ btTransform ColliderPose(const Collider& c) {
 
 }  // namespace
 
+// The entry whose running body a collider on `go` belongs to: go's own, else that of the
+// nearest object above it with one. Null: the collider stands on its own.
+static Entry* BodyFor(const PhysicsWorld::Impl& impl, const GameObject* go) {
+  for (const Transform* t = &go->transform(); t; t = t->parent())
+    if (Entry* e = impl.Find(t->gameObject()); e && e->rb) return e;
+  return nullptr;
+}
+
+// The colliders below `t` that its body takes in, down to (not into) objects with a body of
+// their own. Triggers stay on their own.
+static void CollectBelow(const PhysicsWorld::Impl& impl, const Transform& t, std::vector<Collider*>& out) {
+  for (const Transform* child : t.children()) {
+    const Entry* ce = impl.Find(child->gameObject());
+    if (ce && ce->rb) continue;
+    if (ce)
+      for (Collider* c : ce->colliders)
+        if (!c->isTrigger) out.push_back(c);
+    CollectBelow(impl, *child, out);
+  }
+}
+
+// Where a collider below the body's object sits in the body's frame.
+static btTransform LocalPose(const btRigidBody& body, const Collider& c) {
+  return body.getWorldTransform().inverse() * ColliderPose(c);
+}
+
 // Takes the object's Bullet objects out, rebuilds them from its running components and puts
 // them back. The body object itself survives, so its velocity does too.
 static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const unsigned* collides) {
@@ -383,7 +412,10 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
   }
 
   const glm::vec3 scale = tr.lossyScale();
+  // Without a body of its own, a collider below a body is part of that body instead.
+  const bool underBody = !e.body && BodyFor(impl, e.go);
   for (Collider* c : e.colliders) {
+    if (underBody && !c->isTrigger) continue;
     Part part;
     part.collider = c;
     part.shape = MakeShape(*c, scale);
@@ -391,6 +423,7 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
     part.shape->setUserPointer(c);
     if (e.body && !c->isTrigger) {
       btTransform local(btQuaternion::getIdentity(), Bt(c->center * scale));
+      part.child = e.compound->getNumChildShapes();
       e.compound->addChildShape(local, part.shape.get());
       c->_handle = e.body.get();
     } else {
@@ -409,6 +442,20 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
   }
 
   if (e.body) {
+    std::vector<Collider*> below;
+    CollectBelow(impl, tr, below);
+    for (Collider* c : below) {
+      Part part;
+      part.collider = c;
+      part.below = true;
+      part.shape = MakeShape(*c, c->transform().lossyScale());
+      if (!part.shape) continue;
+      part.shape->setUserPointer(c);
+      part.child = e.compound->getNumChildShapes();
+      e.compound->addChildShape(LocalPose(*e.body, *c), part.shape.get());
+      c->_handle = e.body.get();
+      e.parts.push_back(std::move(part));
+    }
     e.compound->recalculateLocalAabb();
     ApplyBodySettings(e, gravity);
     world.addRigidBody(e.body.get(), group, mask);
@@ -418,10 +465,23 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
   }
 }
 
+// Rebuilds every entry below `t`, down to (not into) objects with a body of their own: their
+// colliders have just joined or left a body above them.
+static void RebuildBelow(PhysicsWorld::Impl& impl, const Transform& t, const glm::vec3& gravity,
+                         const unsigned* collides) {
+  for (const Transform* child : t.children()) {
+    Entry* ce = impl.Find(child->gameObject());
+    if (ce && ce->rb) continue;
+    if (ce) Rebuild(impl, *ce, gravity, collides);  // it has colliders, so it stays
+    RebuildBelow(impl, *child, gravity, collides);
+  }
+}
+
 void PhysicsWorld::AddCollider(Collider& c) {
   Entry& e = _impl->Get(c.gameObject());
   if (std::find(e.colliders.begin(), e.colliders.end(), &c) == e.colliders.end()) e.colliders.push_back(&c);
   Rebuild(*_impl, e, _gravity, _collides);
+  if (Entry* owner = BodyFor(*_impl, c.gameObject()); owner && owner != &e) Rebuild(*_impl, *owner, _gravity, _collides);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -431,7 +491,10 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   auto it = std::find(e->colliders.begin(), e->colliders.end(), &c);
   if (it == e->colliders.end()) return;
   e->colliders.erase(it);
-  Rebuild(*_impl, *e, _gravity, _collides);
+  Entry* owner = BodyFor(*_impl, c.gameObject());
+  const bool ownedAbove = owner && owner != e;
+  Rebuild(*_impl, *e, _gravity, _collides);  // may drop the entry
+  if (ownedAbove) Rebuild(*_impl, *owner, _gravity, _collides);
 }
 
 void PhysicsWorld::AddBody(RigidBody& rb) {
@@ -443,6 +506,11 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
   }
   e.rb = &rb;
   Rebuild(*_impl, e, _gravity, _collides);
+  // The colliders below now belong to this body rather than to one further up, or to none.
+  Transform& tr = rb.transform();
+  RebuildBelow(*_impl, tr, _gravity, _collides);
+  if (tr.parent())
+    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject())) Rebuild(*_impl, *above, _gravity, _collides);
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& rb) {
@@ -451,7 +519,12 @@ void PhysicsWorld::RemoveBody(RigidBody& rb) {
   if (e->body && !rb._kinematic) rb._velocity = Glm(e->body->getLinearVelocity());
   rb._handle = nullptr;
   e->rb = nullptr;
-  Rebuild(*_impl, *e, _gravity, _collides);
+  Rebuild(*_impl, *e, _gravity, _collides);  // may drop the entry
+  // Its colliders, and those below it, go to a body further up, or stand on their own.
+  Transform& tr = rb.transform();
+  RebuildBelow(*_impl, tr, _gravity, _collides);
+  if (tr.parent())
+    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject())) Rebuild(*_impl, *above, _gravity, _collides);
 }
 
 void PhysicsWorld::KinematicChanged(RigidBody& rb) {
@@ -484,6 +557,14 @@ void SyncStandalone(btDiscreteDynamicsWorld& world, Entry& e) {
     world.updateSingleAabb(p.object.get());
   }
 }
+
+// The stand-alone colliders on the objects below `t` (triggers a body carries).
+void SyncBelow(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& world, const Transform& t) {
+  for (const Transform* child : t.children()) {
+    if (Entry* ce = impl.Find(child->gameObject())) SyncStandalone(world, *ce);
+    SyncBelow(impl, world, *child);
+  }
+}
 }  // namespace
 
 void PhysicsWorld::FixedStep(Scene&, float dt) {
@@ -507,6 +588,16 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       e.body->setInterpolationWorldTransform(e.body->getWorldTransform());
       Synced(e, tr);
     }
+    // Colliders below the body's object that moved within it (a swinging part) take their place.
+    bool partsMoved = false;
+    for (auto& p : e.parts) {
+      if (!p.below) continue;
+      const btTransform local = LocalPose(*e.body, *p.collider);
+      if (SamePose(local, e.compound->getChildTransform(p.child))) continue;
+      e.compound->updateChildTransform(p.child, local, false);
+      partsMoved = true;
+    }
+    if (partsMoved) e.compound->recalculateLocalAabb();
   }
   world.stepSimulation(dt, 1, dt);
   for (auto& ep : _impl->entries) {
@@ -519,7 +610,10 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       Synced(e, tr);
     }
     // Triggers riding on bodies follow them at once, so that ray tests see them there.
-    if (e.body) SyncStandalone(world, e);
+    if (e.body) {
+      SyncStandalone(world, e);
+      SyncBelow(*_impl, world, e.go->transform());
+    }
   }
 }
 
