@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Ref.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -62,12 +64,21 @@ class MapRestart : public ::testing::Test {
     if (asManiac) Tap("btnRight");
     Tap(asManiac ? "btnManiac" : "btnKid");
     ASSERT_TRUE(fb::GameController::instance->gameStarted) << "the side button did not start a match";
+    // The map's HUD is wired: the menu gave way to the match display, which shows the clock,
+    // the stage and one marker per generator of the stage.
+    ctx.Step(1);
+    EXPECT_FALSE(ctx.Find("Menu")->activeSelf());
+    EXPECT_TRUE(ctx.Find("Hud")->activeSelf());
+    EXPECT_EQ(ctx.Get<fb::Text>("timeText")->text, std::to_string(static_cast<int>(UIManager::instance->gameTime)));
+    EXPECT_EQ(ctx.Get<fb::Text>("stageText")->text, "Stage: Generation");
+    EXPECT_EQ(ctx.Find("Markers")->transform().childCount(), fb::GameController::instance->countGenerationStage);
     UIManager::instance->timer = 0.05f;
     for (int i = 0; i < 10 && !ctx.Find("GameOver")->activeSelf(); ++i) ctx.Step(1);
     ASSERT_TRUE(ctx.Find("GameOver")->activeSelf()) << "the result panel never opened";
     EXPECT_EQ(ctx.Get<fb::Text>("lblState")->text, asManiac ? "ПОБЕДА" : "ПРОИГРЫШ");
     EXPECT_EQ(ctx.log->Count(asManiac ? "Set True" : "Set False"), 1u);
     EXPECT_EQ(ctx.log->CountPrefix("Set "), 1u);
+    EXPECT_FALSE(ctx.Find("Hud")->activeSelf());
     ctx.Step(1);
   }
 
@@ -90,14 +101,14 @@ TEST_F(MapRestart, ten_restarts_reload_game2_and_leave_one_handler_in_each_stati
     const std::string when = "restart " + std::to_string(round + 1);
     PlayToTheResultPanel(round % 2 == 1);
     if (HasFatalFailure()) return;
-    const UIManager* before = UIManager::instance.get();
+    const fb::Ref<UIManager> before = UIManager::instance;
     Tap("restart");
     // The reload waits for the start of the next frame.
     EXPECT_TRUE(fb::SceneManager::pendingLoad()) << when;
     ctx.Step(1);
     ASSERT_EQ(ctx.scene().name(), "Game2") << when;
     ASSERT_TRUE(UIManager::instance) << when;
-    EXPECT_NE(UIManager::instance.get(), before) << when << ": the map was not reloaded";
+    EXPECT_FALSE(before) << when << ": the map was not reloaded";
     EXPECT_FALSE(fb::GameController::instance->gameStarted) << when;
     EXPECT_FALSE(ctx.Find("GameOver")->activeSelf()) << when << ": a fresh map opens on the menu";
     ExpectOneHandlerEach(when);

@@ -440,14 +440,14 @@ TEST(HudReload, after_ten_reloads_each_static_list_holds_one_handler_of_the_new_
   ASSERT_TRUE(first.error.reason.empty()) << first.error.message();
   ctx.Step(1);
   for (int i = 0; i < 10; ++i) {
-    const UIManager* before = UIManager::instance.get();
+    const fb::Ref<UIManager> before = UIManager::instance;
     if (i % 2 == 0)
       UIManager::instance->RestartGame();
     else
       ctx.Get<fb::Button>("Restart")->Click();  // the result panel's restart
     ctx.Step(1);
     ASSERT_TRUE(UIManager::instance) << "reload " << i;
-    EXPECT_NE(UIManager::instance.get(), before);
+    EXPECT_FALSE(before) << "reload " << i << ": the old manager is still there";
     EXPECT_EQ(UIManager::onStartGame.size(), 1u) << "reload " << i;
     EXPECT_EQ(UIManager::onWinNewGame.size(), 1u) << "reload " << i;
     EXPECT_EQ(UIManager::onEndGame.size(), 1u) << "reload " << i;
