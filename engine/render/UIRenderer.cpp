@@ -28,7 +28,7 @@ ImFont* g_hudFont = nullptr;
 using Poly = std::vector<glm::vec2>;  // convex, pixels relative to the rectangle's bottom left
 struct Piece {
   Poly poly;
-  float shade = 1.0f;  // multiplies the tint's colour (details of icons)
+  glm::vec4 tint{1.0f};  // multiplies the image's colour (details of icons, glow of rays)
 };
 
 Poly Rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
@@ -69,7 +69,10 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
   const glm::vec2 c(w * 0.5f, h * 0.5f);
   std::vector<Piece> out;
   auto add = [&](Poly p, float shade = 1.0f) {
-    if (p.size() >= 3) out.push_back({std::move(p), shade});
+    if (p.size() >= 3) out.push_back({std::move(p), glm::vec4(shade, shade, shade, 1.0f)});
+  };
+  auto addTinted = [&](Poly p, glm::vec4 tint) {
+    if (p.size() >= 3) out.push_back({std::move(p), tint});
   };
   auto figure = [&]() {
     add(Ellipse({c.x, h * 0.74f}, glm::vec2(m * 0.17f)));
@@ -87,7 +90,8 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
       add({c + u0 * c * 0.72f, c + u0 * c, c + u1 * c, c + u1 * c * 0.72f});
     }
   } else if (sprite == "panel") {
-    add(RoundedRect(w, h, m * 0.12f));
+    // Rounded like a card, but a full-screen backdrop keeps nearly square corners.
+    add(RoundedRect(w, h, std::min(m * 0.12f, 28.0f)));
   } else if (sprite == "arrow") {
     add({{w * 0.45f, 0}, {w, h * 0.5f}, {w * 0.45f, h}});
     add(Rect(0, h * 0.32f, w * 0.46f, h * 0.68f));
@@ -110,15 +114,26 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
     }
     add(Rect(w * 0.08f, h * 0.84f, w * 0.92f, h * 0.94f));
     add(Rect(w * 0.08f, h * 0.06f, w * 0.92f, h * 0.16f));
+  } else if (sprite == "lines-loose") {
+    // A defeat: cold streaks falling behind the word.
+    const glm::vec4 cold(0.55f, 0.62f, 0.78f, 0.4f);
+    for (int i = 0; i < 14; ++i) {
+      float x = w * (0.04f + 0.92f * static_cast<float>(i) / 13.0f);
+      float top = h * (0.95f - 0.25f * static_cast<float>((i * 5) % 4) / 3.0f);
+      float len = h * (0.45f + 0.15f * static_cast<float>((i * 3) % 3));
+      addTinted(Bar({x, top}, {x - len * 0.25f, std::max(0.0f, top - len)}, m * 0.035f), cold);
+    }
   } else if (sprite.rfind("lines", 0) == 0) {
-    // Rays from the centre: a burst behind the result panel's picture.
-    for (int i = 0; i < 16; ++i) {
-      float a = 2 * kPi * static_cast<float>(i) / 16.0f, da = kPi / 40.0f;
-      glm::vec2 r = c * 1.0f;
-      add({c + glm::vec2(std::cos(a - da), std::sin(a - da)) * r * 0.25f,
-           c + glm::vec2(std::cos(a - da * 2), std::sin(a - da * 2)) * r,
-           c + glm::vec2(std::cos(a + da * 2), std::sin(a + da * 2)) * r,
-           c + glm::vec2(std::cos(a + da), std::sin(a + da)) * r * 0.25f});
+    // A victory: a warm burst of rays from the centre, long and short in turn.
+    const glm::vec4 warm(1.0f, 0.86f, 0.4f, 0.5f);
+    for (int i = 0; i < 20; ++i) {
+      float a = 2 * kPi * static_cast<float>(i) / 20.0f, da = kPi / 48.0f;
+      glm::vec2 r = c * (i % 2 ? 0.78f : 1.0f);
+      addTinted({c + glm::vec2(std::cos(a - da), std::sin(a - da)) * r * 0.2f,
+                 c + glm::vec2(std::cos(a - da * 2), std::sin(a - da * 2)) * r,
+                 c + glm::vec2(std::cos(a + da * 2), std::sin(a + da * 2)) * r,
+                 c + glm::vec2(std::cos(a + da), std::sin(a + da)) * r * 0.2f},
+                warm);
     }
   } else {
     add(Rect(0, 0, w, h));
@@ -202,7 +217,7 @@ void DrawPieces(ImDrawList* dl, const std::vector<Piece>& pieces, const Placemen
       area += a.x * b.y - b.x * a.y;
     }
     if (area < 0) std::reverse(pts.begin(), pts.end());
-    glm::vec4 c(glm::vec3(color) * p.shade, color.w);
+    glm::vec4 c = color * p.tint;
     dl->AddConvexPolyFilled(pts.data(), static_cast<int>(pts.size()), Color(c));
   }
   dl->Flags = saved;
@@ -269,6 +284,8 @@ void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToIm
   if (px < 1.0f) return;
   float size = px / to.scale.y;
   ImU32 col = Color(t.color);
+  ImU32 shadowCol = Color({0.0f, 0.0f, 0.0f, 0.45f * t.color.w});
+  const float shadow = std::max(1.0f, size * 0.045f);
   // Lines one by one so that each is aligned on its own.
   std::vector<std::string> lines;
   size_t start = 0;
@@ -288,6 +305,8 @@ void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToIm
     float x = topLeft.x;
     if (t.alignment == Text::Alignment::Center) x = (topLeft.x + bottomRight.x - ts.x) * 0.5f;
     else if (t.alignment == Text::Alignment::Right) x = bottomRight.x - ts.x;
+    // A soft drop shadow keeps labels readable over a bright scene.
+    dl->AddText(font, size, ImVec2(std::round(x + shadow), std::round(y + shadow)), shadowCol, line.c_str());
     dl->AddText(font, size, ImVec2(std::round(x), std::round(y)), col, line.c_str());
     y += lineH;
   }
