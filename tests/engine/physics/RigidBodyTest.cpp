@@ -1,6 +1,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/serial/Registry.h"
 #include "tests/engine/physics/VelocityDriver.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -84,6 +86,32 @@ TEST(RigidBody, KinematicSwitchStopsAndReleases) {
   rb->SetVelocity({0, 0, 1});
   ctx.Step(10);
   EXPECT_NEAR(ctx.Find("Body")->transform().position().z, 0.2f, 1e-4f);
+}
+
+// Where its own body stood whenever a hook ran.
+class PoseLog : public fb::Behaviour {
+ public:
+  std::vector<float> fixedX, updateX;
+  void FixedUpdate() { fixedX.push_back(transform().position().x); }
+  void Update() { updateX.push_back(transform().position().x); }
+  static void Register() { fb::Register<PoseLog>("TestPoseLog"); }
+};
+
+// In the frame loop each fixed step writes the body's pose back at once: the next step's
+// FixedUpdate and the frame's Update see where the body is, not where the frame began.
+TEST(RigidBody, PoseFlowsBackAfterEveryStep) {
+  PoseLog::Register();
+  fbtest::SceneTestContext ctx(0.05f);  // two steps in the first frame, three in the second
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Body", "components": [
+      {"type": "RigidBody", "useGravity": false}, {"type": "BoxCollider"}, {"type": "TestPoseLog"}]}]})"));
+  ctx.Get<RigidBody>("Body")->SetVelocity({1, 0, 0});
+  ctx.Step(2);
+  auto* log = ctx.Get<PoseLog>("Body");
+  const std::vector<float> fixed = {0.0f, 0.02f, 0.04f, 0.06f, 0.08f}, update = {0.04f, 0.1f};
+  ASSERT_EQ(log->fixedX.size(), fixed.size());
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_NEAR(log->fixedX[i], fixed[i], 1e-5f) << "step " << i;
+  ASSERT_EQ(log->updateX.size(), update.size());
+  for (size_t i = 0; i < update.size(); ++i) EXPECT_NEAR(log->updateX[i], update[i], 1e-5f) << "frame " << i;
 }
 
 struct SteeringCase {
