@@ -89,6 +89,38 @@ bool InsideShape(const btCollisionShape* shape, const btVector3& p) {
 
 }  // namespace
 
+// What a stand-alone collider's pose was computed from: every transform from its object up to
+// the root, with its version (bumped on every write), and the collider's centre. While they
+// all match, the pose cannot have changed, and a map's worth of static colliders costs a walk
+// up a short chain per step instead of a pose computed from matrices.
+struct PoseKey {
+  static constexpr int kMaxDepth = 6;
+  const Transform* node[kMaxDepth] = {};
+  uint64_t version[kMaxDepth] = {};
+  int depth = -1;  // -1: nothing stored (or too deep to store), so never a match
+  glm::vec3 center{0.0f};
+
+  bool Matches(const Collider& c) const {
+    int i = 0;
+    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i)
+      if (i >= depth || node[i] != n || version[i] != n->version()) return false;
+    return i == depth && c.center == center;
+  }
+  void Store(const Collider& c) {
+    center = c.center;
+    int i = 0;
+    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i) {
+      if (i == kMaxDepth) {
+        depth = -1;
+        return;
+      }
+      node[i] = n;
+      version[i] = n->version();
+    }
+    depth = i;
+  }
+};
+
 // One collider's shape. A collider of a body (on the body's object, or below it on objects
 // without a body of their own) lives inside the body's compound; any other (static colliders,
 // and triggers, which must never push) gets a Bullet object of its own that follows the
@@ -99,6 +131,7 @@ struct Part {
   std::unique_ptr<btCollisionObject> object;
   int child = -1;        // index in the body's compound
   bool below = false;    // on an object below the body's: its place in the body can change
+  PoseKey key;           // stand-alone colliders: what their Bullet object's pose came from
 };
 
 // Everything physical about one game object.
@@ -430,6 +463,7 @@ static void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity
       part.object = std::make_unique<btCollisionObject>();
       part.object->setCollisionShape(part.shape.get());
       part.object->setWorldTransform(ColliderPose(*c));
+      part.key.Store(*c);
       int flags = btCollisionObject::CF_STATIC_OBJECT;
       if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       part.object->setCollisionFlags(flags);
@@ -550,8 +584,9 @@ void PhysicsWorld::KinematicChanged(RigidBody& rb) {
 namespace {
 void SyncStandalone(btDiscreteDynamicsWorld& world, Entry& e) {
   for (auto& p : e.parts) {
-    if (!p.object) continue;
+    if (!p.object || p.key.Matches(*p.collider)) continue;
     btTransform pose = ColliderPose(*p.collider);
+    p.key.Store(*p.collider);
     if (SamePose(pose, p.object->getWorldTransform())) continue;
     p.object->setWorldTransform(pose);
     world.updateSingleAabb(p.object.get());
