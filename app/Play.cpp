@@ -81,6 +81,7 @@ int RunWindow(const Options& given) {
   config.height = o.height;
   config.fullscreen = o.fullscreen;
   config.vsync = !capture;
+  config.requireDisplay = !capture;
   if (!window.Open(config, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;

@@ -16,8 +16,18 @@ Window::~Window() { Close(); }
 bool Window::Open(const WindowConfig& config, std::string& error) {
   if (_window) return true;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string("cannot open a window (") + SDL_GetError() +
+            "); without a display, play headless with `fusebox run` or start under xvfb-run";
     return false;
+  }
+  if (config.requireDisplay) {
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver == "offscreen" || driver == "dummy") {
+      error = "cannot open a window: no display (only SDL's " + driver +
+              " driver); play headless with `fusebox run` or start under xvfb-run";
+      SDL_Quit();
+      return false;
+    }
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -92,53 +102,30 @@ glm::ivec2 Window::drawableSize() const {
 
 const char* Window::glRenderer() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
 
-void Window::PointerFromMouse(const SDL_Event& e) {
+void Window::Pointer(const SDL_Event& e) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(_window, &ww, &wh);
-  glm::ivec2 d = drawableSize();
-  auto toPixels = [&](int x, int y) {
-    float sx = static_cast<float>(d.x) / static_cast<float>(std::max(ww, 1));
-    float sy = static_cast<float>(d.y) / static_cast<float>(std::max(wh, 1));
-    return glm::vec2(static_cast<float>(x) * sx, static_cast<float>(d.y) - static_cast<float>(y) * sy);
-  };
-  const bool overDebugWindow = pointerBlocked || (_imgui && ImGui::GetIO().WantCaptureMouse);
+  _pointer.SetSizes({ww, wh}, drawableSize());
+  const bool blocked = pointerBlocked || (_imgui && ImGui::GetIO().WantCaptureMouse);
+  auto at = [](int x, int y) { return glm::vec2(static_cast<float>(x), static_cast<float>(y)); };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (e.button.button != SDL_BUTTON_LEFT || _mouseDown || _finger >= 0 || overDebugWindow) return;
-      _mouseDown = true;
-      Input::Push({PointerEvent::Down, toPixels(e.button.x, e.button.y)});
+      _pointer.MouseDown(e.button.button, at(e.button.x, e.button.y), e.button.which == SDL_TOUCH_MOUSEID, blocked);
       break;
     case SDL_MOUSEBUTTONUP:
-      if (e.button.button != SDL_BUTTON_LEFT || !_mouseDown) return;
-      _mouseDown = false;
-      Input::Push({PointerEvent::Up, toPixels(e.button.x, e.button.y)});
+      _pointer.MouseUp(e.button.button, at(e.button.x, e.button.y), e.button.which == SDL_TOUCH_MOUSEID);
       break;
     case SDL_MOUSEMOTION:
-      if (_finger >= 0) return;
-      Input::Push({PointerEvent::Move, toPixels(e.motion.x, e.motion.y)});
+      _pointer.MouseMove(at(e.motion.x, e.motion.y), e.motion.which == SDL_TOUCH_MOUSEID);
       break;
-    default: break;
-  }
-}
-
-void Window::PointerFromFinger(const SDL_Event& e) {
-  glm::ivec2 d = drawableSize();
-  // Finger positions are fractions of the window, top left origin.
-  glm::vec2 p(e.tfinger.x * static_cast<float>(d.x), (1.0f - e.tfinger.y) * static_cast<float>(d.y));
-  auto id = static_cast<long long>(e.tfinger.fingerId);
-  switch (e.type) {
     case SDL_FINGERDOWN:
-      if (_finger >= 0 || _mouseDown || pointerBlocked) return;
-      _finger = id;
-      Input::Push({PointerEvent::Down, p});
+      _pointer.FingerDown(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y}, blocked);
       break;
     case SDL_FINGERMOTION:
-      if (id == _finger) Input::Push({PointerEvent::Move, p});
+      _pointer.FingerMove(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y});
       break;
     case SDL_FINGERUP:
-      if (id != _finger) return;
-      _finger = -1;
-      Input::Push({PointerEvent::Up, p});
+      _pointer.FingerUp(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y});
       break;
     default: break;
   }
@@ -160,14 +147,10 @@ WindowEvents Window::Pump() {
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (e.button.which != SDL_TOUCH_MOUSEID) PointerFromMouse(e);
-        break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) PointerFromMouse(e);
-        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
-      case SDL_FINGERMOTION: PointerFromFinger(e); break;
+      case SDL_FINGERMOTION: Pointer(e); break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_LOST: _focused = false; break;
@@ -184,11 +167,7 @@ WindowEvents Window::Pump() {
     }
   }
   // A press held while the window goes away must not stay held for the game forever.
-  if ((inactive() || pointerBlocked) && (_mouseDown || _finger >= 0)) {
-    _mouseDown = false;
-    _finger = -1;
-    Input::Push({PointerEvent::Up, glm::vec2(Input::mousePosition())});
-  }
+  if (inactive() || pointerBlocked) _pointer.Release();
   return out;
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Window: the SDL2 window with its OpenGL 3.3 core context and Dear ImGui, and the event pump.
 //
-// Pointer input goes to fb::Input in pixels of the drawable (origin bottom left): the left mouse
-// button, or the first finger down (later fingers are ignored until it lifts). SDL's mouse
-// events synthesised from touches are dropped, so a tap is not counted twice. While the ImGui
-// inspector wants the mouse, presses over it do not reach the game.
+// Pointer input goes to fb::Input through a PointerRouter (the left mouse button or the first
+// finger, in drawable pixels, origin bottom left; SDL's mouse events made from touches dropped).
+// While an ImGui window wants the mouse, presses over it do not reach the game.
 #include <string>
 
 #include <glm/glm.hpp>
+
+#include "engine/platform/PointerRouter.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -19,6 +20,9 @@ struct WindowConfig {
   int width = 1280, height = 720;  // window units
   bool fullscreen = false;
   bool vsync = true;
+  // Refuse SDL's drivers that show nothing (offscreen, dummy): a person must see the game.
+  // Screenshot runs may render off screen.
+  bool requireDisplay = true;
 };
 
 // What the pump saw this frame besides pointer input.
@@ -73,16 +77,14 @@ class Window {
   static std::string PrefPath();
 
  private:
-  void PointerFromMouse(const SDL_Event& e);
-  void PointerFromFinger(const SDL_Event& e);
+  void Pointer(const SDL_Event& e);
 
   SDL_Window* _window = nullptr;
   void* _gl = nullptr;
   bool _imgui = false;
   bool _focused = true;
   bool _minimised = false;
-  bool _mouseDown = false;
-  long long _finger = -1;  // the primary finger's id, -1 when none is down
+  PointerRouter _pointer;
   int _imguiDrawCalls = 0;
 };
 

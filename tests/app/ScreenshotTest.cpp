@@ -1,6 +1,6 @@
 // The game in a window, seen through `fusebox --screenshot`: the menu, a running match and both
 // result panels are drawn, and what a player must see is in the picture. Runs under Xvfb with
-// Mesa's software renderer (xvfb-run), or on the desktop when there is no xvfb-run.
+// Mesa's software renderer (xvfb-run), or on the desktop (or off screen) when there is no xvfb-run.
 #include <gtest/gtest.h>
 
 #include <stb_image.h>
@@ -100,9 +100,8 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
     // A server number of our own: parallel tests must not race for the same display.
     const int server = 100 + static_cast<int>(getpid() % 800);
     cmd = "xvfb-run -a -n " + std::to_string(server) + " -s '-screen 0 1280x720x24' " + cmd;
-  } else if (!std::getenv("DISPLAY")) {
-    return ::testing::AssertionFailure() << "no display: install xvfb (tools/setup.sh) or run on a desktop";
   }
+  // Without xvfb-run the desktop's display is used, or SDL's offscreen driver when there is none.
   RunOutput r = Shell(cmd);
   if (printed) *printed = r.out;
   if (r.code != 0) return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
@@ -211,6 +210,15 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_the_restart_button) {
   const int lossSpan = Span(shots[1].picture, kOutcomeWord, IsOutcomeGold);
   EXPECT_GT(winSpan, 200);
   EXPECT_GT(lossSpan, winSpan + 60) << "win word " << winSpan << " px, loss word " << lossSpan << " px";
+}
+
+// A played game on SDL's offscreen driver would run where nobody sees it: it must say so and
+// stop, while a screenshot run may use it.
+TEST(Window, refuses_to_play_where_nobody_can_see_it) {
+  const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ";
+  RunOutput r = Shell(env + Quote(FUSEBOX_BIN) + " --frames 1 --log-file /dev/null --analytics /dev/null");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
 }
 
 }  // namespace
