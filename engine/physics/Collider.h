@@ -5,6 +5,8 @@
 // fixed step). Any other collider is static: it stays where its transform puts it (moving the
 // transform or a parent by hand moves it at the next fixed step). Triggers are never part of a
 // body: they follow their transforms on their own. A body's parts share the body's layer.
+// Which body takes a collider is settled when either enters the world (wakes, is switched on);
+// re-parenting an object later does not hand its colliders to another body.
 // `enabled` (the component switch) takes the shape out of the world while off, so neither
 // contacts nor ray tests see it.
 // Layers: the object's layer; the scene's "physics" settings give the collision matrix.

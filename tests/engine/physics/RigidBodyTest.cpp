@@ -60,6 +60,50 @@ INSTANTIATE_TEST_SUITE_P(
                       GravityCase{"WithoutGravity", R"(, "useGravity": false)", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
+struct MassCase {
+  const char* label;
+  float moving, resting;  // masses in kg
+  float changedTo;        // the moving body's mass set at run time before the hit; 0: kept
+  float after;            // the speed of their centre of mass after they meet
+};
+void PrintTo(const MassCase& c, std::ostream* os) { *os << c.label; }
+
+class BodyMass : public ::testing::TestWithParam<MassCase> {};
+
+// Two balls meet head on: the momentum of the moving one is shared according to their masses.
+TEST_P(BodyMass, MomentumIsSharedByMass) {
+  const MassCase& c = GetParam();
+  fbtest::SceneTestContext ctx(kStep);
+  const auto ball = [](const char* name, float x, float mass) {
+    return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
+           R"(, 0, 0], "components": [{"type": "RigidBody", "useGravity": false, "freezeRotation": true,
+           "friction": 0, "mass": )" + std::to_string(mass) + R"(}, {"type": "SphereCollider", "radius": 0.5}]})";
+  };
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [)" + ball("Moving", 0, c.moving) + ", " + ball("Resting", 2, c.resting) +
+                           "]}"));
+  auto* moving = ctx.Get<RigidBody>("Moving");
+  auto* resting = ctx.Get<RigidBody>("Resting");
+  moving->SetVelocity({1, 0, 0});
+  ctx.Step(10);
+  if (c.changedTo > 0) moving->mass = c.changedTo;
+  ctx.Step(90);  // they meet after one second
+  // Bullet's contact leaves them drifting slightly apart, but momentum is kept: the pair's
+  // centre of mass goes on at the shared speed.
+  const float m1 = c.changedTo > 0 ? c.changedTo : c.moving, m2 = c.resting;
+  const float v1 = moving->velocity().x, v2 = resting->velocity().x;
+  EXPECT_NEAR((m1 * v1 + m2 * v2) / (m1 + m2), c.after, 0.01f) << "speeds " << v1 << ", " << v2;
+  EXPECT_GE(v2, v1) << "the resting ball was passed through";
+  EXPECT_GT(v2, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masses, BodyMass,
+    ::testing::Values(MassCase{"Equal", 60, 60, 0, 0.5f},
+                      MassCase{"HeavierHitsLighter", 90, 30, 0, 0.75f},
+                      MassCase{"LighterHitsHeavier", 30, 90, 0, 0.25f},
+                      MassCase{"MassChangedOnTheWay", 30, 30, 90, 0.75f}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // The catch makes a kid kinematic and the release dynamic again; each switch stops the body.
 TEST(RigidBody, KinematicSwitchStopsAndReleases) {
   fbtest::SceneTestContext ctx(kStep);
