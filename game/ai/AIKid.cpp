@@ -170,10 +170,14 @@ void AIKid::SelectTargetModule() {
         }
         q += r;
       }
-      if (math::Distance(best, pos) > 1.0f)
+      if (math::Distance(best, pos) > 1.0f) {
         prevSearchDir = -r;  // next time leave at an angle from the way back
-      else
+      } else {
         prevDir = r;
+        // A reference that led nowhere is dropped: in a corner whose open side lies more than 90
+        // degrees from it, every direction it admits would go nowhere for the rest of the match.
+        prevSearchDir = glm::vec3(0.0f);
+      }
       targetPoint = best;
       ai::SetMarker(*this, best);
       break;

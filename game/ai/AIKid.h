@@ -69,7 +69,7 @@ class AIKid : public Behaviour {
   bool gameStarted = false;
   Ref<Generator> targetGenerator;       // the generator last chosen as the walking target
   Ref<Generator> compromisedGenerator;  // becomes avoided when the current flight ends, or none
-  glm::vec3 prevSearchDir{0.0f};        // reference direction for the next exploration
+  glm::vec3 prevSearchDir{0.0f};        // reference for the next exploration; zero after one that went nowhere
   bool log = false;                     // one information line per frame from the task choice
   std::string info;                     // generator choice
   std::string info2;                    // last path query

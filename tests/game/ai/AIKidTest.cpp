@@ -290,8 +290,8 @@ TEST_F(KidTest, exploration_march_stops_after_a_hundred_probes) {
 }
 
 // Nowhere to go (a patch of mesh smaller than one probe step): the goal stays within a unit,
-// the reference direction is kept and the heading is turned to the drawn direction instead.
-TEST_F(KidTest, exploration_going_nowhere_turns_the_heading_instead) {
+// the heading is turned to the drawn direction and the reference direction is dropped.
+TEST_F(KidTest, exploration_going_nowhere_turns_the_heading_and_drops_the_reference) {
   AIKid* ai = Make(AIScene().Ground(1.6f, 1.6f));
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchGenerator;
@@ -299,9 +299,28 @@ TEST_F(KidTest, exploration_going_nowhere_turns_the_heading_instead) {
   ai->prevDir = {0, 0, 0};
   ai->SelectTargetModule();
   EXPECT_LE(glm::length(ai->targetPoint), 1.0f + 1e-5f);
-  EXPECT_EQ(ai->prevSearchDir, glm::vec3(0, 0, 1));
+  EXPECT_EQ(ai->prevSearchDir, glm::vec3(0.0f));
   EXPECT_NEAR(glm::length(ai->prevDir), 1.0f, 1e-5f);
   EXPECT_EQ(ai->prevDir.y, 0.0f);
+}
+
+// A kid in a corner whose reference direction points into the corner: every direction within
+// 90 degrees of the reference leads off the mesh at once. Dropping the reference after a
+// fruitless march lets a later exploration leave through the open side.
+TEST_F(KidTest, exploration_gets_out_of_a_corner_it_faces) {
+  AIKid* ai = Make(AIScene().Ground(10, 10));
+  ASSERT_NE(ai, nullptr);
+  Place(Body("kid"), {4.5f, 0, 4.5f});
+  ai->task = Task::SearchGenerator;
+  ai->prevSearchDir = fb::math::Normalized(glm::vec3(1, 0, 1));
+  fb::Random::InitState(3);
+  int tries = 0;
+  do {
+    ai->SelectTargetModule();
+    ++tries;
+  } while (tries < 30 && glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)) <= 1.0f);
+  EXPECT_GT(glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)), 1.0f) << "still cornered after " << tries;
+  EXPECT_GT(tries, 1) << "the first exploration, bound to the reference, goes nowhere";
 }
 
 TEST_F(KidTest, flight_runs_three_units_away_from_the_maniac) {
