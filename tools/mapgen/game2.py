@@ -192,8 +192,11 @@ for cid, (x, z), (rx, rz) in CAGES:
     posts.append(obj(f"{cid}_roof", "Roof", (0, 1.95, 0), comps=[mesh("Box", CAGE, (1.6, 0.1, 1.6))]))
     posts.append(obj(f"{cid}_in", "Inside", (0, 0, 0)))
     posts.append(obj(f"{cid}_out", "Release", (rx - x, 0, rz - z)))
+    # The cage is solid: a walkable inside reached between the bars gives paths through it that
+    # computer players flip between on every query.
     cage_objs.append(obj(cid, "Cage", (x, 0, z), comps=[
-        {"type": "Cage", "posToplaceChild": f"@{cid}_in", "pointSpawnKids": f"@{cid}_out"}], children=posts))
+        {"type": "Cage", "posToplaceChild": f"@{cid}_in", "pointSpawnKids": f"@{cid}_out"},
+        {"type": "BoxCollider", "size": [1.54, 1.9, 1.54], "center": [0, 0.95, 0]}], children=posts))
 objects.append(obj("cages", "CageController", comps=[{"type": "CageController"}], children=cage_objs))
 
 # --- exits -----------------------------------------------------------------------------------
@@ -226,10 +229,11 @@ objects.append(obj("goals", "GoalManager", comps=[
 # --- characters ------------------------------------------------------------------------------
 def character(id_, name, pos, colour, speed, ai, active=True, extra=None, layer="IgnoreRaycast"):
     comps = [
-        {"type": "Character", "moveSpeed": speed, "turnSpeed": 12, "animator": f"@{id_}/Animator",
+        {"type": "Character", "moveSpeed": speed, "turnSpeed": 25, "animator": f"@{id_}/Animator",
          "tracesSystem": f"@{id_}_traces/ParticleSystem"},
         {"type": "RigidBody", "mass": 60, "freezeRotation": True},
-        {"type": "CapsuleCollider", "radius": 0.3, "height": 1.6, "center": [0, 0.8, 0]},
+        # Two bodies must fit within the maniac's touching distance of 0.4 to be caught.
+        {"type": "CapsuleCollider", "radius": 0.18, "height": 1.6, "center": [0, 0.8, 0]},
         {"type": "NavAgent", "radius": 0.3, "height": 1.6},
         {"type": "Animator", "model": "Character"},
         mesh("Capsule", colour, (0.6, 1.6, 0.6), (0, 0.8, 0)),
@@ -249,15 +253,20 @@ def character(id_, name, pos, colour, speed, ai, active=True, extra=None, layer=
     return obj(id_, name, pos, (0, 0, 0), comps=comps, children=children, active=active, layer=layer)
 
 
+# Speeds: a computer player steers for path corners it must come within 0.2 of, turning its
+# heading by about five times the angle still to turn per second; faster than about 1.3 units
+# per second it can circle a corner without ever reaching it.
+KID_SPEED = 1.2
+MANIAC_SPEED = 1.3
 kids = []
 KID_STARTS = [(-2.5, -7), (-1, -7), (1, -7), (2.5, -7)]
 for i in range(4):
     kids.append(character(f"kid{i + 1}", f"Kid{i + 1}", (KID_STARTS[i][0], 0, KID_STARTS[i][1]), KID_COLOURS[i],
-                          2.6, {"type": "AIKid", "character": f"@kid{i + 1}/Character",
+                          KID_SPEED, {"type": "AIKid", "character": f"@kid{i + 1}/Character",
                                 "agent": f"@kid{i + 1}/NavAgent"}))
-player_kid = character("playerKid", "PlayerKid", (0, 0, -7.5), KID_COLOURS[4], 2.6, None, active=False,
+player_kid = character("playerKid", "PlayerKid", (0, 0, -7.5), KID_COLOURS[4], KID_SPEED, None, active=False,
                        extra=[{"type": "UserInput", "character": "@playerKid/Character"}])
-maniac = character("maniac", "Maniac", (0, 0, 0), MANIAC, 2.9,
+maniac = character("maniac", "Maniac", (0, 0, 0), MANIAC, MANIAC_SPEED,
                    {"type": "AIManiac", "character": "@maniac/Character", "agent": "@maniac/NavAgent"},
                    extra=[{"type": "Maniac", "character": "@maniac/Character"}], layer="Maniac")
 # The maniac has no touch ring of its own.
@@ -401,7 +410,7 @@ objects.append(obj("ui", "UIManager", comps=[{
     "buttManiac": "@btnManiac/Button", "buttChild": "@btnKid/Button",
     "indicators": [f"@genInd{i}/UIFollowTarget" for i in range(6)],
     "indicatorGoal": [f"@goalInd{i}/UIFollowTarget" for i in range(2)],
-    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": 240,
+    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": 155,
     "indicatorManiacClose": "@maniacClose/Image", "gameOverMenu": "@gameOver/GameOverMenu",
     "lblScore": "@lblScore/Text", "lblNumKids": "@lblNumKids/Text", "cageIndicator": "@cageRing/RectTransform",
     "parent": "@markers", "imageGeneration": "@markerGen/Image", "imageGoal": "@markerGoal/Image",
