@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -17,6 +18,7 @@ namespace {
 
 // Kept to the common ground of GLSL 3.30 and GLSL ES 3.00; only the version line differs.
 constexpr const char* kVersion = "#version 330 core\n";
+constexpr const char* kVersionES = "#version 300 es\n";
 
 constexpr const char* kLitVertex = R"(
 precision highp float;
@@ -111,31 +113,12 @@ precision highp float;
 void main() {}
 )";
 
-constexpr const char* kLineVertex = R"(
-precision highp float;
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec4 a_color;
-uniform mat4 u_viewProj;
-out vec4 v_color;
-void main() {
-  v_color = a_color;
-  gl_Position = u_viewProj * vec4(a_position, 1.0);
-}
-)";
-
-constexpr const char* kLineFragment = R"(
-precision highp float;
-in vec4 v_color;
-layout(location = 0) out vec4 o_color;
-void main() { o_color = v_color; }
-)";
-
 constexpr size_t kInstanceFloats = 16 + 12 + 4;
 constexpr GLsizei kInstanceStride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
 
-unsigned Compile(GLenum kind, const char* body, std::string& error) {
+unsigned Compile(GLenum kind, const char* version, const char* body, std::string& error) {
   unsigned s = glCreateShader(kind);
-  const char* parts[] = {kVersion, body};
+  const char* parts[] = {version, body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
@@ -150,10 +133,10 @@ unsigned Compile(GLenum kind, const char* body, std::string& error) {
   return s;
 }
 
-unsigned Link(const char* vs, const char* fs, std::string& error) {
-  unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
+unsigned Link(const char* vs, const char* fs, std::string& error, const char* version = kVersion) {
+  unsigned v = Compile(GL_VERTEX_SHADER, version, vs, error);
   if (!v) return 0;
-  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  unsigned f = Compile(GL_FRAGMENT_SHADER, version, fs, error);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -203,14 +186,21 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
 
 Renderer::~Renderer() { Shutdown(); }
 
+bool Renderer::CompileAsES(std::string& error) {
+  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment}}) {
+    unsigned p = Link(vs, fs, error, kVersionES);
+    if (!p) return false;
+    glDeleteProgram(p);
+  }
+  return true;
+}
+
 bool Renderer::Init(std::string& error) {
   if (_ready) return true;
   _litProgram = Link(kLitVertex, kLitFragment, error);
   if (!_litProgram) return false;
   _depthProgram = Link(kDepthVertex, kDepthFragment, error);
   if (!_depthProgram) return false;
-  _lineProgram = Link(kLineVertex, kLineFragment, error);
-  if (!_lineProgram) return false;
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -241,14 +231,6 @@ bool Renderer::Init(std::string& error) {
       glVertexAttribDivisor(a, 1);
     }
   }
-  glGenVertexArrays(1, &_lineVao);
-  glBindVertexArray(_lineVao);
-  glGenBuffers(1, &_lineVbo);
-  glBindBuffer(GL_ARRAY_BUFFER, _lineVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   _ready = true;
@@ -264,11 +246,8 @@ void Renderer::Shutdown() {
     m = Mesh{};
   }
   glDeleteBuffers(1, &_instanceVbo);
-  glDeleteVertexArrays(1, &_lineVao);
-  glDeleteBuffers(1, &_lineVbo);
   glDeleteProgram(_litProgram);
   glDeleteProgram(_depthProgram);
-  glDeleteProgram(_lineProgram);
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -446,7 +425,6 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
-  if (debugLines) RenderLines(viewProj);
 
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindVertexArray(0);
@@ -455,29 +433,6 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
-}
-
-void Renderer::RenderLines(const glm::mat4& viewProj) {
-  static DebugDraw draw;
-  draw.Gather();
-  if (draw.lines().empty()) return;
-  std::vector<float> v;
-  v.reserve(draw.lines().size() * 14);
-  for (const DebugLine& l : draw.lines())
-    for (const glm::vec3& p : {l.a, l.b}) v.insert(v.end(), {p.x, p.y, p.z, l.color.x, l.color.y, l.color.z, l.color.w});
-  glBindVertexArray(_lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, _lineVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
-  glUseProgram(_lineProgram);
-  glUniformMatrix4fv(Loc(_lineProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  // Lines show through walls: they are diagnostics, not scenery.
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(v.size() / 7));
-  ++_stats.drawCalls;
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace fb::render

@@ -3,7 +3,7 @@
 // apart from their version line).
 //
 // One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
-// opaque instances, then the translucent ones and the ground marks, then debug lines. Every
+// opaque instances, then the translucent ones and the ground marks. Every
 // pass draws each shape's instances in one instanced call, so the number of draw calls does
 // not grow with the number of objects. Needs a current GL context from Init to Shutdown.
 #include <array>
@@ -12,7 +12,6 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/render/DebugDraw.h"
 #include "engine/render/SceneDraw.h"
 
 namespace fb {
@@ -38,16 +37,18 @@ class Renderer {
 
   // Compiles the shaders and builds the meshes; false with the reason (a compile log) on failure.
   bool Init(std::string& error);
+  // Compiles and links every shader as GLSL ES 3.00 (the phone's dialect) and throws the programs
+  // away: a check that they stay portable. Needs a context that accepts ES shaders (desktop GL
+  // 4.3 or ARB_ES3_compatibility).
+  static bool CompileAsES(std::string& error);
   void Shutdown();
 
   // Draws `scene` (null: just clear) seen from `camera` (null: clear to a neutral colour) into the
-  // current framebuffer of width x height pixels. Lines queued in DebugDraw are drawn on top when
-  // debug lines are on.
+  // current framebuffer of width x height pixels.
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
-  bool debugLines = false;
 
   const RenderStats& stats() const { return _stats; }
   const DrawList& drawList() const { return _list; }
@@ -62,17 +63,15 @@ class Renderer {
                    bool shadowPass);
   void RenderShadows(const glm::mat4& lightViewProj,
                      const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor);
-  void RenderLines(const glm::mat4& viewProj);
   bool EnsureShadowMap();
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  unsigned _litProgram = 0, _depthProgram = 0, _lineProgram = 0;
+  unsigned _litProgram = 0, _depthProgram = 0;
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
-  unsigned _lineVao = 0, _lineVbo = 0;
   DrawList _list;
   std::vector<float> _upload;
   RenderStats _stats;

@@ -1,0 +1,89 @@
+// The renderer against a real GL context (Mesa's software renderer: an X display when there is
+// one, SDL's offscreen driver otherwise): the shaders build, in both dialects, and a small
+// scene comes out where the camera looks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/platform/Window.h"
+#include "engine/render/GL.h"
+#include "engine/render/Renderer.h"
+#include "tests/support/SceneTestContext.h"
+
+namespace {
+
+constexpr int kSize = 256;
+
+class RendererGL : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    fb::platform::WindowConfig config;
+    config.width = config.height = kSize;
+    config.vsync = false;
+    config.requireDisplay = false;
+    window = new fb::platform::Window();
+    if (!window->Open(config, openError)) {
+      delete window;
+      window = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete window;
+    window = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(window, nullptr) << "no GL context: " << openError; }
+
+  struct Rgb {
+    int r, g, b;
+  };
+  // The pixel at (x, y) of the back buffer, origin bottom left.
+  static Rgb Pixel(int x, int y) {
+    unsigned char p[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+  }
+
+  static inline fb::platform::Window* window = nullptr;
+  static inline std::string openError;
+};
+
+TEST_F(RendererGL, shaders_build_as_desktop_glsl_and_as_glsl_es) {
+  fb::render::Renderer renderer;
+  std::string error;
+  EXPECT_TRUE(renderer.Init(error)) << error;
+  EXPECT_TRUE(fb::render::Renderer::CompileAsES(error)) << error;
+}
+
+// A red box straight ahead on a background of the camera's colour; the sun behind the camera.
+TEST_F(RendererGL, draws_the_scene_through_the_main_camera) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -5], "components": [
+      {"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [20, 10, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "box", "name": "Box", "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1, 1, 1]}]}]})"));
+  fb::Screen::SetSize(kSize, kSize);
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  Rgb centre = Pixel(kSize / 2, kSize / 2), corner = Pixel(4, 4);
+  EXPECT_GT(centre.r, 150) << "the box's lit front face";
+  EXPECT_LT(centre.g, 40);
+  EXPECT_LT(centre.b, 40);
+  EXPECT_LT(corner.r, 20);
+  EXPECT_GT(corner.b, 230) << "the camera's background";
+  EXPECT_GT(renderer.stats().drawCalls, 0);
+  EXPECT_EQ(renderer.stats().instances, 1u);
+}
+
+}  // namespace
