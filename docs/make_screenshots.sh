@@ -7,6 +7,10 @@ bin="$root/build/release/app/fusebox"
 run=()
 if command -v xvfb-run >/dev/null; then run=(xvfb-run -a -s "-screen 0 1280x720x24"); fi
 shot() { "${run[@]}" "$bin" --log-level error --screenshot "$root/docs/$1" "${@:2}" >/dev/null; echo "docs/$1"; }
+# Frames until the result panel shows, from the headless runner, for the same match.
+frames_to_end() { "$bin" run --log-level error "$@" | sed -n 's/^Ran \([0-9]*\) frames.*/\1/p'; }
+
 shot turntable.png --frames 120
-shot match.png --frames 350 --start maniac --autopilot --seed 1
-shot result.png --frames 6000 --start kid --autopilot --seed 5
+shot match.png --frames "${MATCH_FRAMES:-260}" --start maniac --autopilot --seed "${MATCH_SEED:-1}"
+end=$(frames_to_end --start kid --autopilot --seed "${RESULT_SEED:-5}")
+shot result.png --frames $((end + 30)) --start kid --autopilot --seed "${RESULT_SEED:-5}"

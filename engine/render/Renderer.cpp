@@ -35,6 +35,8 @@ layout(location = 9) in vec4 i_normal2;
 layout(location = 10) in vec4 i_color;
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
+uniform vec3 u_eye;
+uniform float u_pull;  // world units each vertex moves toward the eye (silhouettes)
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
@@ -42,6 +44,7 @@ out vec4 v_light;
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
+  world.xyz -= normalize(world.xyz - u_eye) * u_pull;
   v_world = world.xyz;
   v_normal = mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal;
   v_color = i_color;
@@ -66,6 +69,7 @@ uniform vec3 u_ambient;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform vec3 u_eye;
+uniform int u_silhouette;
 layout(location = 0) out vec4 o_color;
 
 float Lit(float ndl) {
@@ -80,6 +84,10 @@ float Lit(float ndl) {
 }
 
 void main() {
+  if (u_silhouette != 0) {
+    o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45);
+    return;
+  }
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, -u_lightDir), 0.0);
@@ -112,6 +120,9 @@ constexpr const char* kDepthFragment = R"(
 precision highp float;
 void main() {}
 )";
+
+// How much nearer than a hidden character an occluder must be for its silhouette to show.
+constexpr float kSilhouettePull = 0.6f;
 
 constexpr size_t kInstanceFloats = 16 + 12 + 4;
 constexpr GLsizei kInstanceStride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
@@ -358,6 +369,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     for (auto& i : b) put(i);
   for (auto& b : _list.translucent)
     for (auto& i : b) put(i);
+  for (auto& b : _list.silhouettes)
+    for (auto& i : b) put(i);
   for (auto& b : casters)
     for (auto& i : b) put(i);
   glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
@@ -378,15 +391,16 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   bool useShadows = shadows && EnsureShadowMap();
   glm::mat4 lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
 
-  size_t opaqueCount = 0, translucentCount = 0;
+  size_t opaqueCount = 0, translucentCount = 0, silhouetteCount = 0;
   for (auto& b : _list.opaque) opaqueCount += b.size();
   for (auto& b : _list.translucent) translucentCount += b.size();
+  for (auto& b : _list.silhouettes) silhouetteCount += b.size();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   if (useShadows) {
-    RenderShadows(lightViewProj, casters, opaqueCount + translucentCount);
+    RenderShadows(lightViewProj, casters, opaqueCount + translucentCount + silhouetteCount);
     glViewport(0, 0, width, height);
   }
 
@@ -408,6 +422,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glUniform2f(Loc(_litProgram, "u_fog"), light.fogStart, light.fogEnd);
   glm::vec3 eye = camera->transform().position();
   glUniform3fv(Loc(_litProgram, "u_eye"), 1, glm::value_ptr(eye));
+  glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
+  glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, useShadows ? _shadowTex : 0);
   glUniform1i(Loc(_litProgram, "u_shadowMap"), 0);
@@ -422,6 +438,23 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glPolygonOffset(-1.0f, -1.0f);
     DrawBatches(_list.translucent, cursor, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  if (silhouetteCount) {
+    // Characters behind a wall show through it as pale shapes: only where something stands
+    // clearly in front (pulled toward the eye, a figure does not shade its own far limbs).
+    size_t at = opaqueCount + translucentCount;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
+    glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
+    DrawBatches(_list.silhouettes, at, false);
+    glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
+    glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

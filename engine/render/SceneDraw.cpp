@@ -98,6 +98,7 @@ struct Walker {
             part.model = drawn * part.model;
             part.castShadows = b->castShadows;
             File(out, s, part);
+            out.silhouettes[static_cast<size_t>(s)].push_back(part);
           }
         ++out.figures;
         ++out.renderers;
@@ -165,6 +166,7 @@ void FindLight(const Scene& scene, LightSetup& light) {
 void DrawList::Clear() {
   for (auto& v : opaque) v.clear();
   for (auto& v : translucent) v.clear();
+  for (auto& v : silhouettes) v.clear();
   renderers = figures = marks = 0;
 }
 

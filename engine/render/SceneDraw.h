@@ -44,6 +44,8 @@ struct DrawList {
   // translucent ones (alpha below 1) and the ground marks without writing depth.
   std::array<std::vector<MeshInstance>, kShapeCount> opaque;
   std::array<std::vector<MeshInstance>, kShapeCount> translucent;
+  // The figures' parts again, drawn faintly where something hides them (also in opaque).
+  std::array<std::vector<MeshInstance>, kShapeCount> silhouettes;
   LightSetup light;
   size_t renderers = 0;  // MeshRenderers seen (figures count as one)
   size_t figures = 0;

@@ -86,4 +86,34 @@ TEST_F(RendererGL, draws_the_scene_through_the_main_camera) {
   EXPECT_EQ(renderer.stats().instances, 1u);
 }
 
+// A character hidden behind a wall shows through it faintly; the wall alone stays its colour.
+TEST_F(RendererGL, a_hidden_character_shows_through_the_wall_in_front) {
+  const std::string scene = R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 1, -6], "components": [
+      {"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 0, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [30, 0, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "wall", "name": "Wall", "position": [0, 1, -2], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [0.5, 0, 0, 1], "size": [4, 4, 0.2]}]},
+    {"id": "kid", "name": "Kid", "active": ACTIVE, "position": [0, 0.2, 1], "components": [
+      {"type": "Animator", "model": "Character"},
+      {"type": "MeshRenderer", "shape": "Capsule", "color": [0, 1, 0, 1], "size": [0.6, 1.6, 0.6], "offset": [0, 0.8, 0]}]}]})";
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  fb::Screen::SetSize(kSize, kSize);
+  auto centre = [&](const char* active) {
+    std::string text = scene;
+    text.replace(text.find("ACTIVE"), 6, active);
+    fbtest::SceneTestContext ctx;
+    EXPECT_TRUE(ctx.LoadText(text));
+    renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+    return Pixel(kSize / 2, kSize / 2 + 10);  // the figure's chest
+  };
+  Rgb wallOnly = centre("false"), withKid = centre("true");
+  EXPECT_LT(wallOnly.g, 10);
+  EXPECT_GT(withKid.g, wallOnly.g + 60) << "no silhouette through the wall";
+  EXPECT_GT(withKid.r, 60) << "the wall must still show under the silhouette";
+}
+
 }  // namespace

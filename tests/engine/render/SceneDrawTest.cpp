@@ -108,6 +108,11 @@ TEST_F(SceneDraw, a_character_is_drawn_as_a_figure_in_place_of_its_body_capsule)
   for (const MeshInstance& s : Near(list.opaque[kSphere], kid, 1.0f)) headTop = std::max(headTop, Centre(s).y);
   EXPECT_GT(headTop, 1.2f);
   ASSERT_EQ(Near(list.opaque[kCone], kid, 1.0f).size(), 1u);
+  // The figure, and only the figure, is drawn again as a silhouette where it is hidden.
+  EXPECT_EQ(list.silhouettes[kCapsule].size(), 5u);
+  EXPECT_EQ(list.silhouettes[kSphere].size(), Near(list.opaque[kSphere], kid, 1.0f).size());
+  EXPECT_TRUE(list.silhouettes[kCone].empty()) << "the hat is not part of the figure";
+  EXPECT_TRUE(list.silhouettes[kBox].empty());
 }
 
 TEST_F(SceneDraw, running_swings_the_legs_apart) {
