@@ -410,7 +410,7 @@ objects.append(obj("ui", "UIManager", comps=[{
     "buttManiac": "@btnManiac/Button", "buttChild": "@btnKid/Button",
     "indicators": [f"@genInd{i}/UIFollowTarget" for i in range(6)],
     "indicatorGoal": [f"@goalInd{i}/UIFollowTarget" for i in range(2)],
-    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": 155,
+    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": 165,
     "indicatorManiacClose": "@maniacClose/Image", "gameOverMenu": "@gameOver/GameOverMenu",
     "lblScore": "@lblScore/Text", "lblNumKids": "@lblNumKids/Text", "cageIndicator": "@cageRing/RectTransform",
     "parent": "@markers", "imageGeneration": "@markerGen/Image", "imageGoal": "@markerGoal/Image",
