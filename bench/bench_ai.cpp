@@ -7,6 +7,7 @@
 //    generators, two exits, one maniac and N kids), in windows of 20 s of play restarted with
 //    a new seed so that every N is measured in the same phase of a match. Per-character cost
 //    at 64 kids over that at 4 is the growth figure.
+//  - searches_per_frame: path queries per frame that got as far as a search of the mesh.
 //
 // The AI components are switched off for the frame loop and updated by the benchmark right
 // after each frame, under its own clock (manual time = AI time only). The rest of the frame
@@ -27,6 +28,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/GameTypes.h"
@@ -82,18 +84,28 @@ struct Players {
   }
 };
 
+// Path searches the navigation service has run so far: queries that fail on their ends (off the
+// mesh, another island) never get this far.
+uint64_t Searches() {
+  fb::Scene* s = fb::SceneManager::active();
+  fb::NavMeshSystem* nav = s ? s->GetSystem<fb::NavMeshSystem>() : nullptr;
+  return nav ? nav->searchCount() : 0;
+}
+
 // What the timed loops add up.
 struct Tally {
-  double ai = 0, rest = 0, worst = 0, aiRuns = 0;
+  double ai = 0, rest = 0, worst = 0, aiRuns = 0, searches = 0;
   long long frames = 0;
 
   // One frame of the engine, then the AIs; the AI time is the iteration's time.
   void Frame(benchmark::State& state, Players& p) {
     const auto t0 = Clock::now();
     fb::SceneManager::Frame(kDt);
+    const uint64_t before = Searches();
     const auto t1 = Clock::now();
     const int ran = p.Update();
     const auto t2 = Clock::now();
+    searches += static_cast<double>(Searches() - before);
     const double a = std::chrono::duration<double>(t2 - t1).count();
     ai += a;
     rest += std::chrono::duration<double>(t1 - t0).count();
@@ -111,6 +123,7 @@ struct Tally {
     state.counters["worst_ai_frame_us"] = worst * 1e6;
     state.counters["ns_per_character"] = aiRuns > 0 ? ai * 1e9 / aiRuns : 0.0;
     state.counters["characters"] = aiRuns / f;
+    state.counters["searches_per_frame"] = searches / f;
   }
 };
 
