@@ -333,20 +333,30 @@ TEST_F(ManiacTest, catch_handler_goes_with_the_component) {
 
 // ---- roaming ----
 
-TEST_F(ManiacTest, roams_to_an_unvisited_point) {
+// A visited point closer than 4 to the drawn candidate makes it redrawn; one at exactly 4 does not.
+struct VisitedRow {
+  const char* name;
+  float offset;  // of the visited point from the first draw
+  bool redrawn;
+};
+class ManiacVisitedTest : public ManiacTest, public ::testing::WithParamInterface<VisitedRow> {};
+INSTANTIATE_TEST_SUITE_P(Rows, ManiacVisitedTest,
+                         ::testing::Values(VisitedRow{"just_within", 3.9f, true}, VisitedRow{"at_the_radius", 4.0f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(ManiacVisitedTest, roams_to_an_unvisited_point) {
   AIManiac* ai = Make(0, 0);
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchKids;
   fb::Random::InitState(5);
   const int x0 = fb::Random::Range(-30, 30), z0 = fb::Random::Range(-30, 30);
   const int x1 = fb::Random::Range(-30, 30), z1 = fb::Random::Range(-30, 30);
-  // The first draw lies within 4 of a visited point, so it is redrawn.
-  ai->exploredPoints = {{static_cast<float>(x0) + 3.9f, 0, static_cast<float>(z0)}};
-  fb::Random::InitState(5);
-  ai->SelectTargetModule();
+  ai->exploredPoints = {{static_cast<float>(x0) + GetParam().offset, 0, static_cast<float>(z0)}};
   const bool secondFresh = glm::distance(glm::vec3(x1, 0, z1), ai->exploredPoints[0]) >= 4.0f;
   ASSERT_TRUE(secondFresh) << "seed choice";
-  EXPECT_EQ(ai->targetPoint, glm::vec3(x1, 0, z1));
+  fb::Random::InitState(5);
+  ai->SelectTargetModule();
+  EXPECT_EQ(ai->targetPoint, GetParam().redrawn ? glm::vec3(x1, 0, z1) : glm::vec3(x0, 0, z0));
   EXPECT_EQ(Pos(ai->target.get()), ai->targetPoint);
 }
 
