@@ -126,7 +126,14 @@ int RunWindow(const Options& given) {
     window.EndImGuiFrame();
   };
 
+  int presentInterval = 1;  // what the window was opened with
   while (!quit) {
+    // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
+    const int wanted = std::max(Time::vSyncCount, 1);
+    if (!capture && wanted != presentInterval) {
+      presentInterval = wanted;
+      window.SetPresentInterval(presentInterval);
+    }
     platform::WindowEvents ev = window.Pump();
     if (ev.quit) break;
     if (!capture) {

@@ -1,6 +1,9 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -15,6 +18,11 @@ Window::~Window() { Close(); }
 
 bool Window::Open(const WindowConfig& config, std::string& error) {
   if (_window) return true;
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL and the GL driver keep what they allocate here for the life of the process (some in
+  // driver modules unloaded before exit); that is not the game's to free.
+  __lsan::ScopedDisabler driverAllocations;
+#endif
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot open a window (") + SDL_GetError() +
             "); without a display, play headless with `fusebox run` or start under xvfb-run";
@@ -140,7 +148,8 @@ WindowEvents Window::Pump() {
       case SDL_QUIT: out.quit = true; break;
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
-        if (e.key.keysym.sym == SDLK_ESCAPE) out.escape = true;
+        // Escape in an inspector text field ends the edit, not the match.
+        if (e.key.keysym.sym == SDLK_ESCAPE && !(_imgui && ImGui::GetIO().WantTextInput)) out.escape = true;
         if (e.key.keysym.sym == SDLK_F2) out.toggleInspector = true;
         if (e.key.keysym.sym == SDLK_F3) out.toggleStats = true;
         if (e.key.keysym.sym == SDLK_F4) out.toggleDebugLines = true;
@@ -191,10 +200,11 @@ void Window::Swap() { SDL_GL_SwapWindow(_window); }
 
 void Window::WaitForEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
-void Window::SetVsync(bool on) {
+void Window::SetPresentInterval(int refreshes) {
+  refreshes = std::max(refreshes, 0);
   // Adaptive sync first (a late frame tears instead of waiting a whole refresh), then plain.
-  if (on && SDL_GL_SetSwapInterval(-1) == 0) return;
-  SDL_GL_SetSwapInterval(on ? 1 : 0);
+  if (refreshes > 0 && SDL_GL_SetSwapInterval(-refreshes) == 0) return;
+  SDL_GL_SetSwapInterval(refreshes);
 }
 
 double Window::Now() {

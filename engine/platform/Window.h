@@ -67,7 +67,9 @@ class Window {
 
   void Swap();
   // Presentation locked to the display refresh (true) or as fast as possible.
-  void SetVsync(bool on);
+  void SetVsync(bool on) { SetPresentInterval(on ? 1 : 0); }
+  // A frame every `refreshes` display refreshes (0: as fast as possible; negative counts as 0).
+  void SetPresentInterval(int refreshes);
   const char* glRenderer() const;
 
   // Seconds on a monotonic clock (for frame times).
