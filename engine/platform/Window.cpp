@@ -188,6 +188,9 @@ void Window::BeginImGuiFrame() {
 
 void Window::EndImGuiFrame() {
   ImGui::Render();
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler driverAllocations;  // as in Window::Open: the driver's, not ours
+#endif
   ImDrawData* data = ImGui::GetDrawData();
   _imguiDrawCalls = 0;
   for (int i = 0; data && i < data->CmdListsCount; ++i) _imguiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
