@@ -25,6 +25,13 @@ constexpr float kPi = 3.14159265f;
 
 ImFont* g_hudFont = nullptr;
 
+// The HUD font, if it belongs to the current ImGui context's atlas (a context made after the
+// fonts were loaded has its own), else ImGui's current font.
+ImFont* HudFont() {
+  if (g_hudFont && ImGui::GetIO().Fonts->Fonts.contains(g_hudFont)) return g_hudFont;
+  return ImGui::GetFont();
+}
+
 using Poly = std::vector<glm::vec2>;  // convex, pixels relative to the rectangle's bottom left
 struct Piece {
   Poly poly;
@@ -278,7 +285,7 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
 
 void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToImGui& to) {
   if (t.text.empty() || t.color.w <= 0.003f) return;
-  ImFont* font = g_hudFont ? g_hudFont : ImGui::GetFont();
+  ImFont* font = HudFont();
   RectTransform::Rect rect = rt.ScreenRect();
   float px = t.fontSize * rt.pixelsPerUnit().y;
   if (px < 1.0f) return;
@@ -334,6 +341,11 @@ bool UIRenderer::LoadFonts(std::string& error) {
     g_hudFont = nullptr;
   }
   return true;
+}
+
+bool UIRenderer::HasGlyph(unsigned codepoint) {
+  if (!ImGui::GetCurrentContext()) return false;
+  return HudFont()->FindGlyphNoFallback(static_cast<ImWchar>(codepoint)) != nullptr;
 }
 
 void UIRenderer::Draw(const Scene& scene, int width, int height) {

@@ -26,6 +26,9 @@ class UIRenderer {
   // once after ImGui::CreateContext. Without the font file ImGui's own font is used (no
   // Cyrillic) and a warning is written; false only when ImGui has no context.
   static bool LoadFonts(std::string& error);
+  // Whether the HUD font has its own glyph for `codepoint` (not ImGui's fallback box); needs a
+  // built font atlas.
+  static bool HasGlyph(unsigned codepoint);
 
   // Draws every visible UI element of `scene` for a drawable of width x height pixels.
   void Draw(const Scene& scene, int width, int height);
