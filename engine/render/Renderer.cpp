@@ -353,12 +353,13 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   _stats.renderers = _list.renderers;
   _stats.instances = _list.instanceCount();
 
-  // One upload for the frame: opaque batches, translucent batches, then the shadow casters.
+  // One upload for the frame: opaque, figure and translucent batches, then the shadow casters.
   std::array<std::vector<MeshInstance>, kShapeCount> casters;
   if (shadows)
     for (size_t s = 0; s < kShapeCount; ++s)
-      for (const MeshInstance& i : _list.opaque[s])
-        if (i.castShadows) casters[s].push_back(i);
+      for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
+        for (const MeshInstance& i : *list)
+          if (i.castShadows) casters[s].push_back(i);
   _upload.clear();
   auto put = [&](const MeshInstance& inst) {
     const float* m = glm::value_ptr(inst.model);
@@ -371,9 +372,9 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   };
   for (auto& b : _list.opaque)
     for (auto& i : b) put(i);
-  for (auto& b : _list.translucent)
+  for (auto& b : _list.figureParts)
     for (auto& i : b) put(i);
-  for (auto& b : _list.silhouettes)
+  for (auto& b : _list.translucent)
     for (auto& i : b) put(i);
   for (auto& b : casters)
     for (auto& i : b) put(i);
@@ -400,16 +401,16 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   bool useShadows = shadows && EnsureShadowMap();
   glm::mat4 lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
 
-  size_t opaqueCount = 0, translucentCount = 0, silhouetteCount = 0;
+  size_t opaqueCount = 0, translucentCount = 0, figureCount = 0;
   for (auto& b : _list.opaque) opaqueCount += b.size();
   for (auto& b : _list.translucent) translucentCount += b.size();
-  for (auto& b : _list.silhouettes) silhouetteCount += b.size();
+  for (auto& b : _list.figureParts) figureCount += b.size();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   if (useShadows) {
-    RenderShadows(lightViewProj, casters, opaqueCount + translucentCount + silhouetteCount);
+    RenderShadows(lightViewProj, casters, opaqueCount + figureCount + translucentCount);
     glViewport(0, 0, width, height);
   }
 
@@ -439,6 +440,25 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
 
   size_t cursor = 0;
   DrawBatches(_list.opaque, cursor, false);
+  if (figureCount) {
+    // Characters behind the scenery show through it as pale shapes, only where something stands
+    // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
+    // figures are not in the depth buffer yet, so one never ghosts through another.
+    size_t at = cursor;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_GREATER);
+    glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
+    glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
+    DrawBatches(_list.figureParts, at, false);
+    glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
+    glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    DrawBatches(_list.figureParts, cursor, false);
+  }
   if (translucentCount) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -447,23 +467,6 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glPolygonOffset(-1.0f, -1.0f);
     DrawBatches(_list.translucent, cursor, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-  }
-  if (silhouetteCount) {
-    // Characters behind a wall show through it as pale shapes: only where something stands
-    // clearly in front (pulled toward the eye, a figure does not shade its own far limbs).
-    size_t at = opaqueCount + translucentCount;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_GREATER);
-    glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
-    glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
-    DrawBatches(_list.silhouettes, at, false);
-    glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
-    glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
-    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

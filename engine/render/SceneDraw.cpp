@@ -78,6 +78,13 @@ struct Walker {
   DrawList& out;
   float time;
   const MeshRenderer* skip = nullptr;
+  bool inFigure = false;  // below a character: what it carries is drawn with its figure
+
+  // Files an opaque instance with the figures while inside a character, else by its colour.
+  void FileShape(int shape, const MeshInstance& inst) {
+    if (inFigure && inst.color.w >= 0.999f) out.figureParts[static_cast<size_t>(shape)].push_back(inst);
+    else File(out, shape, inst);
+  }
 
   void Visit(GameObject& go, const glm::mat4& parentWorld, glm::mat4 correction) {
     if (!go.activeInHierarchy() || !go.IsAlive()) return;
@@ -97,8 +104,8 @@ struct Walker {
           for (MeshInstance part : figure.parts[s]) {
             part.model = drawn * part.model;
             part.castShadows = b->castShadows;
-            File(out, s, part);
-            out.silhouettes[static_cast<size_t>(s)].push_back(part);
+            if (part.color.w < 0.999f) File(out, s, part);
+            else out.figureParts[static_cast<size_t>(s)].push_back(part);
           }
         ++out.figures;
         ++out.renderers;
@@ -116,14 +123,18 @@ struct Walker {
       correction = drawn * sink * glm::inverse(drawn) * correction;
     }
     const MeshRenderer* outerSkip = skip;
-    if (body) skip = body;
+    const bool outerInFigure = inFigure;
+    if (body) {
+      skip = body;
+      inFigure = true;
+    }
 
     for (Behaviour* c : go.components()) {
       if (c->type()->IsA(&TypeOf<MeshRenderer>())) {
         auto* r = static_cast<MeshRenderer*>(c);
         if (!r->enabled() || !r->IsAlive() || r == skip) continue;
         ++out.renderers;
-        File(out, static_cast<int>(r->shape), ShapeInstance(*r, correction * world));
+        FileShape(static_cast<int>(r->shape), ShapeInstance(*r, correction * world));
       } else if (c->type()->IsA(&TypeOf<ParticleSystem>())) {
         auto* ps = static_cast<ParticleSystem*>(c);
         if (ps->enabled()) Marks(*ps);
@@ -131,6 +142,7 @@ struct Walker {
     }
     for (Transform* t : go.transform().children()) Visit(*t->gameObject(), world, correction);
     skip = outerSkip;
+    inFigure = outerInFigure;
   }
 
   void Marks(const ParticleSystem& ps) {
@@ -166,13 +178,14 @@ void FindLight(const Scene& scene, LightSetup& light) {
 void DrawList::Clear() {
   for (auto& v : opaque) v.clear();
   for (auto& v : translucent) v.clear();
-  for (auto& v : silhouettes) v.clear();
+  for (auto& v : figureParts) v.clear();
   renderers = figures = marks = 0;
 }
 
 size_t DrawList::instanceCount() const {
   size_t n = 0;
   for (auto& v : opaque) n += v.size();
+  for (auto& v : figureParts) n += v.size();
   for (auto& v : translucent) n += v.size();
   return n;
 }

@@ -41,11 +41,13 @@ struct LightSetup {
 
 struct DrawList {
   // Instances by shape (MeshRenderer::Shape as index); opaque ones are drawn first, then the
-  // translucent ones (alpha below 1) and the ground marks without writing depth.
+  // figures, then the translucent ones (alpha below 1) and the ground marks without writing depth.
   std::array<std::vector<MeshInstance>, kShapeCount> opaque;
   std::array<std::vector<MeshInstance>, kShapeCount> translucent;
-  // The figures' parts again, drawn faintly where something hides them (also in opaque).
-  std::array<std::vector<MeshInstance>, kShapeCount> silhouettes;
+  // The opaque parts of the characters' figures and of what they carry (a hat): drawn after the
+  // rest of the opaque scene, first faintly where the scenery hides them, then as they are (so
+  // one figure never ghosts through another).
+  std::array<std::vector<MeshInstance>, kShapeCount> figureParts;
   LightSetup light;
   size_t renderers = 0;  // MeshRenderers seen (figures count as one)
   size_t figures = 0;

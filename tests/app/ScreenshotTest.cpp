@@ -151,6 +151,8 @@ const Box kBottomButton{430, 534, 850, 630};   // "Play as a kid"
 const Box kClock{540, 16, 740, 92};            // the match clock and its panel
 const Box kOutcomeWord{260, 155, 1020, 265};   // the result panel's outcome word
 const Box kRestartButton{460, 525, 820, 615};  // "Play again"
+const Box kTurnLeftButton{270, 340, 350, 420};  // the turntable's "<", inside its rounded corners
+bool IsTurnButtonGrey(Rgb c) { return Near(c, {47, 55, 63}, 12); }
 
 TEST(Screenshot, menu_shows_the_turntable_and_the_side_button) {
   Picture p;
@@ -179,8 +181,8 @@ TEST(Screenshot, match_shows_the_hud_clock_over_the_map) {
 
 // Both result panels, from the real map: a kid on autopilot who escapes (the seed is searched
 // with the headless runner, so retuning the map does not break the test), and a kid who never
-// moves and loses when the clock runs out.
-TEST(Screenshot, result_panels_show_the_outcome_word_and_the_restart_button) {
+// moves and loses when the clock runs out; then a click on "Play again" after the win.
+TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu_back) {
   Ending win;
   int seed = 1;
   for (; seed <= 30 && win.outcome != "ПОБЕДА"; ++seed) win = PlayHeadless("--start kid --autopilot --seed " + std::to_string(seed));
@@ -205,6 +207,28 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_the_restart_button) {
     EXPECT_GT(Count(s.picture, kRestartButton, IsButtonBlue), Area(kRestartButton) * 6 / 10) << s.outcome;
     EXPECT_GT(Count(s.picture, kRestartButton, IsWhite), 300) << s.outcome << ": the restart label is missing";
   }
+  // "Play again" reloads the map: the turntable menu is back and the panel is gone.
+  const std::string script = ::testing::TempDir() + "/fusebox_restart_" + std::to_string(getpid()) + ".json";
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const long long at = win.frames + 30;
+    const int x = (kRestartButton.x0 + kRestartButton.x1) / 2, y = 720 - (kRestartButton.y0 + kRestartButton.y1) / 2;
+    std::fprintf(f, R"({"events": [{"frame": %lld, "type": "down", "x": %d, "y": %d}, {"frame": %lld, "type": "up", "x": %d, "y": %d}]})",
+                 at, x, y, at + 1, x, y);
+    std::fclose(f);
+  }
+  Picture again;
+  std::string printed;
+  ASSERT_TRUE(Capture("--start kid --autopilot --seed " + std::to_string(winSeed) + " --input " + Quote(script) +
+                          " --frames " + std::to_string(win.frames + 90),
+                      again, &printed));
+  std::remove(script.c_str());
+  EXPECT_NE(printed.find("No result yet"), std::string::npos) << "the result panel is still up:\n" << Tail(printed);
+  EXPECT_GT(Count(again, kTurnLeftButton, IsTurnButtonGrey), Area(kTurnLeftButton) * 6 / 10)
+      << "no turntable menu after the restart";
+  EXPECT_GT(Count(again, kBottomButton, IsButtonBlue), Area(kBottomButton) * 6 / 10) << "no side button after the restart";
+
   // Eight letters are drawn wider than six: each panel shows its own word, not a stale one.
   const int winSpan = Span(shots[0].picture, kOutcomeWord, IsOutcomeGold);
   const int lossSpan = Span(shots[1].picture, kOutcomeWord, IsOutcomeGold);

@@ -99,20 +99,24 @@ TEST_F(SceneDraw, a_character_is_drawn_as_a_figure_in_place_of_its_body_capsule)
   DrawList list = Collected();
   EXPECT_EQ(list.figures, 1u);
   const glm::vec3 kid(-5, 0, 0);
-  std::vector<MeshInstance> capsules = Near(list.opaque[kCapsule], kid, 1.0f);
+  EXPECT_TRUE(Near(list.opaque[kCapsule], kid, 1.0f).empty()) << "figures are drawn after the scenery";
+  std::vector<MeshInstance> capsules = Near(list.figureParts[kCapsule], kid, 1.0f);
   // Two legs, the torso and two arms; none is the 1.6-unit body itself.
   EXPECT_EQ(capsules.size(), 5u);
   for (const MeshInstance& c : capsules) EXPECT_GT(glm::distance(Centre(c), kid + glm::vec3(0, 0.8f, 0)), 0.05f);
   // A head on top, and the hat still on it.
   float headTop = 0;
-  for (const MeshInstance& s : Near(list.opaque[kSphere], kid, 1.0f)) headTop = std::max(headTop, Centre(s).y);
+  for (const MeshInstance& s : Near(list.figureParts[kSphere], kid, 1.0f)) headTop = std::max(headTop, Centre(s).y);
   EXPECT_GT(headTop, 1.2f);
-  ASSERT_EQ(Near(list.opaque[kCone], kid, 1.0f).size(), 1u);
-  // The figure, and only the figure, is drawn again as a silhouette where it is hidden.
-  EXPECT_EQ(list.silhouettes[kCapsule].size(), 5u);
-  EXPECT_EQ(list.silhouettes[kSphere].size(), Near(list.opaque[kSphere], kid, 1.0f).size());
-  EXPECT_TRUE(list.silhouettes[kCone].empty()) << "the hat is not part of the figure";
-  EXPECT_TRUE(list.silhouettes[kBox].empty());
+  // The hat goes with the figure: drawn with it, so it never ghosts another figure through it.
+  EXPECT_TRUE(Near(list.opaque[kCone], kid, 1.0f).empty());
+  ASSERT_EQ(Near(list.figureParts[kCone], kid, 1.0f).size(), 1u);
+  EXPECT_TRUE(list.figureParts[kBox].empty()) << "the scenery is not part of any figure";
+  EXPECT_EQ(list.instanceCount(), [&] {
+    size_t n = 0;
+    for (size_t s = 0; s < list.opaque.size(); ++s) n += list.opaque[s].size() + list.figureParts[s].size() + list.translucent[s].size();
+    return n;
+  }());
 }
 
 TEST_F(SceneDraw, running_swings_the_legs_apart) {
@@ -120,7 +124,7 @@ TEST_F(SceneDraw, running_swings_the_legs_apart) {
   ASSERT_NE(anim, nullptr);
   auto legs = [&] {
     DrawList list = Collected();
-    std::vector<MeshInstance> c = Near(list.opaque[kCapsule], {-5, 0, 0}, 1.0f);
+    std::vector<MeshInstance> c = Near(list.figureParts[kCapsule], {-5, 0, 0}, 1.0f);
     std::sort(c.begin(), c.end(), [](auto& a, auto& b) { return Centre(a).y < Centre(b).y; });
     return std::make_pair(Centre(c[0]), Centre(c[1]));  // the two lowest: the legs
   };
@@ -139,12 +143,15 @@ TEST_F(SceneDraw, a_caught_figure_falls_flat_and_takes_its_hat_along) {
   anim->Advance(2.0f);
   DrawList list = Collected();
   const glm::vec3 kid(-5, 0, 0);
+  std::vector<MeshInstance> parts;
   for (size_t shape : {kCapsule, kSphere, kCone})
-    for (const MeshInstance& i : Near(list.opaque[shape], kid, 2.5f)) {
-      EXPECT_LT(Centre(i).y, 0.7f) << "shape " << shape << " still stands at " << Centre(i).y;
-      EXPECT_GT(Centre(i).y, -0.05f) << "shape " << shape << " sank into the ground";
-    }
-  ASSERT_EQ(Near(list.opaque[kCone], kid, 2.5f).size(), 1u);
+    for (const MeshInstance& i : Near(list.figureParts[shape], kid, 2.5f)) parts.push_back(i);
+  EXPECT_GE(parts.size(), 7u);
+  for (const MeshInstance& i : parts) {
+    EXPECT_LT(Centre(i).y, 0.7f) << "a part still stands at " << Centre(i).y;
+    EXPECT_GT(Centre(i).y, -0.05f) << "a part sank into the ground";
+  }
+  ASSERT_EQ(Near(list.figureParts[kCone], kid, 2.5f).size(), 1u);
 }
 
 TEST_F(SceneDraw, an_opening_gate_sinks_into_the_ground) {
