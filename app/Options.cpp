@@ -45,6 +45,10 @@ Window only:
   --screenshot FILE     step --frames frames (default 1) at the --dt frame time, save the last
                         one drawn as PNG and quit; --start, --input and --autopilot apply
 
+In the window: drag (mouse or first finger) to steer, Esc pauses, F2 the scene inspector,
+F3 the debug overlay, F4 its navigation mesh. The log and the match notifications go to
+fusebox.log and analytics.jsonl in the per-user data folder unless --log-file / --analytics say.
+
 sim only:
   --matches N           number of matches                                                [10]
   --side kid|maniac     the side the autopiloted player takes                            [kid]
