@@ -236,6 +236,33 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu
   EXPECT_GT(lossSpan, winSpan + 60) << "win word " << winSpan << " px, loss word " << lossSpan << " px";
 }
 
+// The played game's own loop (real frame times, presentation locked to the display): a side
+// picked, some frames played, the log and the match-started notification in the files named.
+TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
+  const std::string base = ::testing::TempDir() + "/fusebox_window_" + std::to_string(getpid());
+  std::string cmd = Quote(FUSEBOX_BIN) + " --frames 90 --start kid --log-file " + Quote(base + ".log") +
+                    " --analytics " + Quote(base + ".jsonl");
+  if (Shell("command -v xvfb-run >/dev/null").code == 0)
+    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>(getpid() % 800)) + " -s '-screen 0 1280x720x24' " + cmd;
+  else if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
+  RunOutput r = Shell(cmd);
+  ASSERT_EQ(r.code, 0) << Tail(r.out);
+  auto slurp = [](const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return text;
+  };
+  EXPECT_NE(slurp(base + ".log").find("Analytics: match started"), std::string::npos);
+  EXPECT_NE(slurp(base + ".jsonl").find("\"match_started\""), std::string::npos);
+}
+
 // A played game on SDL's offscreen driver would run where nobody sees it: it must say so and
 // stop, while a screenshot run may use it.
 TEST(Window, refuses_to_play_where_nobody_can_see_it) {
