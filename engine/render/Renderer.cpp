@@ -98,7 +98,13 @@ void main() {
   float lit = ndl > 0.0 ? Lit(ndl) : 0.0;
   // A little more ambient from the sky than from the ground keeps shaded sides readable.
   vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
-  vec3 c = v_color.rgb * (ambient + u_lightColor * ndl * lit);
+  vec3 base = v_color.rgb;
+  // Faint two-unit tiles on the ground, so that running shows as motion over it.
+  if (n.y > 0.9 && abs(v_world.y) < 0.05) {
+    vec2 tile = floor(v_world.xz * 0.5);
+    base *= mod(tile.x + tile.y, 2.0) < 0.5 ? 0.96 : 1.03;
+  }
+  vec3 c = base * (ambient + u_lightColor * ndl * lit);
   float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
 }
