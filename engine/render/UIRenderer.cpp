@@ -20,15 +20,20 @@ namespace fb::render {
 namespace {
 
 constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr float kHudFontPixels = 56.0f;
+// The HUD font is baked at two sizes: labels are drawn from the nearest one at or above their
+// size (a glyph shrunk a little stays crisp; one blown up blurs, one shrunk a lot shimmers).
+constexpr float kHudSmallPixels = 32.0f;
+constexpr float kHudLargePixels = 88.0f;
 constexpr float kPi = 3.14159265f;
 
-ImFont* g_hudFont = nullptr;
+ImFont* g_hudSmall = nullptr;
+ImFont* g_hudLarge = nullptr;
 
-// The HUD font, if it belongs to the current ImGui context's atlas (a context made after the
-// fonts were loaded has its own), else ImGui's current font.
-ImFont* HudFont() {
-  if (g_hudFont && ImGui::GetIO().Fonts->Fonts.contains(g_hudFont)) return g_hudFont;
+// The HUD font for text of `pixels` on screen, if it belongs to the current ImGui context's atlas
+// (a context made after the fonts were loaded has its own), else ImGui's current font.
+ImFont* HudFont(float pixels = kHudLargePixels) {
+  ImFont* want = pixels <= kHudSmallPixels * 1.25f ? g_hudSmall : g_hudLarge;
+  if (want && ImGui::GetIO().Fonts->Fonts.contains(want)) return want;
   return ImGui::GetFont();
 }
 
@@ -285,10 +290,10 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
 
 void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToImGui& to) {
   if (t.text.empty() || t.color.w <= 0.003f) return;
-  ImFont* font = HudFont();
   RectTransform::Rect rect = rt.ScreenRect();
   float px = t.fontSize * rt.pixelsPerUnit().y;
   if (px < 1.0f) return;
+  ImFont* font = HudFont(px);
   float size = px / to.scale.y;
   ImU32 col = Color(t.color);
   ImU32 shadowCol = Color({0.0f, 0.0f, 0.0f, 0.45f * t.color.w});
@@ -334,11 +339,13 @@ bool UIRenderer::LoadFonts(std::string& error) {
     ImFontConfig cfg;
     cfg.OversampleH = 2;
     cfg.OversampleV = 1;
-    g_hudFont = io.Fonts->AddFontFromFileTTF(kFontPath, kHudFontPixels, &cfg, ranges);
+    g_hudSmall = io.Fonts->AddFontFromFileTTF(kFontPath, kHudSmallPixels, &cfg, ranges);
+    cfg.OversampleH = 1;  // big glyphs need no sub-pixel help, and the atlas stays small
+    g_hudLarge = io.Fonts->AddFontFromFileTTF(kFontPath, kHudLargePixels, &cfg, ranges);
   } else {
     std::fprintf(stderr, "fusebox: warning: %s is missing; texts fall back to a font without Cyrillic\n", kFontPath);
     io.Fonts->AddFontDefault();
-    g_hudFont = nullptr;
+    g_hudSmall = g_hudLarge = nullptr;
   }
   return true;
 }
