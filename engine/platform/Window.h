@@ -31,7 +31,7 @@ struct WindowEvents {
   bool escape = false;           // Escape went down
   bool toggleInspector = false;  // F2
   bool toggleStats = false;      // F3
-  bool toggleDebugLines = false; // F4
+  bool toggleDebugLines = false; // F4 (the overlay's navigation mesh)
 };
 
 class Window {

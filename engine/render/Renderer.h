@@ -3,9 +3,10 @@
 // apart from their version line).
 //
 // One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
-// opaque instances, then the translucent ones and the ground marks. Every
-// pass draws each shape's instances in one instanced call, so the number of draw calls does
-// not grow with the number of objects. Needs a current GL context from Init to Shutdown.
+// opaque scenery, the characters' figures (first as pale silhouettes where the scenery hides
+// them, then as they are), then the translucent instances and the ground marks. Every pass
+// draws each shape's instances in one instanced call, so the number of draw calls does not grow
+// with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
 #include <string>
 #include <vector>
