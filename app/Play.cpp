@@ -142,8 +142,10 @@ int RunWindow(const Options& given) {
       if (ev.toggleStats) toggles.overlay = !toggles.overlay;
       if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
     }
-    // A screenshot run ignores focus: under a bare X server the window may never get it.
-    const bool hold = !capture && (toggles.paused || window.inactive());
+    // Leaving the window pauses the match until the player comes back and continues it. A
+    // screenshot run ignores focus: under a bare X server the window may never get it.
+    if (!capture && window.inactive()) toggles.paused = true;
+    const bool hold = !capture && toggles.paused;
     window.pointerBlocked = hold;
     const double now = platform::Window::Now();
     const float realDt = static_cast<float>(now - last);
