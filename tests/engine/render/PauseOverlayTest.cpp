@@ -1,0 +1,69 @@
+// The pause box in a headless ImGui context: a click on its first button continues, on its second
+// quits, anywhere else does nothing.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <map>
+
+#include "engine/render/PauseOverlay.h"
+
+namespace {
+
+using fb::render::DrawPauseOverlay;
+using fb::render::PauseChoice;
+
+class PauseOverlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    _imgui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  void TearDown() override { ImGui::DestroyContext(_imgui); }
+
+  PauseChoice Frame(ImVec2 mouse, bool down) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    ImGui::NewFrame();
+    PauseChoice c = DrawPauseOverlay();
+    ImGui::Render();
+    return c;
+  }
+  // A press and a release at `p`, after a frame resting there; what the release returned.
+  PauseChoice ClickAt(ImVec2 p) {
+    Frame(p, false);
+    PauseChoice a = Frame(p, true);
+    PauseChoice b = Frame(p, false);
+    return a != PauseChoice::None ? a : b;
+  }
+  ImGuiContext* _imgui = nullptr;
+};
+
+TEST_F(PauseOverlay, its_two_buttons_continue_and_quit_and_the_rest_does_nothing) {
+  EXPECT_EQ(Frame({0, 0}, false), PauseChoice::None);
+  // Sweep the middle of the screen, where the box sits, clicking everywhere.
+  std::map<PauseChoice, int> hits;
+  float continueX = -1, quitX = -1;
+  for (float y = 300; y <= 420; y += 4)
+    for (float x = 500; x <= 780; x += 8) {
+      PauseChoice c = ClickAt({x, y});
+      ++hits[c];
+      if (c == PauseChoice::Continue && continueX < 0) continueX = x;
+      if (c == PauseChoice::Quit && quitX < 0) quitX = x;
+    }
+  EXPECT_GT(hits[PauseChoice::Continue], 0) << "no spot continues the match";
+  EXPECT_GT(hits[PauseChoice::Quit], 0) << "no spot quits";
+  EXPECT_GT(hits[PauseChoice::None], hits[PauseChoice::Continue] + hits[PauseChoice::Quit]);
+  EXPECT_LT(continueX, quitX) << "Quit sits to the right of Continue";
+  // Far from the box a click does nothing.
+  EXPECT_EQ(ClickAt({40, 40}), PauseChoice::None);
+  EXPECT_EQ(ClickAt({1240, 680}), PauseChoice::None);
+}
+
+}  // namespace
