@@ -263,6 +263,25 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   EXPECT_NE(slurp(base + ".jsonl").find("\"match_started\""), std::string::npos);
 }
 
+// Bad screenshot requests fail at once with one message, before any window opens.
+TEST(Screenshot, bad_requests_fail_with_one_message) {
+  struct Case {
+    std::string args;
+    int code;
+    std::string message;
+  } cases[] = {
+      {"--screenshot /nonexistent/dir/shot.png --frames 5", 1, "cannot write the screenshot /nonexistent/dir/shot.png"},
+      {"--screenshot " + ::testing::TempDir() + "/never.png --frames 0", 2, "at least one frame"},
+      {"--screenshot", 2, "--screenshot needs a value"},
+  };
+  for (const Case& c : cases) {
+    RunOutput r = Shell("env -u DISPLAY SDL_VIDEODRIVER=offscreen " + Quote(FUSEBOX_BIN) + " " + c.args);
+    EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
+  }
+}
+
 // A played game on SDL's offscreen driver would run where nobody sees it: it must say so and
 // stop, while a screenshot run may use it.
 TEST(Window, refuses_to_play_where_nobody_can_see_it) {
