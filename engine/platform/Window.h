@@ -62,7 +62,7 @@ class Window {
   // ImGui frame around the drawing of the UI and the debug windows.
   void BeginImGuiFrame();
   void EndImGuiFrame();
-  // ImGui draw commands issued by the last EndImGuiFrame.
+  // ImGui draw commands of the last EndImGuiFrame.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
   void Swap();
