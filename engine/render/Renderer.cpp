@@ -225,7 +225,12 @@ bool Renderer::Init(std::string& error) {
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
-    MeshData data = BuildPrimitive(static_cast<MeshRenderer::Shape>(s));
+    // Round shapes are mostly small figures' limbs and heads, each drawn up to three times a
+    // frame (shadow, silhouette, colour): fewer steps around keep a software renderer's vertex
+    // work down where nobody sees the facets.
+    const auto shape = static_cast<MeshRenderer::Shape>(s);
+    const bool round = shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
+    MeshData data = BuildPrimitive(shape, round ? 16 : 20);
     Mesh& m = _meshes[static_cast<size_t>(s)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
