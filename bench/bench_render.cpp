@@ -152,7 +152,7 @@ void BM_Game2Frame(benchmark::State& state) {
   G().renderer.shadows = defaults.shadows;
   G().renderer.shadowMapSize = defaults.shadowMapSize;
 }
-BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(512)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Drawing alone: the same match frozen, each frame drawn again.
 void BM_Game2DrawOnly(benchmark::State& state) {

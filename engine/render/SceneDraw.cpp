@@ -159,6 +159,14 @@ struct Walker {
   }
 };
 
+// The area of an instance's two largest extents, world units squared: how much screen it can cover.
+float Breadth(const MeshInstance& i) {
+  float e[3] = {glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                glm::length(glm::vec3(i.model[2]))};
+  std::sort(e, e + 3);
+  return e[1] * e[2];
+}
+
 void FindLight(const Scene& scene, LightSetup& light) {
   light = LightSetup{};
   Light* l = scene.FindObjectOfType<Light>();
@@ -195,6 +203,11 @@ void Collect(const Scene& scene, DrawList& out) {
   FindLight(scene, out.light);
   Walker w{out, Time::time};
   for (GameObject* root : scene.roots()) w.Visit(*root, glm::mat4(1.0f), glm::mat4(1.0f));
+  // Broad shapes last within their batch: the ground then fails the depth test wherever a wall
+  // already stands, instead of being lit and then painted over.
+  for (auto& batch : out.opaque)
+    std::stable_sort(batch.begin(), batch.end(),
+                     [](const MeshInstance& a, const MeshInstance& b) { return Breadth(a) < Breadth(b); });
 }
 
 void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offset, const glm::vec4& color,

@@ -37,6 +37,8 @@ const char* kScene = R"({"objects": [
   {"id": "parent", "name": "Parent", "position": [10, 0, 0], "rotation": [0, 90, 0], "scale": [2, 2, 2],
    "children": [{"id": "box", "name": "Box", "position": [0, 0, 2], "rotation": [0, 0, 30], "components": [
      {"type": "MeshRenderer", "shape": "Box", "size": [2, 1, 1], "offset": [0, 0.5, 0]}]}]},
+  {"id": "ground", "name": "Ground", "position": [0, -0.1, 0], "components": [
+     {"type": "MeshRenderer", "shape": "Box", "size": [40, 0.2, 40]}]},
   {"id": "hidden", "name": "Hidden", "active": false, "components": [{"type": "MeshRenderer"}]},
   {"id": "glass", "name": "Glass", "position": [0, 5, 0], "components": [
      {"type": "MeshRenderer", "shape": "Sphere", "color": [1, 1, 1, 0.5]}]},
@@ -88,11 +90,20 @@ TEST_F(SceneDraw, a_shape_lands_where_its_transform_chain_puts_it) {
 
 TEST_F(SceneDraw, inactive_objects_are_skipped_and_see_through_colours_are_drawn_last) {
   DrawList list = Collected();
-  // Box, gate, figure (one renderer), hat, glass; the hidden object is not drawn.
-  EXPECT_EQ(list.renderers, 5u);
+  // Box, ground, gate, figure (one renderer), hat, glass; the hidden object is not drawn.
+  EXPECT_EQ(list.renderers, 6u);
   ASSERT_EQ(list.translucent[kSphere].size(), 1u);
   ExpectNear(Centre(list.translucent[kSphere][0]), {0, 5, 0});
   for (const MeshInstance& i : list.opaque[kSphere]) EXPECT_GT(glm::distance(Centre(i), glm::vec3(0, 5, 0)), 1.0f);
+}
+
+// The ground comes first in the scene but is drawn last of its batch, after the walls in front
+// of it have filled the depth buffer.
+TEST_F(SceneDraw, broad_shapes_come_last_in_their_batch) {
+  DrawList list = Collected();
+  const auto& boxes = list.opaque[kBox];
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NEAR(glm::length(glm::vec3(boxes.back().model[0])), 40.0f, 1e-3f) << "the ground is not last";
 }
 
 TEST_F(SceneDraw, a_character_is_drawn_as_a_figure_in_place_of_its_body_capsule) {
