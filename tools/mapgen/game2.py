@@ -336,6 +336,8 @@ def button(id_, label, anchor, pos, size, calls=None, active=True, colour=(0.16,
 
 
 menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
+    # A banner under the title: the display figures stand tall enough to reach behind it.
+    image("titleBack", "panel", (0.5, 1), (0, -8), (560, 160), (0.08, 0.09, 0.12, 0.72), pivot=(0.5, 1)),
     text("title", "FUSEBOX", (0.5, 1), (0, -40), (900, 90), 72, (1, 0.85, 0.3, 1)),
     text("subtitle", "Choose your side", (0.5, 1), (0, -120), (900, 50), 30, (1, 1, 1, 0.85)),
     button("btnKid", "Play as a kid", (0.5, 0), (0, 90), (420, 96), colour=(0.16, 0.42, 0.78, 0.95)),
