@@ -298,8 +298,8 @@ def figure(id_, colour, facing, z, hat=None):
 
 objects.append(obj("turntable", "Turntable", TURNTABLE, children=[
     obj("turntableDisc", "Disc", comps=[mesh("Cylinder", [0.25, 0.25, 0.3, 1], (2.2, 0.15, 2.2), (0, 0.075, 0))]),
-    figure("showKid", KID_COLOURS[4], 180, -0.5, hat=[0.9, 0.9, 0.95, 1]),
-    figure("showManiac", MANIAC, 0, 0.5, hat=[0.15, 0.15, 0.15, 1]),
+    figure("showKid", KID_COLOURS[4], 180, -0.7, hat=[0.9, 0.9, 0.95, 1]),
+    figure("showManiac", MANIAC, 0, 0.7, hat=[0.15, 0.15, 0.15, 1]),
 ]))
 
 # --- UI ----------------------------------------------------------------------------------------
