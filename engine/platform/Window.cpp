@@ -115,6 +115,11 @@ void Window::Pointer(const SDL_Event& e) {
   SDL_GetWindowSize(_window, &ww, &wh);
   _pointer.SetSizes({ww, wh}, drawableSize());
   const bool blocked = pointerBlocked || (_imgui && ImGui::GetIO().WantCaptureMouse);
+  // ImGui has not seen a finger yet when it lands (there was no hovering first), so ask what lies
+  // under it rather than trusting last frame's capture.
+  auto fingerBlocked = [&](glm::vec2 fraction) {
+    return pointerBlocked || (_imgui && ImGuiTakesPressAt(fraction * glm::vec2(ww, wh)));
+  };
   auto at = [](int x, int y) { return glm::vec2(static_cast<float>(x), static_cast<float>(y)); };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -127,7 +132,8 @@ void Window::Pointer(const SDL_Event& e) {
       _pointer.MouseMove(at(e.motion.x, e.motion.y), e.motion.which == SDL_TOUCH_MOUSEID);
       break;
     case SDL_FINGERDOWN:
-      _pointer.FingerDown(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y}, blocked);
+      _pointer.FingerDown(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y},
+                          fingerBlocked({e.tfinger.x, e.tfinger.y}));
       break;
     case SDL_FINGERMOTION:
       _pointer.FingerMove(static_cast<long long>(e.tfinger.fingerId), {e.tfinger.x, e.tfinger.y});
@@ -143,7 +149,11 @@ WindowEvents Window::Pump() {
   WindowEvents out;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (_imgui) ImGui_ImplSDL2_ProcessEvent(&e);
+    // Fingers reach ImGui through the pointer router; a click the platform made from one anyway
+    // would press twice.
+    const bool touchMouse = (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+                            e.button.which == SDL_TOUCH_MOUSEID;
+    if (_imgui && !touchMouse) ImGui_ImplSDL2_ProcessEvent(&e);
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
       case SDL_KEYDOWN:
@@ -177,12 +187,14 @@ WindowEvents Window::Pump() {
   }
   // A press held while the window goes away must not stay held for the game forever.
   if (inactive() || pointerBlocked) _pointer.Release();
+  if (inactive()) _pointer.ReleaseImGui();
   return out;
 }
 
 void Window::BeginImGuiFrame() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  _pointer.FeedImGui(ImGui::GetIO());  // after the backend, which knows only the mouse
   ImGui::NewFrame();
 }
 

@@ -3,7 +3,8 @@
 //
 // Pointer input goes to fb::Input through a PointerRouter (the left mouse button or the first
 // finger, in drawable pixels, origin bottom left; SDL's mouse events made from touches dropped).
-// While an ImGui window wants the mouse, presses over it do not reach the game.
+// The first finger also works ImGui's mouse. While an ImGui window wants the mouse, presses over
+// it do not reach the game; a finger that lands on an ImGui window does not either.
 #include <string>
 
 #include <glm/glm.hpp>
