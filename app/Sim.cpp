@@ -11,11 +11,9 @@
 #include <vector>
 
 #include "app/MatchDriver.h"
-#include "app/Runner.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
-#include "engine/time/Time.h"
 #include "game/core/GameController.h"
 
 namespace fb::app {
