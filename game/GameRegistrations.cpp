@@ -1,16 +1,16 @@
 #include "game/GameRegistrations.h"
 
-#include "game/ai/AIRegistration.h"
-#include "game/core/CoreRegistration.h"
+#include "game/ai/AITypes.h"
+#include "game/core/CoreTypes.h"
 #include "game/scenery/SceneryTypes.h"
-#include "game/ui/UiTypes.h"
+#include "game/ui/UITypes.h"
 
 namespace fb {
 
 const std::vector<GameRegisterFn>& GameRegistrations() {
   static const std::vector<GameRegisterFn> fns = {
       RegisterCoreTypes,
-      RegisterUiTypes,
+      RegisterUITypes,
       RegisterSceneryTypes,
       RegisterAITypes,
   };

@@ -1,4 +1,4 @@
-#include "game/ui/UiTypes.h"
+#include "game/ui/UITypes.h"
 
 #include "engine/serial/Registry.h"
 #include "game/control/CameraFollow.h"
@@ -11,7 +11,7 @@
 
 namespace fb {
 
-void RegisterUiTypes() {
+void RegisterUITypes() {
   Register<FillingRegion>("FillingRegion").Field("image", &FillingRegion::image);
 
   Register<UIFollowTarget>("UIFollowTarget")

@@ -1,5 +1,5 @@
 #pragma once
 // Registers the HUD and menu components.
 namespace fb {
-void RegisterUiTypes();
+void RegisterUITypes();
 }

@@ -1,4 +1,4 @@
-#include "game/core/CoreRegistration.h"
+#include "game/core/CoreTypes.h"
 
 #include "game/control/Billboard.h"
 #include "game/control/CameraFollow.h"

@@ -1,4 +1,4 @@
-#include "game/ai/AIRegistration.h"
+#include "game/ai/AITypes.h"
 
 #include "engine/serial/Registry.h"
 #include "game/ai/AIKid.h"
