@@ -2,7 +2,7 @@
 // SceneTestContext: a scene under test with a fixed frame time and a captured log.
 //
 //   SceneTestContext ctx;
-//   ctx.LoadText(R"({"objects": [...]})");      // or LoadFixture("game/core/two_kids.json")
+//   ctx.LoadText(R"({"objects": [...]})");      // or LoadFixture("engine/nav/fixtures/walled_yard.json")
 //   ctx.Step(3);  ctx.Simulate(2.2f);
 //   EXPECT_TRUE(ctx.log->Contains("Catch"));
 // The shared random generator is seeded (0 unless told) and the clock reset for every context;
