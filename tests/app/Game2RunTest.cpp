@@ -2,30 +2,17 @@
 // clicks, scripted swipes, the result panel read back from the log.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "tests/support/Shell.h"
+
 namespace {
 
-struct RunOutput {
-  int code;
-  std::string out;
-};
+using RunOutput = fbtest::ShellResult;
 
-RunOutput Fusebox(const std::string& args) {
-  std::string cmd = std::string(FUSEBOX_BIN) + " " + args + " 2>&1";
-  RunOutput r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+RunOutput Fusebox(const std::string& args) { return fbtest::Shell(std::string(FUSEBOX_BIN) + " " + args); }
 
 std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
