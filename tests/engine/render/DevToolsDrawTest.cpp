@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/DevTools.h"
+#include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -22,14 +23,8 @@ class HeadlessImGui : public ::testing::Test {
  protected:
   void SetUp() override {
     fb::Screen::SetSize(1280, 720);
-    _imgui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    _imgui = fbtest::CreateHeadlessImGui();
+    fbtest::BuildFonts();
   }
   void TearDown() override { ImGui::DestroyContext(_imgui); }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/render/PauseOverlay.h"
+#include "tests/support/HeadlessImGui.h"
 
 namespace {
 
@@ -15,14 +16,8 @@ using fb::render::PauseChoice;
 class PauseOverlay : public ::testing::Test {
  protected:
   void SetUp() override {
-    _imgui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    _imgui = fbtest::CreateHeadlessImGui();
+    fbtest::BuildFonts();
   }
   void TearDown() override { ImGui::DestroyContext(_imgui); }
 

@@ -12,6 +12,7 @@
 #include "engine/render/UIRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -44,16 +45,10 @@ class UIDraw : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ctx.LoadText(kScene));
     fb::Screen::SetSize(1280, 720);
-    _imgui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280, 720);
-    io.DeltaTime = 1.0f / 60.0f;
-    io.IniFilename = nullptr;
+    _imgui = fbtest::CreateHeadlessImGui();
     std::string error;
     ASSERT_TRUE(UIRenderer::LoadFonts(error)) << error;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    fbtest::BuildFonts();
   }
   void TearDown() override { ImGui::DestroyContext(_imgui); }
 
