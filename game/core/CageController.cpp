@@ -5,9 +5,6 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
-#include "engine/nav/NavAgent.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/RigidBody.h"
 #include "game/core/Cage.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
@@ -49,12 +46,7 @@ Sequence CageController::ReleaseKid(Ref<Cage> cage, Ref<Character> kid, float ti
   if (!kid) co_return;
   if (cage->pointSpawnKids) kid->transform().SetPosition(cage->pointSpawnKids->transform().position());
   cage->isFull = false;
-  GameObject* go = kid->gameObject();
-  std::vector<Collider*> colliders;
-  go->GetComponentsInChildren<Collider>(colliders, false);
-  for (Collider* c : colliders) c->SetEnabled(true);
-  if (NavAgent* agent = go->GetComponent<NavAgent>()) agent->SetEnabled(true);
-  if (RigidBody* body = go->GetComponent<RigidBody>()) body->SetKinematic(false);
+  kid->SetBodyInPlay(true);
   kid->SetIsDead(false);
   if (kid->animator) kid->animator->SetTrigger(idleAnimation);
 }

@@ -1,11 +1,14 @@
 #include "game/core/Character.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/fx/ParticleSystem.h"
 #include "engine/math/Math.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
 
@@ -89,6 +92,14 @@ void Character::StopMove() {
 void Character::SetHands(float weight) {
   if (!animator) return;
   animator->SetLayerWeight(animator->GetLayerIndex("Hit"), weight);
+}
+
+void Character::SetBodyInPlay(bool inPlay) {
+  std::vector<Collider*> colliders;
+  gameObject()->GetComponentsInChildren<Collider>(colliders, false);
+  for (Collider* c : colliders) c->SetEnabled(inPlay);
+  if (NavAgent* agent = gameObject()->GetComponent<NavAgent>()) agent->SetEnabled(inPlay);
+  if (RigidBody* body = gameObject()->GetComponent<RigidBody>()) body->SetKinematic(!inPlay);
 }
 
 void Character::FixedUpdate() {

@@ -61,6 +61,9 @@ class Character : public Behaviour {
   void StopMove();
   // Weight of the animator layer "Hit" (the maniac's strike), 0 to 1.
   void SetHands(float weight);
+  // Takes the body out of the match (false) or puts it back (true): the colliders of its object
+  // and of those below, its NavAgent, and its RigidBody, kinematic while out. IsDead is apart.
+  void SetBodyInPlay(bool inPlay);
 
   void Start();
   void FixedUpdate();

@@ -1,14 +1,10 @@
 #include "game/core/Maniac.h"
 
-#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
-#include "engine/nav/NavAgent.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "game/core/CageController.h"
@@ -67,12 +63,7 @@ void Maniac::Update() {
 
 void Maniac::KidCatched(Character* kid) {
   kid->SetIsDead(true);
-  GameObject* go = kid->gameObject();
-  std::vector<Collider*> colliders;
-  go->GetComponentsInChildren<Collider>(colliders, false);
-  for (Collider* c : colliders) c->SetEnabled(false);
-  if (NavAgent* agent = go->GetComponent<NavAgent>()) agent->SetEnabled(false);
-  if (RigidBody* body = go->GetComponent<RigidBody>()) body->SetKinematic(true);
+  kid->SetBodyInPlay(false);
   Log::Error("Catch", kid);
   StartSequence(Attack(kid));
   onKidCatched.Invoke(kid);
