@@ -1,3 +1,5 @@
+#include "engine/physics/PhysicsTypes.h"
+
 #include <memory>
 
 #include "engine/physics/Collider.h"
