@@ -20,7 +20,8 @@ namespace fb {
 namespace {
 
 constexpr float kCornerShiftMax = 0.5f;
-// Exploration directions are drawn until one leaves 15 to 90 degrees from the reference.
+// Exploration directions are drawn until one leaves 15 to 90 degrees from the reference, at
+// most this many times (then the last draw stands).
 constexpr int kDirectionDraws = 11;
 constexpr float kMinTurn = 15.0f;
 constexpr float kMaxTurn = 90.0f;
