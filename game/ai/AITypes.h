@@ -1,5 +1,5 @@
 #pragma once
-namespace fb {
 // Registers AIKid and AIManiac with their scene fields.
+namespace fb {
 void RegisterAITypes();
-}  // namespace fb
+}
