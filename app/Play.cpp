@@ -65,12 +65,8 @@ int RunWindow(const Options& given) {
   }
 
   std::string error;
-  if (!SetUpCommon(o, error)) {
-    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
-  }
   MatchDriver driver(o);
-  if (!driver.Prepare(error)) {
+  if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }

@@ -34,6 +34,10 @@ bool SetUpCommon(const Options& o, std::string& error) {
   return true;
 }
 
+bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error) {
+  return SetUpCommon(o, error) && driver.Prepare(error);
+}
+
 void PrintResult(const MatchResult& r) {
   if (!r.over) {
     std::printf("No result yet: the match clock reads %.1f s\n", r.matchTime);
@@ -60,12 +64,8 @@ void PrintMatchState() {
 
 int RunHeadless(const Options& o) {
   std::string error;
-  if (!SetUpCommon(o, error)) {
-    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
-  }
   MatchDriver driver(o);
-  if (!driver.Prepare(error)) {
+  if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }

@@ -7,6 +7,11 @@ namespace fb::app {
 // a log file cannot be opened.
 bool SetUpCommon(const Options& o, std::string& error);
 
+class MatchDriver;
+// What every played match needs first: SetUpCommon, then the driver's input script and analytics
+// file. False with one message in `error`.
+bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error);
+
 // `fusebox run`: loads the scene, steps frames at a fixed frame time, prints the log.
 // Returns the process exit code.
 int RunHeadless(const Options& o);

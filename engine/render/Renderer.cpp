@@ -24,19 +24,23 @@ namespace {
 constexpr const char* kVersion = "#version 330 core\n";
 constexpr const char* kVersionES = "#version 300 es\n";
 
-constexpr const char* kLitVertex = R"(
-precision highp float;
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in float a_stretch;
-layout(location = 3) in vec4 i_model0;
-layout(location = 4) in vec4 i_model1;
-layout(location = 5) in vec4 i_model2;
-layout(location = 6) in vec4 i_model3;
-layout(location = 7) in vec4 i_normal0;  // w: capsule stretch
-layout(location = 8) in vec4 i_normal1;
-layout(location = 9) in vec4 i_normal2;
-layout(location = 10) in vec4 i_color;
+// The vertex and instance inputs, in the attribute slots the instance buffers are bound to: one
+// layout for both passes.
+#define FB_MESH_INPUTS \
+  "precision highp float;\n" \
+  "layout(location = 0) in vec3 a_position;\n" \
+  "layout(location = 1) in vec3 a_normal;\n" \
+  "layout(location = 2) in float a_stretch;\n" \
+  "layout(location = 3) in vec4 i_model0;\n" \
+  "layout(location = 4) in vec4 i_model1;\n" \
+  "layout(location = 5) in vec4 i_model2;\n" \
+  "layout(location = 6) in vec4 i_model3;\n" \
+  "layout(location = 7) in vec4 i_normal0;\n" /* w: capsule stretch */ \
+  "layout(location = 8) in vec4 i_normal1;\n" \
+  "layout(location = 9) in vec4 i_normal2;\n" \
+  "layout(location = 10) in vec4 i_color;\n"
+
+constexpr const char* kLitVertex = FB_MESH_INPUTS R"(
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
 uniform vec3 u_eye;
@@ -110,21 +114,15 @@ void main() {
 }
 )";
 
-constexpr const char* kDepthVertex = R"(
-precision highp float;
-layout(location = 0) in vec3 a_position;
-layout(location = 2) in float a_stretch;
-layout(location = 3) in vec4 i_model0;
-layout(location = 4) in vec4 i_model1;
-layout(location = 5) in vec4 i_model2;
-layout(location = 6) in vec4 i_model3;
-layout(location = 7) in vec4 i_normal0;
+constexpr const char* kDepthVertex = FB_MESH_INPUTS R"(
 uniform mat4 u_lightViewProj;
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
   gl_Position = u_lightViewProj * mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
 }
 )";
+
+#undef FB_MESH_INPUTS
 
 constexpr const char* kDepthFragment = R"(
 precision highp float;
