@@ -19,6 +19,7 @@
 #include "engine/render/Screenshot.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIDiagnostics.h"
 
 namespace fb::app {
 
@@ -167,6 +168,8 @@ bool PlayedWindow::Frame() {
     if (ev.toggleStats) toggles.overlay = !toggles.overlay;
     if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
   }
+  // The computer players format their diagnostic texts only while something shows them.
+  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
   // Leaving the window (or hiding the page) pauses the match until the player comes back and
   // continues it. A screenshot run ignores focus: under a bare X server the window may never
   // get it.
