@@ -193,7 +193,8 @@ bool PlayedWindow::Frame() {
   if (hold) {
     Draw();
   } else {
-    const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    // A screenshot run and a run with a given frame time play the same frames every time.
+    const float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
     driver.BeforeFrame(frame);
     SceneManager::Frame(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
     ++frame;
