@@ -99,7 +99,6 @@ int RunWindow(const Options& given) {
 
   Toggles toggles;
   bool quit = false;
-  long long frame = 0;
   float lastFrameSeconds = 0;
   double last = platform::Window::Now();
   int exitCode = 0;
@@ -156,28 +155,26 @@ int RunWindow(const Options& given) {
 
     // A screenshot run draws only its last frames: the game does not depend on drawing, and a
     // long match then takes seconds, not minutes, under a software renderer.
-    const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
+    const bool drawn = !capture || driver.frames() + kCaptureDrawnFrames >= captureFrame;
     if (hold) {
       draw();
     } else {
       const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
-      driver.BeforeFrame(frame);
-      SceneManager::Frame(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
-      ++frame;
+      driver.Step(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
     }
-    if (capture && frame >= captureFrame) {
+    if (capture && driver.frames() >= captureFrame) {
       if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
         std::fprintf(stderr, "fusebox: %s\n", error.c_str());
         exitCode = 1;
       } else {
         std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
-                    drawable.y, frame, Time::timeAsDouble);
+                    drawable.y, driver.frames(), Time::timeAsDouble);
         PrintResult(driver.Result());
       }
       break;
     }
     if (drawn) window.Swap();
-    if (!capture && o.frames >= 0 && frame >= o.frames) break;
+    if (!capture && o.frames >= 0 && driver.frames() >= o.frames) break;
   }
 
   SceneManager::CancelPendingLoad();
