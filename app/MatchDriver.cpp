@@ -135,7 +135,7 @@ MatchResult MatchDriver::Play(float dt, long long frameLimit) {
   return Result();
 }
 
-long long HeadlessFrameLimit(const Options& o) { return o.frames >= 0 ? o.frames : static_cast<long long>(3600.0f / o.dt); }
+long long HeadlessFrameLimit(const Options& o) { return o.frames >= 0 ? o.frames : FramesFor(3600.0, o); }
 
 const char* OutcomeWord(Outcome o) {
   switch (o) {

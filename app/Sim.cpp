@@ -44,7 +44,7 @@ MatchStats PlayOne(const Options& base, int seed) {
     s.error = r.error.message();
     return s;
   }
-  s.result = driver.Play(o.dt, HeadlessFrameLimit(o));
+  s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
   if (GameController* gc = GameController::instance.get()) s.playerEscaped = o.side == "kid" && !gc->player;
   for (const LogLine& l : sink->lines)
     if (l.text == "Stuck") s.stuck++;

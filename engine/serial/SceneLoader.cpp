@@ -1,8 +1,6 @@
 #include "engine/serial/SceneLoader.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -12,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math/Math.h"
+#include "engine/serial/FileText.h"
 #include "engine/serial/Registry.h"
 
 namespace fb {
@@ -422,18 +421,21 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
   } catch (const json::parse_error& e) {
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+    // The parser quotes what it last read; the message must never echo the file's bytes.
+    if (auto p = what.find("; last read:"); p != std::string::npos) what = what.substr(0, p);
     r.error.reason = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
     return r;
   } catch (const json::exception& e) {
     // The parser reports a number too large for a double (1e999) as out_of_range, without a
-    // position; the offending token is quoted in its message, so find it in the text.
+    // position; the offending token is quoted in its message, so find it in the text for the
+    // position (the message itself names only where, never the file's bytes).
     std::string what = e.what();
     r.error.reason = "number out of range";
     if (auto q = what.find('\''); q != std::string::npos) {
       auto q2 = what.find('\'', q + 1);
       std::string token = what.substr(q + 1, q2 == std::string::npos ? std::string::npos : q2 - q - 1);
       if (auto at = text.find(token); !token.empty() && at != std::string::npos)
-        r.error.reason = LineColumn(text, at) + ": number out of range (" + token + ")";
+        r.error.reason = LineColumn(text, at) + ": number out of range";
     }
     return r;
   }
@@ -454,28 +456,12 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
 }
 
 LoadResult SceneLoader::LoadFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+  std::string text, reason;
+  if (!ReadTextFile(path, kMaxFileBytes, text, reason)) {
     LoadResult r;
-    r.error = {path, "", "not a regular file"};
+    r.error = {path, "", reason};
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    LoadResult r;
-    r.error = {path, "", "cannot open the file"};
-    return r;
-  }
-  in.seekg(0, std::ios::end);
-  auto size = static_cast<size_t>(in.tellg());
-  if (size > kMaxFileBytes) {
-    LoadResult r;
-    r.error = {path, "", "file larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"};
-    return r;
-  }
-  in.seekg(0);
-  std::string text(size, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
   std::string name = path;
   if (auto s = name.find_last_of('/'); s != std::string::npos) name = name.substr(s + 1);
   if (auto d = name.rfind(".json"); d != std::string::npos) name = name.substr(0, d);
