@@ -6,15 +6,22 @@
 #include <string>
 
 #include "app/DevToolsBridge.h"
+#include "app/Hints.h"
 #include "app/MatchDriver.h"
+#include "app/MatchWatch.h"
+#include "app/PlayerSettings.h"
 #include "app/Runner.h"
+#include "app/SoundCues.h"
+#include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Window.h"
+#include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
 
@@ -71,8 +78,21 @@ int RunWindow(const Options& given) {
     return 1;
   }
 
+  // A screenshot run shows the defaults (or the named file) and never writes the player's file.
+  PlayerSettings settings;
+  {
+    std::string path = o.settingsFile;
+    if (path.empty() && !capture) {
+      const std::string pref = platform::Window::PrefPath();
+      if (!pref.empty()) path = pref + "settings.json";
+    }
+    settings.Load(path, !capture);
+  }
+  if (o.openSettings) settings.OpenPanel();
+
   platform::Window window;
   platform::WindowConfig config;
+  config.multisamples = 4;
   config.width = o.width;
   config.height = o.height;
   config.fullscreen = o.fullscreen;
@@ -88,6 +108,16 @@ int RunWindow(const Options& given) {
     return 1;
   }
   render::UIRenderer ui;
+  // Sound only in a played window: screenshot runs and headless runs open no audio device.
+  audio::Audio audio;
+  if (!capture) {
+    std::string why;
+    if (!audio.Open(why)) Log::Warning(why + "; the game plays silent");
+  }
+  SoundCues cues;
+  Hints hints;
+  MatchView view;
+  MatchMoments moments;
 
   glm::ivec2 drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
@@ -106,19 +136,24 @@ int RunWindow(const Options& given) {
 
   auto draw = [&] {
     Scene* scene = SceneManager::active();
+    settings.Apply(renderer, window.multisamples());
     renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
     window.BeginImGuiFrame();
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+    render::DrawHintBanner(hints.text(), hints.opacity());
     if (scene && toggles.overlay) {
       OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
       DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
     }
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
-    if (toggles.paused) {
+    if (toggles.paused && !settings.panelOpen()) {
       render::PauseChoice c = render::DrawPauseOverlay();
+      if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
       if (c == render::PauseChoice::Continue) toggles.paused = false;
+      if (c == render::PauseChoice::Settings) settings.OpenPanel();
       if (c == render::PauseChoice::Quit) quit = true;
     }
+    if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds)) audio.Play(audio::Sound::Click);
     window.EndImGuiFrame();
   };
 
@@ -137,11 +172,14 @@ int RunWindow(const Options& given) {
       if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
       if (ev.toggleStats) toggles.overlay = !toggles.overlay;
       if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+      if (ev.toggleMute) settings.ToggleMute();
     }
+    audio.SetVolume(settings.values.EffectiveEffectsVolume());
     // Leaving the window pauses the match until the player comes back and continues it. A
     // screenshot run ignores focus: under a bare X server the window may never get it.
     if (!capture && window.inactive()) toggles.paused = true;
-    const bool hold = !capture && toggles.paused;
+    // The settings box over the start menu holds the game like the pause box does.
+    const bool hold = !capture && (toggles.paused || settings.panelOpen());
     window.pointerBlocked = hold;
     const double now = platform::Window::Now();
     const float realDt = static_cast<float>(now - last);
@@ -158,12 +196,18 @@ int RunWindow(const Options& given) {
     // long match then takes seconds, not minutes, under a software renderer.
     const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
     if (hold) {
+      cues.Silence(audio);
       draw();
     } else {
       const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
       driver.BeforeFrame(frame);
       SceneManager::Frame(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
       ++frame;
+      const MatchView now = Observe();
+      moments = Compare(view, now);
+      view = now;
+      cues.Update(view, moments, dt, audio);
+      if (hints.Update(view, settings.values, dt)) settings.Save();
     }
     if (capture && frame >= captureFrame) {
       if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
@@ -180,6 +224,8 @@ int RunWindow(const Options& given) {
     if (!capture && o.frames >= 0 && frame >= o.frames) break;
   }
 
+  settings.SaveIfChanged();
+  audio.Close();
   SceneManager::CancelPendingLoad();
   SceneManager::Unload();
   renderer.Shutdown();

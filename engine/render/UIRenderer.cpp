@@ -355,6 +355,8 @@ bool UIRenderer::LoadFonts(std::string& error) {
   return true;
 }
 
+ImFont* UIRenderer::FontForPixels(float pixels) { return HudFont(pixels); }
+
 bool UIRenderer::HasGlyph(unsigned codepoint) {
   if (!ImGui::GetCurrentContext()) return false;
   return HudFont()->FindGlyphNoFallback(static_cast<ImWchar>(codepoint)) != nullptr;
