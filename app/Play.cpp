@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/DevToolsBridge.h"
@@ -16,6 +17,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
@@ -24,6 +26,7 @@
 #include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIDiagnostics.h"
 
 namespace fb::app {
 
@@ -42,16 +45,54 @@ struct Toggles {
   bool navmesh = true;     // F4: the navigation mesh in the overlay
 };
 
-}  // namespace
+// A played window: everything its frames need, owned here rather than on RunWindow's stack
+// (in the browser that stack is gone once the frame loop starts).
+class PlayedWindow {
+ public:
+  explicit PlayedWindow(const Options& o)
+      : o(o), capture(!o.screenshot.empty()), captureFrame(o.frames > 0 ? o.frames : 1), driver(this->o) {}
 
-int RunWindow(const Options& given) {
-  Options o = given;
-  const bool capture = !o.screenshot.empty();
+  // Everything before the first frame; false with the program's exit code in `exitCode`.
+  bool Open();
+  // One frame; false once the run is over.
+  bool Frame();
+  // After the last frame: unload and close. Returns the program's exit code.
+  int Close();
+
+ private:
+  void Draw();
+
+  Options o;
+  const bool capture;
+  const long long captureFrame;
+  MatchDriver driver;
+  platform::Window window;
+  render::Renderer renderer;
+  render::UIRenderer ui;
+  PlayerSettings settings;
+  audio::Audio audio;
+  SoundCues cues;
+  Hints hints;
+  MatchView view;
+  glm::ivec2 drawable{0, 0};
+  Toggles toggles;
+  bool quit = false;
+  long long frame = 0;
+  float lastFrameSeconds = 0;
+  double last = 0;
+  int presentInterval = 1;  // what the window was opened with
+  bool closed = false;
+
+ public:
+  int exitCode = 0;
+};
+
+bool PlayedWindow::Open() {
   if (capture && o.frames == 0) {
     std::fprintf(stderr, "fusebox: --screenshot needs at least one frame (--frames N with N >= 1)\n");
-    return 2;
+    exitCode = 2;
+    return false;
   }
-  const long long captureFrame = o.frames > 0 ? o.frames : 1;
   // A played game keeps its log and its match notifications in the user's folder; a screenshot
   // run writes only what its flags name.
   if (!capture) {
@@ -61,25 +102,24 @@ int RunWindow(const Options& given) {
       if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
     }
   }
+  exitCode = 1;
   if (capture) {
     // Fail before rendering anything when the picture could not be written anyway.
     FILE* f = std::fopen(o.screenshot.c_str(), "wb");
     if (!f) {
       std::fprintf(stderr, "fusebox: cannot write the screenshot %s\n", o.screenshot.c_str());
-      return 1;
+      return false;
     }
     std::fclose(f);
   }
 
   std::string error;
-  MatchDriver driver(o);
   if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
+    return false;
   }
 
   // A screenshot run shows the defaults (or the named file) and never writes the player's file.
-  PlayerSettings settings;
   {
     std::string path = o.settingsFile;
     if (path.empty() && !capture) {
@@ -90,7 +130,6 @@ int RunWindow(const Options& given) {
   }
   if (o.openSettings) settings.OpenPanel();
 
-  platform::Window window;
   platform::WindowConfig config;
   config.multisamples = 4;
   config.width = o.width;
@@ -100,137 +139,145 @@ int RunWindow(const Options& given) {
   config.requireDisplay = !capture;
   if (!window.Open(config, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  render::Renderer renderer;
   if (!renderer.Init(error)) {
     std::fprintf(stderr, "fusebox: the renderer cannot start: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  render::UIRenderer ui;
   // Sound only in a played window: screenshot runs and headless runs open no audio device.
-  audio::Audio audio;
   if (!capture) {
     std::string why;
     if (!audio.Open(why)) Log::Warning(why + "; the game plays silent");
   }
-  SoundCues cues;
-  Hints hints;
-  MatchView view;
-  MatchMoments moments;
 
-  glm::ivec2 drawable = window.drawableSize();
+  drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
   LoadResult loaded = SceneManager::LoadImmediately(o.scene);
   if (!loaded) {
     std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
-    return 1;
+    return false;
   }
+  last = platform::Window::Now();
+  exitCode = 0;
+  return true;
+}
 
-  Toggles toggles;
-  bool quit = false;
-  long long frame = 0;
-  float lastFrameSeconds = 0;
-  double last = platform::Window::Now();
-  int exitCode = 0;
+void PlayedWindow::Draw() {
+  Scene* scene = SceneManager::active();
+  settings.Apply(renderer, window.multisamples());
+  renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
+  window.BeginImGuiFrame();
+  if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+  render::DrawHintBanner(hints.text(), hints.opacity());
+  if (scene && toggles.overlay) {
+    OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
+    DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+  }
+  if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
+  if (toggles.paused && !settings.panelOpen()) {
+    render::PauseChoice c = render::DrawPauseOverlay();
+    if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
+    if (c == render::PauseChoice::Continue) toggles.paused = false;
+    if (c == render::PauseChoice::Settings) settings.OpenPanel();
+    if (c == render::PauseChoice::Quit) quit = true;
+  }
+  if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds)) audio.Play(audio::Sound::Click);
+  window.EndImGuiFrame();
+}
 
-  auto draw = [&] {
-    Scene* scene = SceneManager::active();
-    settings.Apply(renderer, window.multisamples());
-    renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
-    window.BeginImGuiFrame();
-    if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    render::DrawHintBanner(hints.text(), hints.opacity());
-    if (scene && toggles.overlay) {
-      OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
-      DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
-    }
-    if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
-    if (toggles.paused && !settings.panelOpen()) {
-      render::PauseChoice c = render::DrawPauseOverlay();
-      if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
-      if (c == render::PauseChoice::Continue) toggles.paused = false;
-      if (c == render::PauseChoice::Settings) settings.OpenPanel();
-      if (c == render::PauseChoice::Quit) quit = true;
-    }
-    if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds)) audio.Play(audio::Sound::Click);
-    window.EndImGuiFrame();
-  };
+bool PlayedWindow::Frame() {
+  if (quit) return false;
+  // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
+  const int wanted = std::max(Time::vSyncCount, 1);
+  if (!capture && wanted != presentInterval) {
+    presentInterval = wanted;
+    window.SetPresentInterval(presentInterval);
+  }
+  platform::WindowEvents ev = window.Pump();
+  if (ev.quit) return false;
+  if (!capture) {
+    if (ev.escape) toggles.paused = !toggles.paused;
+    if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
+    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
+    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+    if (ev.toggleMute) settings.ToggleMute();
+  }
+  audio.SetVolume(settings.values.EffectiveEffectsVolume());
+  // The computer players format their diagnostic texts only while something shows them.
+  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
+  // Leaving the window (or hiding the page) pauses the match until the player comes back and
+  // continues it. A screenshot run ignores focus: under a bare X server the window may never
+  // get it.
+  if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
+  // The settings box over the start menu holds the game like the pause box does.
+  const bool hold = !capture && (toggles.paused || settings.panelOpen());
+  window.pointerBlocked = hold;
+  const double now = platform::Window::Now();
+  const float realDt = static_cast<float>(now - last);
+  last = now;
+  lastFrameSeconds = realDt;
+  if (!capture && window.minimised()) {
+    window.WaitForEvents(100);
+    return true;
+  }
+  drawable = window.drawableSize();
+  Screen::SetSize(drawable.x, drawable.y);
 
-  int presentInterval = 1;  // what the window was opened with
-  while (!quit) {
-    // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
-    const int wanted = std::max(Time::vSyncCount, 1);
-    if (!capture && wanted != presentInterval) {
-      presentInterval = wanted;
-      window.SetPresentInterval(presentInterval);
-    }
-    platform::WindowEvents ev = window.Pump();
-    if (ev.quit) break;
-    if (!capture) {
-      if (ev.escape) toggles.paused = !toggles.paused;
-      if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
-      if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-      if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
-      if (ev.toggleMute) settings.ToggleMute();
-    }
-    audio.SetVolume(settings.values.EffectiveEffectsVolume());
-    // Leaving the window pauses the match until the player comes back and continues it. A
-    // screenshot run ignores focus: under a bare X server the window may never get it.
-    if (!capture && window.inactive()) toggles.paused = true;
-    // The settings box over the start menu holds the game like the pause box does.
-    const bool hold = !capture && (toggles.paused || settings.panelOpen());
-    window.pointerBlocked = hold;
-    const double now = platform::Window::Now();
-    const float realDt = static_cast<float>(now - last);
-    last = now;
-    lastFrameSeconds = realDt;
-    if (!capture && window.minimised()) {
-      window.WaitForEvents(100);
-      continue;
-    }
-    drawable = window.drawableSize();
-    Screen::SetSize(drawable.x, drawable.y);
-
-    // A screenshot run draws only its last frames: the game does not depend on drawing, and a
-    // long match then takes seconds, not minutes, under a software renderer.
-    const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
-    if (hold) {
-      cues.Silence(audio);
-      draw();
+  // A screenshot run draws only its last frames: the game does not depend on drawing, and a
+  // long match then takes seconds, not minutes, under a software renderer.
+  const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
+  if (hold) {
+    cues.Silence(audio);
+    Draw();
+  } else {
+    const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    driver.BeforeFrame(frame);
+    SceneManager::Frame(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+    ++frame;
+    const MatchView now = Observe();
+    const MatchMoments moments = Compare(view, now);
+    view = now;
+    cues.Update(view, moments, dt, audio);
+    if (hints.Update(view, settings.values, dt)) settings.Save();
+  }
+  if (capture && frame >= captureFrame) {
+    std::string error;
+    if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      exitCode = 1;
     } else {
-      const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
-      driver.BeforeFrame(frame);
-      SceneManager::Frame(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
-      ++frame;
-      const MatchView now = Observe();
-      moments = Compare(view, now);
-      view = now;
-      cues.Update(view, moments, dt, audio);
-      if (hints.Update(view, settings.values, dt)) settings.Save();
+      std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
+                  drawable.y, frame, Time::timeAsDouble);
+      PrintResult(driver.Result());
     }
-    if (capture && frame >= captureFrame) {
-      if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
-        std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-        exitCode = 1;
-      } else {
-        std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
-                    drawable.y, frame, Time::timeAsDouble);
-        PrintResult(driver.Result());
-      }
-      break;
-    }
-    if (drawn) window.Swap();
-    if (!capture && o.frames >= 0 && frame >= o.frames) break;
+    return false;
   }
+  if (drawn) window.Swap();
+  if (!capture && o.frames >= 0 && frame >= o.frames) return false;
+  return true;
+}
 
-  settings.SaveIfChanged();
-  audio.Close();
-  SceneManager::CancelPendingLoad();
-  SceneManager::Unload();
-  renderer.Shutdown();
-  window.Close();
+int PlayedWindow::Close() {
+  if (!closed) {
+    closed = true;
+    settings.SaveIfChanged();
+    audio.Close();
+    SceneManager::CancelPendingLoad();
+    SceneManager::Unload();
+    renderer.Shutdown();
+    window.Close();
+  }
   return exitCode;
+}
+
+}  // namespace
+
+int RunWindow(const Options& given) {
+  auto played = std::make_shared<PlayedWindow>(given);
+  if (!played->Open()) return played->exitCode;
+  // In the browser this does not return: the frames keep `played` alive through the callbacks.
+  return platform::RunFrameLoop([played] { return played->Frame(); }, [played] { return played->Close(); });
 }
 
 }  // namespace fb::app
