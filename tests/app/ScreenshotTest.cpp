@@ -291,7 +291,20 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
     std::remove(path.c_str());
     return text;
   };
-  const std::string window = slurp(base + ".window.log"), run = slurp(base + ".run.log");
+  // The window's own lines (its sound device) are not the match's.
+  auto matchLines = [](const std::string& log) {
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      if (line.find("\tno sound: ") == std::string::npos) out += line + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  const std::string window = matchLines(slurp(base + ".window.log")), run = matchLines(slurp(base + ".run.log"));
   EXPECT_NE(window.find("Spawn PlayerKid"), std::string::npos) << window;
   EXPECT_EQ(window, run);
 }
