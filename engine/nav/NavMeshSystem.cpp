@@ -19,6 +19,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/serial/SettingsBlock.h"
+#include "engine/time/LibraryTime.h"
 
 namespace fb {
 
@@ -456,6 +457,7 @@ void NavMeshSystem::LabelIslands() {
 }
 
 bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path) {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   path.corners.clear();
   if (!_mesh) return false;
   Detour& d = *_dt;
@@ -487,6 +489,7 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return false;
   dtPolyRef ref = 0;
   float p[3];
@@ -496,6 +499,7 @@ bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) co
 }
 
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return -1;
   dtPolyRef ref = 0;
   float p[3];
