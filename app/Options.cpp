@@ -54,6 +54,10 @@ sim only:
   --matches N           number of matches                                                [10]
   --side kid|maniac     the side the autopiloted player takes                            [kid]
   --jobs J              matches played in parallel processes                              [1]
+  The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
+  keeps each match's whole log as a block headed "# seed S". A scene or file that cannot be
+  used stops sim before the first match. Progress: a bar on standard error when it is a
+  terminal, else one line per match on standard output.
 
 Exit codes:
   0  success

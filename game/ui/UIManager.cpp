@@ -111,12 +111,12 @@ void UIManager::TimeIsOver() {
 
 void UIManager::GameWin() {
   osWinGame.Invoke();
-  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, true, 150);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, true, kWinReward);
 }
 
 void UIManager::EndGame() {
   endGame.Invoke();
-  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, false, 100);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, false, kLossReward);
 }
 
 void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
