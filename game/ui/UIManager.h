@@ -73,6 +73,9 @@ class UIManager : public Behaviour {
 
   void Awake();
   void Start();
+  // Hands every indicator the rectangles it must not cover: the clock, the score, the kids and
+  // repair counters and the stage markers.
+  void KeepIndicatorsClear();
   void Update();
   void OnDestroy();
 
