@@ -27,7 +27,15 @@ else
   SUDO=
 fi
 export DEBIAN_FRONTEND=noninteractive
-if ! $SUDO apt-get update -qq >/dev/null || ! $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+# Another package manager (an unattended upgrade, a second setup run) may hold apt's lock:
+# wait for it, up to FUSEBOX_APT_LOCK_TIMEOUT seconds (default 10 minutes), instead of failing.
+lock_timeout=${FUSEBOX_APT_LOCK_TIMEOUT:-600}
+case "$lock_timeout" in
+  ''|*[!0-9]*) echo "setup: FUSEBOX_APT_LOCK_TIMEOUT takes whole seconds, not \"$lock_timeout\"" >&2; exit 2 ;;
+esac
+apt=(apt-get -o "DPkg::Lock::Timeout=$lock_timeout")
+if ! $SUDO "${apt[@]}" update -qq >/dev/null ||
+   ! $SUDO "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
   echo "setup: apt-get could not install: ${missing[*]}" >&2
   exit 1
 fi
