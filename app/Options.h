@@ -30,6 +30,8 @@ struct Options {
   bool fullscreen = false;
   int width = 1280, height = 720;
   std::string screenshot;
+  bool openSettings = false;
+  std::string settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.
   int matches = 10;
   int jobs = 1;
