@@ -20,6 +20,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/serial/SettingsBlock.h"
+#include "engine/time/LibraryTime.h"
 
 namespace fb {
 
@@ -548,6 +549,7 @@ bool NavMeshSystem::ObstacleClosed(const NavMeshObstacle& obstacle) const {
 }
 
 bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path) {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   path.corners.clear();
   if (!_mesh) return false;
   Detour& d = *_dt;
@@ -580,6 +582,7 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return false;
   dtPolyRef ref = 0;
   float p[3];
@@ -602,6 +605,7 @@ bool NavMeshSystem::NearestPoint(const glm::vec3& point, glm::vec3& onMesh) cons
 }
 
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return -1;
   dtPolyRef ref = 0;
   float p[3];
