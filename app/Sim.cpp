@@ -49,8 +49,7 @@ MatchStats PlayOne(const Options& base, int seed) {
   }
   s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
   if (GameController* gc = GameController::instance.get()) s.playerEscaped = o.side == "kid" && !gc->player;
-  for (const LogLine& l : sink->lines)
-    if (l.text == "Stuck") s.stuck++;
+  s.stuck = driver.record().Count(MatchEvent::Kind::Stuck);
   s.events = driver.record().events();
   SceneManager::Unload();
   Log::ClearSinks();

@@ -20,7 +20,7 @@ struct MatchStats {
   std::string error;     // why the match could not be played; empty when it was
   MatchResult result;
   bool playerEscaped = false;
-  int stuck = 0;         // "Stuck" lines of the match
+  int stuck = 0;         // times a computer player was stuck (kids and maniac, from their AIs)
   std::vector<MatchEvent> events;
 
   int Count(MatchEvent::Kind k) const;
