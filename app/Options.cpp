@@ -36,6 +36,8 @@ Options (run and window):
   --log-file FILE       also write the log to FILE
   --shuffle-order       visit components in a random order within each frame phase
   --start kid|maniac    press that side button on the start menu
+  --difficulty L        easy, normal or hard: how the computer players and the clock are set
+                        (the window remembers the menu's choice between matches)     [normal]
   --input FILE          replay scripted pointer input (JSON timeline of pointer events)
   --autopilot           put the player's character under computer control
   --analytics FILE      write the match notifications to FILE as JSON lines
@@ -64,6 +66,12 @@ sim only:
   --matches N           number of matches                                                [10]
   --side kid|maniac     the side the autopiloted player takes                            [kid]
   --jobs J              matches played in parallel processes                              [1]
+  --json FILE           one JSON object per match: seed, side, difficulty, outcome, scores,
+                        match time, counts, and the time and place of every repair, catch,
+                        escape and stuck computer player
+  --csv FILE            one row per match
+  --report DIR          PNG pictures: a heatmap of catches, escapes and stucks over the map,
+                        and the player's win rate with its 95 % interval
   The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
   keeps each match's whole log as a block headed "# seed S". A scene or file that cannot be
   used stops sim before the first match. Progress: a bar on standard error when it is a
@@ -161,6 +169,17 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--jobs", v)) return false;
       if (!ParseInt(v, n) || n < 1 || n > 256) return error = "--jobs takes a whole number from 1 to 256", false;
       o.jobs = static_cast<int>(n);
+    } else if (a == "--difficulty") {
+      if (!value("--difficulty", o.difficulty)) return false;
+      if (o.difficulty != "easy" && o.difficulty != "normal" && o.difficulty != "hard")
+        return error = "--difficulty takes easy, normal or hard", false;
+      o.difficultyGiven = true;
+    } else if (a == "--json") {
+      if (!value("--json", o.jsonFile)) return false;
+    } else if (a == "--csv") {
+      if (!value("--csv", o.csvFile)) return false;
+    } else if (a == "--report") {
+      if (!value("--report", o.reportDir)) return false;
     } else if (a == "--side") {
       if (!value("--side", o.side)) return false;
       if (o.side != "kid" && o.side != "maniac") return error = "--side takes kid or maniac", false;

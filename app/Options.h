@@ -22,6 +22,8 @@ struct Options {
   std::string logLevel = "info";
   bool shuffleOrder = false;
   std::string start;      // "", "kid" or "maniac": press that side button
+  std::string difficulty = "normal";  // "easy", "normal" or "hard"
+  bool difficultyGiven = false;
   std::string inputFile;  // scripted pointer input
   bool autopilot = false;
   std::string analyticsFile;
@@ -38,6 +40,7 @@ struct Options {
   int matches = 10;
   int jobs = 1;
   std::string side = "kid";
+  std::string jsonFile, csvFile, reportDir;  // sim results: JSON lines, a table, pictures
 };
 
 // Parses argv; on a bad flag returns false with one message in `error`.

@@ -9,6 +9,7 @@
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
+#include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
 #include "game/objectives/Generator.h"
@@ -32,6 +33,8 @@ bool SetUpCommon(const Options& o, std::string& error) {
     Log::AddSink(file);
   }
   Random::InitState(o.seed);
+  // The window keeps the menu's choice between matches unless the command line names one.
+  if (o.difficultyGiven || o.command != "") Difficulty::FromKey(o.difficulty, Difficulty::chosen);
   SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(o.seed));
   return true;
 }

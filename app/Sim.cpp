@@ -15,6 +15,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
+#include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 
 namespace fb::app {
@@ -36,6 +37,8 @@ MatchStats PlayOne(const Options& base, int seed) {
   Log::SetMinLevel(LogLevel::Info);
   Log::AddSink(sink);
   Random::InitState(seed);
+  Difficulty::FromKey(o.difficulty, Difficulty::chosen);
+  s.difficulty = o.difficulty;
   SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(seed));
   SceneManager::ResetClock();
   MatchDriver driver(o);

@@ -55,6 +55,7 @@ std::string EncodeStats(const MatchStats& s) {
                       {"who", e.who}});
   json j = {{"seed", s.seed},
             {"side", s.side},
+            {"difficulty", s.difficulty},
             {"outcome", OutcomeName(s.result.outcome)},
             {"maniacScore", s.result.maniacScore},
             {"kidsScore", s.result.kidsScore},
@@ -76,6 +77,7 @@ bool DecodeStats(const std::string& line, MatchStats& s) {
   try {
     s.seed = j.at("seed").get<int>();
     s.side = j.at("side").get<std::string>();
+    s.difficulty = j.at("difficulty").get<std::string>();
     if (!OutcomeFromName(j.at("outcome").get<std::string>(), s.result.outcome)) return false;
     s.result.maniacScore = j.at("maniacScore").get<int>();
     s.result.kidsScore = j.at("kidsScore").get<int>();

@@ -16,6 +16,7 @@ namespace fb::app {
 struct MatchStats {
   int seed = 0;
   std::string side;      // "kid" or "maniac": the player's side
+  std::string difficulty;  // "easy", "normal" or "hard"
   std::string error;     // why the match could not be played; empty when it was
   MatchResult result;
   bool playerEscaped = false;

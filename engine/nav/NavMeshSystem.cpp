@@ -15,10 +15,12 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshIgnore.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/serial/SettingsBlock.h"
+#include "engine/time/LibraryTime.h"
 
 namespace fb {
 
@@ -59,7 +61,11 @@ namespace {
 struct Volume {
   std::vector<float> hull;  // footprint, (x, 0, z) per point
   float ymin, ymax;
+  int door = -1;  // the door's slot, for the footprints of doors
 };
+
+// What a collider is to the mesh.
+enum class Part { Ground, Obstacle, Door };
 
 struct Geometry {
   std::vector<float> verts;
@@ -67,6 +73,8 @@ struct Geometry {
   std::vector<unsigned char> areas;
   std::vector<int> groundTris;  // indices into tris/3 of the ground triangles
   std::vector<Volume> obstacles;
+  std::vector<Volume> doors;
+  std::vector<NavMeshObstacle*> doorOwners;  // by slot
   bool haveGround = false;
   // Extent of the walkable ground faces (valid when haveWalkable).
   bool haveWalkable = false;
@@ -113,9 +121,11 @@ std::vector<float> HullXZ(const std::vector<glm::vec3>& pts) {
   return out;
 }
 
-// Adds a convex solid given by its world points and faces (triangles, any winding).
+// Adds a convex solid given by its world points and faces (triangles, any winding). A door is
+// only marked on the mesh, never rasterized: its faces would take the ground under it away.
 void AddSolid(Geometry& g, const std::vector<glm::vec3>& pts, const std::vector<std::array<int, 3>>& faces,
-              bool ground) {
+              Part part, int door) {
+  const bool ground = part == Part::Ground;
   glm::vec3 centroid(0.0f), lo(pts[0]), hi(pts[0]);
   for (auto& p : pts) {
     centroid += p;
@@ -126,6 +136,10 @@ void AddSolid(Geometry& g, const std::vector<glm::vec3>& pts, const std::vector<
   // Degenerate (zero-sized or zero-scaled) shapes add nothing.
   if (!(hi.x - lo.x > 1e-6f) || !(hi.z - lo.z > 1e-6f) || !std::isfinite(hi.x + hi.y + hi.z + lo.x + lo.y + lo.z))
     return;
+  if (part == Part::Door) {
+    g.doors.push_back({HullXZ(pts), lo.y, hi.y, door});
+    return;
+  }
   int base = static_cast<int>(g.verts.size() / 3);
   for (auto& p : pts) g.verts.insert(g.verts.end(), {p.x, p.y, p.z});
   for (auto f : faces) {
@@ -154,19 +168,19 @@ const std::vector<std::array<int, 3>>& BoxFaces() {
   return f;
 }
 
-void AddBox(Geometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size, bool ground) {
+void AddBox(Geometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size, Part part, int door) {
   std::vector<glm::vec3> pts;
   glm::vec3 h = glm::abs(size) * 0.5f;
   for (int i = 0; i < 8; ++i) {
     glm::vec3 c = center + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
     pts.emplace_back(m * glm::vec4(c, 1.0f));
   }
-  AddSolid(g, pts, BoxFaces(), ground);
+  AddSolid(g, pts, BoxFaces(), part, door);
 }
 
 // An upright prism round a circle of `radius` (circumscribed), from y0 to y1 in local units.
 void AddPrism(Geometry& g, const glm::mat4& m, const glm::vec3& center, float radius, float y0, float y1,
-              bool ground) {
+              Part part, int door) {
   constexpr int kSides = 12;
   const float r = std::abs(radius) / std::cos(glm::pi<float>() / kSides);
   std::vector<glm::vec3> pts;
@@ -185,7 +199,14 @@ void AddPrism(Geometry& g, const glm::mat4& m, const glm::vec3& center, float ra
       faces.push_back({1, t0, t1});
     }
   }
-  AddSolid(g, pts, faces, ground);
+  AddSolid(g, pts, faces, part, door);
+}
+
+// The NavMeshObstacle on the object or nearest above it.
+NavMeshObstacle* DoorOf(GameObject& go) {
+  for (Transform* t = &go.transform(); t; t = t->parent())
+    if (auto* o = t->gameObject()->GetComponent<NavMeshObstacle>()) return o;
+  return nullptr;
 }
 
 Geometry Gather(const Scene& scene, float walkableSlope) {
@@ -193,20 +214,36 @@ Geometry Gather(const Scene& scene, float walkableSlope) {
   scene.ForEachObject([&](GameObject& go) {
     if (!ActiveAtLoad(go) || Excluded(go)) return;
     auto* surface = go.GetComponent<NavMeshSurface>();
-    bool ground = surface && surface->enabled();
+    Part part = surface && surface->enabled() ? Part::Ground : Part::Obstacle;
+    int door = -1;
+    if (NavMeshObstacle* owner = part == Part::Obstacle ? DoorOf(go) : nullptr) {
+      auto it = std::find(g.doorOwners.begin(), g.doorOwners.end(), owner);
+      if (it != g.doorOwners.end()) {
+        door = static_cast<int>(it - g.doorOwners.begin());
+      } else if (g.doorOwners.size() < static_cast<size_t>(NavMeshSystem::kMaxObstacles)) {
+        door = static_cast<int>(g.doorOwners.size());
+        g.doorOwners.push_back(owner);
+      } else if (owner->_slot != -2) {
+        owner->_slot = -2;  // warned
+        Log::Warning("NavMesh: more than " + std::to_string(NavMeshSystem::kMaxObstacles) +
+                     " obstacles that open; " + ToText(static_cast<const Object*>(owner->gameObject())) +
+                     " blocks for good");
+      }
+      if (door >= 0) part = Part::Door;
+    }
     glm::mat4 m = go.transform().localToWorldMatrix();
     for (Behaviour* c : go.components()) {
       if (!c->enabled()) continue;
       if (c->type()->IsA(&TypeOf<BoxCollider>())) {
         auto* b = static_cast<BoxCollider*>(c);
-        if (!b->isTrigger) AddBox(g, m, b->center, b->size, ground);
+        if (!b->isTrigger) AddBox(g, m, b->center, b->size, part, door);
       } else if (c->type()->IsA(&TypeOf<CapsuleCollider>())) {
         auto* cap = static_cast<CapsuleCollider*>(c);
         float half = std::max(cap->height, 2.0f * cap->radius) * 0.5f;
-        if (!cap->isTrigger) AddPrism(g, m, cap->center, cap->radius, -half, half, ground);
+        if (!cap->isTrigger) AddPrism(g, m, cap->center, cap->radius, -half, half, part, door);
       } else if (c->type()->IsA(&TypeOf<SphereCollider>())) {
         auto* s = static_cast<SphereCollider*>(c);
-        if (!s->isTrigger) AddPrism(g, m, s->center, s->radius, -s->radius, s->radius, ground);
+        if (!s->isTrigger) AddPrism(g, m, s->center, s->radius, -s->radius, s->radius, part, door);
       }
     }
   });
@@ -243,6 +280,21 @@ using PolyMeshPtr = std::unique_ptr<rcPolyMesh, RcDeleter<rcPolyMesh, rcFreePoly
 using DetailPtr = std::unique_ptr<rcPolyMeshDetail, RcDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
 constexpr unsigned short kWalkFlag = 1;
+// Door n's polygons have area kFirstDoorArea + n and carry the filter bit DoorFlag(n) besides
+// kWalkFlag; the filter excludes the bits of the closed doors.
+constexpr unsigned char kFirstDoorArea = 1;
+static_assert(kFirstDoorArea + NavMeshSystem::kMaxObstacles < RC_WALKABLE_AREA);
+static_assert(NavMeshSystem::kMaxObstacles < 16);
+unsigned short DoorFlag(int slot) { return static_cast<unsigned short>(2u << slot); }
+
+// The footprint widened by `r` on every side (the hull of its corners moved by r along x and z).
+std::vector<float> Widened(const std::vector<float>& hull, float r) {
+  std::vector<glm::vec3> pts;
+  for (size_t i = 0; i + 2 < hull.size(); i += 3)
+    for (float dx : {-r, r})
+      for (float dz : {-r, r}) pts.emplace_back(hull[i] + dx, 0.0f, hull[i + 2] + dz);
+  return HullXZ(pts);
+}
 constexpr int kMaxSpanCells = RC_SPAN_MAX_HEIGHT - 1;
 
 }  // namespace
@@ -283,6 +335,8 @@ NavMeshSystem::NavMeshSystem() = default;
 NavMeshSystem::~NavMeshSystem() = default;
 
 void NavMeshSystem::Reset() {
+  _doors.clear();
+  _closedDoors = 0;
   _dt.reset();
   _mesh = nullptr;
   _maxNodes = 0;
@@ -359,6 +413,13 @@ bool NavMeshSystem::Build(const Scene& scene) {
   for (const Volume& v : g.obstacles)
     rcMarkConvexPolyArea(&ctx, v.hull.data(), static_cast<int>(v.hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
                          RC_NULL_AREA, *chf);
+  // A door takes the ground under it and an agent's radius round it, so that closed it keeps
+  // agents as clear of itself as a wall does.
+  for (const Volume& v : g.doors) {
+    const std::vector<float> hull = Widened(v.hull, s.agentRadius);
+    rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
+                         static_cast<unsigned char>(kFirstDoorArea + v.door), *chf);
+  }
   if (cfg.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) return fail("erode");
   if (!rcBuildDistanceField(&ctx, *chf)) return fail("build the distance field");
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) return fail("build regions");
@@ -375,7 +436,13 @@ bool NavMeshSystem::Build(const Scene& scene) {
     return false;
   }
   if (pmesh->nverts >= 0xffff) return fail("fit the mesh into one tile");
-  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+  const int doors = static_cast<int>(g.doorOwners.size());
+  for (int i = 0; i < pmesh->npolys; ++i) {
+    const int area = pmesh->areas[i];
+    pmesh->flags[i] = area == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    if (area >= kFirstDoorArea && area < kFirstDoorArea + doors)
+      pmesh->flags[i] = kWalkFlag | DoorFlag(area - kFirstDoorArea);
+  }
 
   dtNavMeshCreateParams params;
   std::memset(&params, 0, sizeof params);
@@ -421,6 +488,12 @@ bool NavMeshSystem::Build(const Scene& scene) {
                glm::vec3(s.tolerance, s.verticalTolerance, s.tolerance);
   _mesh = dt->mesh;
   _dt = std::move(dt);
+  _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
+  for (int i = 0; i < doors; ++i) {
+    g.doorOwners[static_cast<size_t>(i)]->_slot = i;
+    if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= DoorFlag(i);
+  }
+  _dt->filter.setExcludeFlags(_closedDoors);
   LabelIslands();
   return true;
 }
@@ -437,8 +510,10 @@ void NavMeshSystem::LabelIslands() {
   _island.assign(static_cast<size_t>(n), -1);
   _islandCount = 0;
   std::vector<int> stack;
+  // Polygons behind a closed door belong to no island (and the filter refuses them).
+  auto closed = [&](int i) { return (tile->polys[i].flags & _closedDoors) != 0; };
   for (int seed = 0; seed < n; ++seed) {
-    if (_island[static_cast<size_t>(seed)] >= 0) continue;
+    if (_island[static_cast<size_t>(seed)] >= 0 || closed(seed)) continue;
     const int id = _islandCount++;
     _island[static_cast<size_t>(seed)] = id;
     stack.assign(1, seed);
@@ -447,7 +522,7 @@ void NavMeshSystem::LabelIslands() {
       stack.pop_back();
       for (unsigned int k = poly.firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
         const int next = static_cast<int>(_mesh->decodePolyIdPoly(tile->links[k].ref));
-        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0) continue;
+        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0 || closed(next)) continue;
         _island[static_cast<size_t>(next)] = id;
         stack.push_back(next);
       }
@@ -455,7 +530,26 @@ void NavMeshSystem::LabelIslands() {
   }
 }
 
+void NavMeshSystem::SetObstacleClosed(const NavMeshObstacle& obstacle, bool closed) {
+  const int slot = obstacle._slot;
+  if (!_mesh || slot < 0 || static_cast<size_t>(slot) >= _doors.size() || _doors[static_cast<size_t>(slot)] != &obstacle)
+    return;
+  const unsigned short mask =
+      closed ? static_cast<unsigned short>(_closedDoors | DoorFlag(slot)) : static_cast<unsigned short>(_closedDoors & ~DoorFlag(slot));
+  if (mask == _closedDoors) return;
+  _closedDoors = mask;
+  _dt->filter.setExcludeFlags(_closedDoors);
+  LabelIslands();
+}
+
+bool NavMeshSystem::ObstacleClosed(const NavMeshObstacle& obstacle) const {
+  const int slot = obstacle._slot;
+  return _mesh && slot >= 0 && static_cast<size_t>(slot) < _doors.size() && _doors[static_cast<size_t>(slot)] == &obstacle &&
+         (_closedDoors & DoorFlag(slot)) != 0;
+}
+
 bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path) {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   path.corners.clear();
   if (!_mesh) return false;
   Detour& d = *_dt;
@@ -465,7 +559,8 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
       !d.Snap(end, _boundsMin, _boundsMax, endRef, endPos))
     return false;
   // An unreachable end is known without a search.
-  if (_island[_mesh->decodePolyIdPoly(startRef)] != _island[_mesh->decodePolyIdPoly(endRef)]) return false;
+  const int startIsland = _island[_mesh->decodePolyIdPoly(startRef)];
+  if (startIsland < 0 || startIsland != _island[_mesh->decodePolyIdPoly(endRef)]) return false;
 
   ++_searchCount;
   int count = 0;
@@ -487,6 +582,7 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return false;
   dtPolyRef ref = 0;
   float p[3];
@@ -496,6 +592,7 @@ bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) co
 }
 
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return -1;
   dtPolyRef ref = 0;
   float p[3];

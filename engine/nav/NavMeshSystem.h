@@ -18,6 +18,9 @@
 //    CapsuleCollider (upright along local y) and a SphereCollider are taken as upright prisms
 //    round them. An obstacle carves its footprint from its lowest point (less agentClimb) to its
 //    highest, and the mesh keeps agentRadius away from it.
+//  - Doors: the colliders under a NavMeshObstacle (see there). Not solid to the mesh: their
+//    footprint, widened by agentRadius, becomes polygons that queries may use only while the
+//    door is open.
 //  - Left out: triggers, switched-off colliders, objects not active at load, objects with a
 //    RigidBody (characters: they never carve) or under one, and objects carrying an enabled
 //    NavMeshIgnore or under one. Templates and objects made later do not change the mesh.
@@ -40,6 +43,8 @@ class dtNavMesh;
 
 namespace fb {
 
+class NavMeshObstacle;
+
 struct NavMeshSettings {
   float cellSize = 0.2f;
   float cellHeight = 0.1f;
@@ -57,6 +62,8 @@ class NavMeshSystem : public SceneSystem {
   static constexpr int64_t kMaxGridCells = 4096LL * 4096LL;
   // Longest polygon corridor a query may use; longer paths fail.
   static constexpr int kMaxPathPolys = 4096;
+  // Doors one mesh can open and close (one query-filter bit each).
+  static constexpr int kMaxObstacles = 15;
 
   NavMeshSystem();
   ~NavMeshSystem() override;
@@ -81,6 +88,12 @@ class NavMeshSystem : public SceneSystem {
   bool CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path);
   // The mesh point nearest to `point` within the tolerances; false when there is none.
   bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
+
+  // Closes or opens the door of `obstacle` to queries (and to the islands); nothing when this
+  // mesh has no door for it. NavMeshObstacle calls it when it is switched on or off.
+  void SetObstacleClosed(const NavMeshObstacle& obstacle, bool closed);
+  // Whether the door of `obstacle` is closed; false when this mesh has none for it.
+  bool ObstacleClosed(const NavMeshObstacle& obstacle) const;
 
   int polygonCount() const;
   int islandCount() const { return _islandCount; }
@@ -107,9 +120,12 @@ class NavMeshSystem : public SceneSystem {
   dtNavMesh* _mesh = nullptr;  // owned by _dt; cached for hasMesh and the benchmarks
   int _maxNodes = 0;
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
-  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index
+  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1 behind a closed door
   int _islandCount = 0;
   uint64_t _searchCount = 0;
+  // The doors by slot, only compared (never followed), and the filter bits of the closed ones.
+  std::vector<const NavMeshObstacle*> _doors;
+  unsigned short _closedDoors = 0;
 };
 
 }  // namespace fb

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/support/Shell.h"
 
 namespace {
@@ -20,7 +22,10 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-std::string Temp(const std::string& name) { return ::testing::TempDir() + "/fusebox_sim_" + name; }
+// Per process: other checkouts may run the same tests at the same time.
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "/fusebox_sim_" + std::to_string(getpid()) + "_" + name;
+}
 
 struct SimCase {
   const char* name;
