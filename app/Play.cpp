@@ -300,7 +300,8 @@ bool PlayedWindow::Frame() {
     cues.Silence(audio);
     Draw();
   } else {
-    float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    // A screenshot run and a run with a given frame time play the same frames every time.
+    float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
     if (playingBack) {
       const long long f = driver.frames();
       dt = playback.dt[static_cast<size_t>(f)];
