@@ -84,7 +84,6 @@ class PlayedWindow {
   Replay playback;
   bool playingBack = false;
   size_t nextEvent = 0, nextSize = 0;
-  StateHasher hasher;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
   bool quit = false;
@@ -209,7 +208,7 @@ void PlayedWindow::SaveReplay() {
   }
   Replay& r = recorder.replay();
   r.finalHash = HashMatchState();
-  r.hashes = hasher.hashes();
+  r.hashes = driver.hasher().hashes();
   const MatchResult result = driver.Result();
   r.outcome = OutcomeWord(result.outcome);
   r.maniacScore = result.maniacScore;
@@ -223,7 +222,6 @@ void PlayedWindow::SaveReplay() {
     return;
   }
   savedFrames = recorder.frames();
-  Log::Info("Replay: saved " + path);
   if (!folder.empty()) PruneReplays(folder, kKeptReplays);
 }
 
@@ -313,7 +311,6 @@ bool PlayedWindow::Frame() {
     }
     driver.Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
     if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
-    if (!capture || recording) hasher.Update();
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);
     view = now;

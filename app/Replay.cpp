@@ -16,11 +16,8 @@
 #include "app/Runner.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
-#include "game/core/Character.h"
-#include "game/core/GameController.h"
 
 namespace fb::app {
 
@@ -46,22 +43,6 @@ bool PlainName(const std::string& s) {
 
 constexpr size_t kMaxBytes = 64u << 20;
 constexpr size_t kMaxFrames = 20'000'000;  // days of play at 60 frames a second
-
-// FNV-1a over raw bytes: the same on every machine for the same values.
-struct Fnv {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void Float(float f) {
-    if (f == 0.0f) f = 0.0f;  // -0 and +0 are the same place
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    Bytes(&u, sizeof u);
-  }
-  void Int(int64_t v) { Bytes(&v, sizeof v); }
-};
 
 }  // namespace
 
@@ -258,51 +239,6 @@ bool SaveReplay(const std::string& path, const Replay& r, std::string& error) {
   return true;
 }
 
-uint64_t HashMatchState() {
-  GameController* gc = GameController::instance ? GameController::instance.get() : nullptr;
-  if (!gc) return 0;
-  Fnv f;
-  f.Float(gc->timer());
-  f.Int(gc->numRepaired);
-  f.Int(gc->numEscaped);
-  auto character = [&](const Ref<Character>& c) {
-    f.Int(c ? 1 : 0);
-    if (!c) return;
-    const glm::vec3 p = c->transform().position();
-    f.Float(p.x);
-    f.Float(p.y);
-    f.Float(p.z);
-    f.Float(c->score());
-    f.Int(c->IsDead() ? 1 : 0);
-  };
-  character(gc->maniac);
-  for (const Ref<Character>& kid : gc->kids) character(kid);
-  return f.h;
-}
-
-std::string HashText(uint64_t h) {
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
-bool StateHasher::Update() {
-  GameController* gc = GameController::instance ? GameController::instance.get() : nullptr;
-  if (!gc) return false;
-  const double clock = gc->timer();
-  if (clock < _lastClock) _next = kHashEvery;  // a new match
-  _lastClock = clock;
-  if (clock < _next) return false;
-  const double at = _next;
-  while (_next <= clock) _next += kHashEvery;
-  const uint64_t h = HashMatchState();
-  _hashes.push_back({at, h});
-  char secs[32];
-  std::snprintf(secs, sizeof secs, "%g", at);
-  Log::Info(std::string("Replay: state hash at ") + secs + " s: " + HashText(h));
-  return true;
-}
-
 void ReplayRecorder::Begin(const std::string& scene, int seed, glm::ivec2 screen) {
   _r = Replay{};
   _r.scene = scene;
@@ -374,7 +310,6 @@ int RunReplayHeadless(const Options& given) {
     std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
     return 1;
   }
-  StateHasher hasher;
   size_t nextEvent = 0, nextSize = 0, checked = 0;
   std::string divergence;
   const long long frames = static_cast<long long>(rec.dt.size());
@@ -384,9 +319,10 @@ int RunReplayHeadless(const Options& given) {
       ++nextSize;
     }
     while (nextEvent < rec.events.size() && rec.events[nextEvent].frame == f) Input::Push(rec.events[nextEvent++].event);
+    const size_t before = driver.hasher().hashes().size();
     driver.Step(rec.dt[static_cast<size_t>(f)]);
-    if (!hasher.Update()) continue;
-    const StateCheck& now = hasher.hashes().back();
+    if (driver.hasher().hashes().size() == before) continue;
+    const StateCheck& now = driver.hasher().hashes().back();
     if (checked < rec.hashes.size()) {
       const StateCheck& want = rec.hashes[checked++];
       if (divergence.empty() && (want.time != now.time || want.hash != now.hash)) {

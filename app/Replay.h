@@ -16,17 +16,13 @@
 
 #include <glm/glm.hpp>
 
+#include "app/StateHash.h"
 #include "engine/input/Input.h"
 
 namespace fb::app {
 
 struct Options;
 struct MatchResult;
-
-struct StateCheck {
-  double time = 0;  // match clock, seconds (a multiple of kHashEvery)
-  uint64_t hash = 0;
-};
 
 struct Replay {
   std::string scene = "Game2";  // a scene name (letters, digits, _ and -)
@@ -54,7 +50,6 @@ struct Replay {
   float matchTime = 0;
 };
 
-constexpr double kHashEvery = 10.0;  // seconds of match time between state hashes
 constexpr size_t kKeptReplays = 20;  // the newest replays kept in the user's folder
 
 std::string ReplayToJson(const Replay& r);
@@ -64,28 +59,6 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
 bool LoadReplay(const std::string& path, Replay& out, std::string& error);
 // Writes through a temporary file and a rename. False with a reason.
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error);
-
-// A hash of where the match stands: the match clock, and every character's presence, position,
-// caught state and score, in the scene's order. 0 before a match controller exists.
-uint64_t HashMatchState();
-// Hex text of a hash (16 digits).
-std::string HashText(uint64_t h);
-
-// Takes a state hash each time the match clock passes a multiple of kHashEvery, and logs it
-// ("Replay: state hash at 10 s: 9c1f0a3b5d7e2f41"). A clock that goes back (a new match) starts
-// over.
-class StateHasher {
- public:
-  // After every frame; true when a hash was taken (it is hashes().back()).
-  bool Update();
-  const std::vector<StateCheck>& hashes() const { return _hashes; }
-  void Clear() { _hashes.clear(), _next = kHashEvery, _lastClock = 0; }
-
- private:
-  std::vector<StateCheck> _hashes;
-  double _next = kHashEvery;
-  double _lastClock = 0;
-};
 
 // Records the window's match: call Frame after every stepped frame.
 class ReplayRecorder {

@@ -190,5 +190,5 @@ TEST(ReplayTest, the_state_hash_sees_a_moved_kid_a_score_and_the_clock) {
   ASSERT_GE(hasher.hashes().size(), 3u);
   EXPECT_DOUBLE_EQ(hasher.hashes()[0].time, 10.0);
   EXPECT_DOUBLE_EQ(hasher.hashes()[1].time, 20.0);
-  EXPECT_TRUE(ctx.log->Contains("Replay: state hash at 10 s: " + fb::app::HashText(hasher.hashes()[0].hash)));
+  EXPECT_TRUE(ctx.log->Contains("State hash at 10 s: " + fb::app::HashText(hasher.hashes()[0].hash)));
 }

@@ -67,7 +67,7 @@ TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
   EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
   EXPECT_NE(replayed.out.find("The replay played out as recorded"), std::string::npos) << Tail(replayed.out);
   // The same hashes in both logs, line for line.
-  std::regex hashLine("Replay: state hash at [0-9]+ s: [0-9a-f]{16}");
+  std::regex hashLine("State hash at [0-9]+ s: [0-9a-f]{16}");
   std::string windowHashes, replayHashes;
   for (std::sregex_iterator it(windowLog.begin(), windowLog.end(), hashLine), end; it != end; ++it) windowHashes += it->str() + "\n";
   for (std::sregex_iterator it(replayed.out.begin(), replayed.out.end(), hashLine), end; it != end; ++it) replayHashes += it->str() + "\n";
@@ -98,8 +98,8 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
   EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
   EXPECT_EQ(ResultLine(replayed.out), result);
-  EXPECT_GE(Count(log, "Replay: state hash at "), 5);
-  EXPECT_EQ(Count(replayed.out, "Replay: state hash at "), Count(log, "Replay: state hash at "));
+  EXPECT_GE(Count(log, "State hash at "), 5);
+  EXPECT_EQ(Count(replayed.out, "State hash at "), Count(log, "State hash at "));
 
   // Another seed in the file: the first hash already differs.
   std::string other = Slurp(rec);
