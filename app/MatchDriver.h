@@ -4,6 +4,7 @@
 // input, put the player's character on autopilot, step frames, and report how the match ended.
 // The runner, the simulator and the window all play a match through Step.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/MatchRecord.h"
@@ -35,7 +36,10 @@ const char* OutcomeWord(Outcome o);
 
 class MatchDriver {
  public:
-  explicit MatchDriver(const Options& options) : _o(options) {}
+  explicit MatchDriver(const Options& options);
+  ~MatchDriver();
+  MatchDriver(const MatchDriver&) = delete;
+  MatchDriver& operator=(const MatchDriver&) = delete;
 
   // Loads the input script and opens the analytics file; false with a message on a fault.
   bool Prepare(std::string& error);
@@ -64,6 +68,7 @@ class MatchDriver {
   long long _frame = 0;
   MatchRecord _record;
   StateHasher _hasher;
+  std::shared_ptr<StuckSink> _stuckSink;
   ScriptedInput _script;
   bool _hasScript = false;
   int _menuStep = 0;
