@@ -130,6 +130,7 @@ bool MatchDriver::Step(float dt, const std::function<void()>& draw) {
   SceneManager::Frame(dt, draw);
   ++_frame;
   _record.Observe();
+  _hasher.Update();
   return MatchOver();
 }
 
