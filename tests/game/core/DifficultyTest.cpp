@@ -36,6 +36,7 @@ struct DifficultyFixture {
     table = go->AddComponent<Difficulty>();
     label = scene.CreateGameObject("Label")->AddComponent<fb::Text>();
     table->label = label;
+    table->labelPrefix = "Level ";
     table->levels.push_back(Row(scene, "EasyKid", 0, "Easy", false));
     table->levels.push_back(Row(scene, "HardManiac", 2, "Hard", true));
     for (int i = 0; i < 4; ++i) {
@@ -115,10 +116,10 @@ TEST(Difficulty, menu_button_steps_through_the_levels_and_the_label_follows) {
   DifficultyFixture d;
   d.table->Next();
   EXPECT_EQ(Difficulty::chosen, Level::Hard);
-  EXPECT_EQ(d.label->text, "Hard");
+  EXPECT_EQ(d.label->text, "Level Hard");
   d.table->Next();
   EXPECT_EQ(Difficulty::chosen, Level::Easy) << "wraps around";
-  EXPECT_EQ(d.label->text, "Easy");
+  EXPECT_EQ(d.label->text, "Level Easy");
   d.table->Previous();
   EXPECT_EQ(Difficulty::chosen, Level::Hard);
 }
@@ -131,7 +132,7 @@ TEST(Difficulty, choice_outlives_a_reload_of_the_map) {
   }
   DifficultyFixture again;
   EXPECT_EQ(Difficulty::chosen, Level::Easy);
-  EXPECT_EQ(again.label->text, "Easy") << "the new table shows the kept choice when it starts";
+  EXPECT_EQ(again.label->text, "Level Easy") << "the new table shows the kept choice when it starts";
 }
 
 struct KeyCase {
