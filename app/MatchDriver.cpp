@@ -18,7 +18,12 @@
 
 namespace fb::app {
 
+MatchDriver::MatchDriver(const Options& options) : _o(options), _stuckSink(std::make_shared<StuckSink>(_record)) {}
+
+MatchDriver::~MatchDriver() { Log::RemoveSink(_stuckSink); }
+
 bool MatchDriver::Prepare(std::string& error) {
+  Log::AddSink(_stuckSink);
   if (!_o.inputFile.empty()) {
     if (!_script.LoadFile(_o.inputFile, error)) return false;
     _hasScript = true;
@@ -126,6 +131,7 @@ bool MatchDriver::Step(float dt, const std::function<void()>& draw) {
   SceneManager::Frame(dt, draw);
   ++_frame;
   _record.Observe();
+  _hasher.Update();
   return MatchOver();
 }
 

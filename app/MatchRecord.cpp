@@ -25,8 +25,21 @@ int MatchRecord::Count(MatchEvent::Kind k) const {
   return n;
 }
 
-void MatchRecord::AddStuck(float time, const glm::vec3& position, const std::string& who) {
-  _events.push_back({MatchEvent::Kind::Stuck, time, position, who});
+void StuckSink::Write(const LogLine& line) { _record.OnLogLine(line); }
+
+void MatchRecord::OnLogLine(const LogLine& line) {
+  if (line.text != "Stuck" || line.level != LogLevel::Error) return;
+  GameController* gc = GameController::instance.get();
+  if (!gc) return;
+  // The context reads "Name (Type)".
+  const std::string who = line.context.substr(0, line.context.rfind(" ("));
+  glm::vec3 where{0.0f};
+  auto match = [&](const Ref<Character>& ch) {
+    if (ch && ch->gameObject()->GetName() == who) where = ch->transform().position();
+  };
+  match(gc->maniac);
+  for (const Ref<Character>& kid : gc->kids) match(kid);
+  _events.push_back({MatchEvent::Kind::Stuck, gc->timer(), where, who});
 }
 
 void MatchRecord::Observe() {
