@@ -5,7 +5,7 @@
 // the same match on every load. Screenshots go to FUSEBOX_WEB_OUT.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { launch, sleep } from './browser.mjs';
@@ -48,7 +48,8 @@ function boxOf(picture, test, page, region = [0, 0, 1, 1]) {
 }
 
 const logHas = (text) => `window.fuseboxState.log.some((l) => l.includes(${JSON.stringify(text)}))`;
-const gameTime = `(() => { const l = window.fuseboxState.log; for (let i = l.length - 1; i >= 0; --i) { const m = /^\\w+\\t(\\d+\\.\\d+)\\t/.exec(l[i]); if (m) return Number(m[1]); } return 0; })()`;
+// The console log's lines read "I     0.03  text" (level, game clock, text).
+const gameTime = `(() => { const l = window.fuseboxState.log; for (let i = l.length - 1; i >= 0; --i) { const m = /^[IWE] +(\\d+\\.\\d+)  /.exec(l[i]); if (m) return Number(m[1]); } return -1; })()`;
 
 async function openGame(query, size) {
   const page = await browser.open(server.url + query, size);
@@ -60,7 +61,7 @@ async function openGame(query, size) {
 // The match's own lines of the log (the window's sound line is the browser's business).
 async function matchLog(page) {
   const log = await page.eval('window.fuseboxState.log');
-  return log.filter((l) => /^(info|warning|error)\t/.test(l) && !l.includes('\tno sound: '));
+  return log.filter((l) => /^[IWE] +\d+\.\d+  /.test(l) && !l.includes('  no sound: '));
 }
 
 test('portrait: the turntable, a tap on the side button, a held drag moves the view, the HUD', async () => {
@@ -131,6 +132,7 @@ test('hiding the tab pauses the match', async () => {
     await sleep(3000);
     // Paused: nothing more happens in the match (the computer players would log as they play).
     assert.equal(await page.eval('window.fuseboxState.log.length'), log0, 'the match went on while paused');
+    assert.ok(t0 > 0, `the clock was read from the log: ${t0}`);
     assert.equal(await page.eval(gameTime), t0);
   } finally {
     await page.close();
@@ -157,6 +159,8 @@ test('a scripted match ends on its result panel, restarts, and plays the same on
   try {
     await page.waitFor(logHas('Analytics: match finished'), { timeout: 600000, every: 500, what: 'the end of the match' });
     const first = await matchLog(page);
+    mkdirSync(out, { recursive: true });
+    writeFileSync(join(out, 'page-match.log'), first.join('\n') + '\n');  // to set beside a desktop run's
     await sleep(1500);
     const panel = await page.screenshot(join(out, 'page-result.png'));
     const word = boxOf(panel, isGold, page, [0, 0.2, 1, 0.6]);
