@@ -68,7 +68,6 @@ class MatchDriver {
   long long _frame = 0;
   MatchRecord _record;
   StateHasher _hasher;
-  std::shared_ptr<StuckSink> _stuckSink;
   ScriptedInput _script;
   bool _hasScript = false;
   int _menuStep = 0;
