@@ -23,8 +23,12 @@ namespace fb::render {
 namespace {
 
 // Kept to the common ground of GLSL 3.30 and GLSL ES 3.00; only the version line differs.
-constexpr const char* kVersion = "#version 330 core\n";
 constexpr const char* kVersionES = "#version 300 es\n";
+#if defined(__EMSCRIPTEN__)
+constexpr const char* kVersion = kVersionES;  // WebGL2 takes only GLSL ES
+#else
+constexpr const char* kVersion = "#version 330 core\n";
+#endif
 
 // The vertex and instance inputs, in the attribute slots the instance buffers are bound to: one
 // layout for both passes.
