@@ -18,12 +18,11 @@
 
 namespace fb::app {
 
-MatchDriver::MatchDriver(const Options& options) : _o(options), _stuckSink(std::make_shared<StuckSink>(_record)) {}
+MatchDriver::MatchDriver(const Options& options) : _o(options) {}
 
-MatchDriver::~MatchDriver() { Log::RemoveSink(_stuckSink); }
+MatchDriver::~MatchDriver() = default;
 
 bool MatchDriver::Prepare(std::string& error) {
-  Log::AddSink(_stuckSink);
   if (!_o.inputFile.empty()) {
     if (!_script.LoadFile(_o.inputFile, error)) return false;
     _hasScript = true;
@@ -131,6 +130,7 @@ bool MatchDriver::Step(float dt, const std::function<void()>& draw) {
   SceneManager::Frame(dt, draw);
   ++_frame;
   _record.Observe();
+  _hasher.Update();
   return MatchOver();
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/MatchRecord.h"
 #include "app/Options.h"
+#include "app/StateHash.h"
 #include "engine/input/Input.h"
 
 namespace fb {
@@ -54,6 +55,8 @@ class MatchDriver {
   MatchResult Result() const;
   // Repairs, catches and escapes seen so far.
   const MatchRecord& record() const { return _record; }
+  // The state hashes taken every 10 s of match time (each also logged).
+  const StateHasher& hasher() const { return _hasher; }
 
  private:
   void BeforeFrame(long long frame);
@@ -64,7 +67,7 @@ class MatchDriver {
   const Options& _o;
   long long _frame = 0;
   MatchRecord _record;
-  std::shared_ptr<StuckSink> _stuckSink;
+  StateHasher _hasher;
   ScriptedInput _script;
   bool _hasScript = false;
   int _menuStep = 0;

@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/nav/NavAgent.h"
+#include "game/ai/AIKid.h"
+#include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
@@ -47,21 +49,8 @@ int MatchRecord::Count(MatchEvent::Kind k) const {
   return n;
 }
 
-void StuckSink::Write(const LogLine& line) { _record.OnLogLine(line); }
-
-void MatchRecord::OnLogLine(const LogLine& line) {
-  if (line.text != "Stuck" || line.level != LogLevel::Error) return;
-  GameController* gc = GameController::instance.get();
-  if (!gc) return;
-  // The context reads "Name (Type)".
-  const std::string who = line.context.substr(0, line.context.rfind(" ("));
-  glm::vec3 where{0.0f};
-  auto match = [&](const Ref<Character>& ch) {
-    if (ch && ch->gameObject()->GetName() == who) where = ch->transform().position();
-  };
-  match(gc->maniac);
-  for (const Ref<Character>& kid : gc->kids) match(kid);
-  _events.push_back({MatchEvent::Kind::Stuck, gc->timer(), where, who});
+void MatchRecord::AddStuck(float time, const glm::vec3& position, const std::string& who) {
+  _events.push_back({MatchEvent::Kind::Stuck, time, position, who});
 }
 
 void MatchRecord::Observe() {
@@ -110,6 +99,21 @@ void MatchRecord::Observe() {
     k.lastPosition = k.kid->transform().position();
     if (caught && !k.caught) _events.push_back({MatchEvent::Kind::Catch, now, k.lastPosition, k.kid->GetName()});
     k.caught = caught;
+  }
+
+  // Stuck computer players, from their AIs' counts: the kids (the player's too, on autopilot) and
+  // the maniac. An AI added later (the autopilot) starts its own count.
+  if (_stuck.empty()) {
+    for (const KidSeen& k : _kids) _stuck.push_back({k.kid});
+    if (gc->maniac) _stuck.push_back({gc->maniac});
+  }
+  for (StuckSeen& s : _stuck) {
+    if (!s.who) continue;
+    int n = 0;
+    if (const AIKid* ai = s.who->GetComponent<AIKid>()) n += ai->stuckCount;
+    if (const AIManiac* ai = s.who->GetComponent<AIManiac>()) n += ai->stuckCount;
+    if (n < s.seen) s.seen = n;
+    for (; s.seen < n; ++s.seen) AddStuck(now, s.who->transform().position(), s.who->GetName());
   }
 }
 

@@ -8,7 +8,6 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/Ref.h"
-#include "engine/log/Log.h"
 
 namespace fb {
 class Character;
@@ -28,26 +27,13 @@ struct MatchEvent {
 // "repair", "catch", "escape", "stuck", "putback".
 const char* KindName(MatchEvent::Kind k);
 
-class MatchRecord;
-
-// Hands the log's "Stuck" lines to a record while it is added to the log.
-class StuckSink : public LogSink {
- public:
-  explicit StuckSink(MatchRecord& record) : _record(record) {}
-  void Write(const LogLine& line) override;
-
- private:
-  MatchRecord& _record;
-};
-
 class MatchRecord {
  public:
   // Looks at the game after a frame and records what changed since the last look. Does nothing
   // before a match controller exists.
   void Observe();
-  // Records a stuck computer player from its "Stuck" log line: the line's context names the
-  // character, whose position is taken from the roster.
-  void OnLogLine(const LogLine& line);
+  // Called for a stuck computer player (Observe does it from the AIs' stuck counts).
+  void AddStuck(float time, const glm::vec3& position, const std::string& who);
 
   const std::vector<MatchEvent>& events() const { return _events; }
   int Count(MatchEvent::Kind k) const;
@@ -71,6 +57,12 @@ class MatchRecord {
     int putBacks = 0;
   };
   std::vector<AgentSeen> _agents;
+  // Every character of the match with the stuck count of its AI seen so far.
+  struct StuckSeen {
+    Ref<Character> who;
+    int seen = 0;
+  };
+  std::vector<StuckSeen> _stuck;
 };
 
 }  // namespace fb::app
