@@ -19,6 +19,9 @@ class NavAgent : public Behaviour {
   float height = 1.6f;
 
   bool CalculatePath(const glm::vec3& target, NavPath& path) const;
+  // Whether CalculatePath(target) would succeed, without searching for the path (see
+  // NavMeshSystem::IsReachable): a cheap test for callers that need only the answer.
+  bool IsReachable(const glm::vec3& target) const;
 };
 
 }  // namespace fb

@@ -581,6 +581,22 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
   return true;
 }
 
+bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {
+  if (!_mesh) return false;
+  if (polygonCount() > kMaxPathPolys) {
+    NavPath path;
+    return CalculatePath(start, end, path);
+  }
+  LibraryTime::Scope timing(LibraryTime::detourNs);
+  dtPolyRef startRef = 0, endRef = 0;
+  float startPos[3], endPos[3];
+  if (!_dt->Snap(start, _boundsMin, _boundsMax, startRef, startPos) ||
+      !_dt->Snap(end, _boundsMin, _boundsMax, endRef, endPos))
+    return false;
+  const int startIsland = _island[_mesh->decodePolyIdPoly(startRef)];
+  return startIsland >= 0 && startIsland == _island[_mesh->decodePolyIdPoly(endRef)];
+}
+
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {
   LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return false;

@@ -86,6 +86,11 @@ class NavMeshSystem : public SceneSystem {
   // `path` empty, when either end is not finite, lies off the mesh (beyond the tolerances) or
   // on another island than the other, or when the search is partial or fails.
   bool CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path);
+  // Whether CalculatePath(start, end) would succeed, answered without a search: both ends snap
+  // onto the mesh and lie on one island (past closed doors included), and within an island
+  // every search completes, the query having a node for every polygon. Runs the search only on
+  // a mesh of more than kMaxPathPolys polygons, where a corridor could outgrow its buffer.
+  bool IsReachable(const glm::vec3& start, const glm::vec3& end);
   // The mesh point nearest to `point` within the tolerances; false when there is none.
   bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
 
