@@ -14,6 +14,7 @@
 #include "app/SimResults.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
@@ -89,6 +90,9 @@ bool CheckSetUp(const Options& o, std::string& error) {
 }  // namespace
 
 int RunSim(const Options& o) {
+  // Every match loads the same scene: its navigation mesh is built once (here, by the check)
+  // and reused, in the forked players too.
+  NavMeshSystem::KeepBuiltMeshes(1);
   std::string error;
   if (!CheckSetUp(o, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());

@@ -74,6 +74,13 @@ class NavMeshSystem : public SceneSystem {
   // Builds the mesh from the scene as described above.
   void OnObjectsCreated(Scene& scene) override;
 
+  // Meshes kept for reuse across scenes in this process (0, the default, keeps none). A build
+  // whose settings and gathered geometry equal a kept mesh's, byte for byte, takes that mesh
+  // instead of running Recast again, as long as no other live scene holds it; the result is
+  // the same mesh. For programs that load the same scene again and again (the batch
+  // simulator); the most recently built meshes are kept.
+  static void KeepBuiltMeshes(int count);
+
   // Throws the old mesh away and builds anew from the scene's current objects. False (and no
   // mesh) when there is no walkable ground, or with an error in the log when the grid would be
   // too large or Recast fails.
@@ -121,7 +128,7 @@ class NavMeshSystem : public SceneSystem {
   void LabelIslands();
 
   NavMeshSettings _settings;
-  std::unique_ptr<Detour> _dt;
+  std::shared_ptr<Detour> _dt;  // shared with the kept meshes, if any
   dtNavMesh* _mesh = nullptr;  // owned by _dt; cached for hasMesh and the benchmarks
   int _maxNodes = 0;
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
