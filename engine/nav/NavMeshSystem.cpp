@@ -690,6 +690,19 @@ bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) co
   return true;
 }
 
+bool NavMeshSystem::NearestPoint(const glm::vec3& point, glm::vec3& onMesh) const {
+  if (!_mesh || !std::isfinite(point.x + point.y + point.z)) return false;
+  // From inside the bounds a box the size of the bounds reaches every polygon.
+  const glm::vec3 c = glm::clamp(point, _boundsMin, _boundsMax);
+  const glm::vec3 half = _boundsMax - _boundsMin;
+  const float centre[3] = {c.x, c.y, c.z}, extents[3] = {half.x, half.y, half.z};
+  dtPolyRef ref = 0;
+  float p[3];
+  if (dtStatusFailed(_dt->query->findNearestPoly(centre, extents, &_dt->filter, &ref, p)) || ref == 0) return false;
+  onMesh = glm::vec3(p[0], p[1], p[2]);
+  return true;
+}
+
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
   LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_mesh) return -1;
