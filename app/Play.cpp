@@ -28,6 +28,7 @@
 #include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
+#include "game/core/Difficulty.h"
 #include "game/ai/AIDiagnostics.h"
 
 namespace fb::app {
@@ -134,6 +135,10 @@ bool PlayedWindow::Open() {
     o.start.clear();
     o.inputFile.clear();
     o.autopilot = playback.autopilot;
+    if (!playback.difficulty.empty()) {
+      o.difficulty = playback.difficulty;
+      o.difficultyGiven = true;
+    }
     o.width = playback.screen.x;
     o.height = playback.screen.y;
   }
@@ -156,8 +161,7 @@ bool PlayedWindow::Open() {
 
   platform::WindowConfig config;
   // A multisampled framebuffer costs even with multisampling switched off, so it is asked for
-  // only when anti-aliasing is on at start; switching it on later uses the softer shadows until
-  // the next start.
+  // only when anti-aliasing is on at start; switching it on later takes effect at the next start.
   config.multisamples = settings.values.antiAliasing ? 4 : 0;
   config.width = o.width;
   config.height = o.height;
@@ -188,6 +192,8 @@ bool PlayedWindow::Open() {
   if (recording) {
     recorder.Begin(o.scene, o.seed, drawable);
     recorder.replay().autopilot = o.autopilot;
+    // The level in force when the recording starts; the menu's changes are in the pointer events.
+    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
   }
   last = platform::Window::Now();
   exitCode = 0;

@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/GL.h"
 #include "engine/render/Palette.h"
+#include "engine/visual/LightShafts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -140,6 +141,28 @@ precision highp float;
 void main() {}
 )";
 
+// Light shafts: the gradient (LightShafts::ColourAt) is worked out on the CPU at the corners of a
+// grid over the screen and blended across each cell, and only cells with some light are drawn:
+// a software renderer pays per pixel, and the gradient and its shafts change slowly.
+constexpr int kShaftCellsX = 64, kShaftCellsY = 36;
+
+constexpr const char* kShaftsVertex = R"(
+layout(location = 0) in vec2 a_uv;
+layout(location = 1) in vec4 a_color;
+out vec4 v_color;
+void main() {
+  v_color = a_color;
+  gl_Position = vec4(a_uv * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kShaftsFragment = R"(
+precision highp float;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
 
@@ -217,7 +240,8 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
 Renderer::~Renderer() { Shutdown(); }
 
 bool Renderer::CompileAsES(std::string& error) {
-  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment}}) {
+  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment},
+                        std::pair{kShaftsVertex, kShaftsFragment}}) {
     unsigned p = Link(vs, fs, error, kVersionES);
     if (!p) return false;
     glDeleteProgram(p);
@@ -231,6 +255,19 @@ bool Renderer::Init(std::string& error) {
   if (!_litProgram) return false;
   _depthProgram = Link(kDepthVertex, kDepthFragment, error);
   if (!_depthProgram) return false;
+  _shaftsProgram = Link(kShaftsVertex, kShaftsFragment, error);
+  if (!_shaftsProgram) return false;
+  glGenVertexArrays(1, &_shaftsVao);
+  glBindVertexArray(_shaftsVao);
+  glGenBuffers(1, &_shaftsVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glGenBuffers(1, &_shaftsIbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
+  glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -283,6 +320,11 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &_instanceVbo);
   glDeleteProgram(_litProgram);
   glDeleteProgram(_depthProgram);
+  glDeleteProgram(_shaftsProgram);
+  glDeleteVertexArrays(1, &_shaftsVao);
+  glDeleteBuffers(1, &_shaftsVbo);
+  glDeleteBuffers(1, &_shaftsIbo);
+  _shaftsVao = _shaftsVbo = _shaftsIbo = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -499,12 +541,53 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   }
 
   glBindTexture(GL_TEXTURE_2D, 0);
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glUseProgram(0);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
+  if (lightShafts) DrawLightShafts(*camera, width, height);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glUseProgram(0);
+}
+
+void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
+  const LightShafts* fx = camera.GetComponent<LightShafts>();
+  if (!fx || !fx->enabled() || height <= 0) return;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  constexpr int cols = kShaftCellsX + 1, rows = kShaftCellsY + 1;
+  _shaftCorners.resize(static_cast<size_t>(cols * rows) * 6);
+  std::vector<float> alpha(static_cast<size_t>(cols * rows));
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX, static_cast<float>(y) / kShaftCellsY);
+      const glm::vec4 c = fx->ColourAt(uv, aspect);
+      const size_t k = static_cast<size_t>(y * cols + x);
+      float* v = &_shaftCorners[k * 6];
+      v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
+      alpha[k] = c.w;
+    }
+  _shaftIndices.clear();
+  for (int y = 0; y < kShaftCellsY; ++y)
+    for (int x = 0; x < kShaftCellsX; ++x) {
+      const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
+      if (std::max({alpha[a], alpha[b], alpha[c], alpha[d]}) <= 0.002f) continue;  // nothing to see
+      _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
+    }
+  if (_shaftIndices.empty()) return;
+  glUseProgram(_shaftsProgram);
+  glBindVertexArray(_shaftsVao);
+  glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)), _shaftCorners.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
+               _shaftIndices.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
+  if (fx->blend == LightShafts::Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT, nullptr);
+  ++_stats.drawCalls;
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace fb::render

@@ -8,6 +8,7 @@
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ class Renderer {
   // four times the texels.
   bool multisample = true;
   bool softShadows = true;
+  // The camera's LightShafts effect, when it has one and it is enabled.
+  bool lightShafts = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
 
   const RenderStats& stats() const { return _stats; }
@@ -69,12 +72,16 @@ class Renderer {
   void RenderShadows(const glm::mat4& lightViewProj,
                      const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor);
   bool EnsureShadowMap();
+  void DrawLightShafts(const Camera& camera, int width, int height);
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  unsigned _litProgram = 0, _depthProgram = 0;
+  unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
+  unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
+  std::vector<float> _shaftCorners;      // per corner: viewport x, y, then RGBA
+  std::vector<uint32_t> _shaftIndices;   // the cells with some light
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

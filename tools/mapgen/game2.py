@@ -124,13 +124,18 @@ objects.append(obj("walls", "Walls", children=walls))
 
 TREES = [(-17, -17), (-3, 15), (6, 17), (17, 5), (9, -3), (-10, -3), (-16, 6), (3, -16),
          (-6, -16), (15, -17), (-17, 13), (9, 7), (-9, 12), (17, -11)]
+# The sway is for the eye: a trunk's collider stands apart from its swaying tree, upright and
+# still, so that the wind never pushes anyone and the physics never follows 14 moving obstacles.
 trees = []
+trunks = []
 for i, (x, z) in enumerate(TREES):
     trees.append(obj(f"tree{i}", "Tree", (x, 0, z), children=[
-        obj(f"tree{i}_trunk", "Trunk", comps=[mesh("Cylinder", TRUNK, (0.35, 1.6, 0.35), (0, 0.8, 0)),
-                                              {"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]}]),
+        obj(f"tree{i}_trunk", "Trunk", comps=[mesh("Cylinder", TRUNK, (0.35, 1.6, 0.35), (0, 0.8, 0))]),
         obj(f"tree{i}_crown", "Crown", comps=[mesh("Cone", LEAVES, (1.8, 2.4, 1.8), (0, 2.6, 0))]),
     ]))
+    trunks.append(obj(f"tree{i}_stem", "TrunkCollider", (x, 0, z),
+                      comps=[{"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]}]))
+objects.append(obj("trunks", "TreeTrunks", children=trunks))
 objects.append(obj("trees", "Trees", comps=[{
     "type": "TreeSwinger",
     "swingSpeedX": 1.1, "swingSpeedRandomnessX": 0.4, "swingSpeedY": 0.6, "swingSpeedRandomnessY": 0.2,
@@ -293,6 +298,10 @@ objects.append(obj("sun", "Sun", (0, 20, 0), (52, 35, 0), comps=[
 objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainCamera", comps=[
     {"type": "Camera", "fieldOfView": 50, "nearClip": 0.3, "farClip": 120,
      "backgroundColor": [0.62, 0.72, 0.80, 1]},
+    # Sun through the trees: warm shafts from above the top right corner, added to the picture.
+    {"type": "LightShafts", "mode": "Radial", "blend": "Additive", "startColor": [1.0, 0.93, 0.72, 0.22],
+     "endColor": [1.0, 0.9, 0.65, 0.0], "origin": [0.88, 1.12], "length": 1.25, "rays": 7, "raySoftness": 0.35,
+     "intensity": 1.0},
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
      "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
 
