@@ -12,7 +12,7 @@
 #include "app/MatchDriver.h"
 #include "app/Runner.h"
 #include "app/SimResults.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "game/core/Difficulty.h"

@@ -1,8 +1,5 @@
-#include "engine/visual/ServiceTypes.h"
+#include "engine/ui/UITypes.h"
 
-#include "engine/anim/Animator.h"
-#include "engine/camera/Camera.h"
-#include "engine/fx/ParticleSystem.h"
 #include "engine/serial/Registry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -10,31 +7,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/visual/MeshRenderer.h"
 
 namespace fb {
 
-void RegisterServiceTypes() {
-  Register<Animator>("Animator")
-      .Field("model", &Animator::model).EnumNames({"Character", "Gate", "None"})
-      .Tooltip("Which procedural model the parameters drive")
-      .Field("speed", &Animator::_speed).Range(0, 10).Tooltip("Playback speed multiplier")
-      .Field("onOpened", &Animator::onOpened).Tooltip("Gate: runs once when the opening swing completes");
-
-  Register<ParticleSystem>("ParticleSystem")
-      .Field("lifetime", &ParticleSystem::lifetime).Range(0, 60).Tooltip("Seconds a particle lives")
-      .Field("size", &ParticleSystem::size).Range(0, 10).Tooltip("World units")
-      .Field("color", &ParticleSystem::color)
-      .Field("fade", &ParticleSystem::fade).Tooltip("Alpha falls to 0 over the lifetime")
-      .Field("maxParticles", &ParticleSystem::maxParticles).Range(0, 100000);
-
-  Register<Camera>("Camera")
-      .Field("fieldOfView", &Camera::fieldOfView).Range(1, 179).Tooltip("Vertical, degrees")
-      .Field("nearClip", &Camera::nearClip).Range(0.001f, 100)
-      .Field("farClip", &Camera::farClip).Range(0.01f, 100000)
-      .Field("backgroundColor", &Camera::backgroundColor)
-      .Field("depth", &Camera::depth).Tooltip("Higher draws on top");
-
+void RegisterUIModelTypes() {
   Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1)
@@ -74,22 +50,6 @@ void RegisterServiceTypes() {
       .Field("padding", &HorizontalLayout::padding)
       .Field("childAlignment", &HorizontalLayout::childAlignment).EnumNames({"Left", "Center", "Right"})
       .Field("includeInactive", &HorizontalLayout::includeInactive);
-
-  Register<MeshRenderer>("MeshRenderer")
-      .Field("shape", &MeshRenderer::shape)
-      .EnumNames({"Box", "Capsule", "Cylinder", "Cone", "Sphere", "Plane"})
-      .Field("color", &MeshRenderer::color)
-      .Field("size", &MeshRenderer::size)
-      .Field("offset", &MeshRenderer::offset)
-      .Field("castShadows", &MeshRenderer::castShadows);
-
-  Register<Light>("Light")
-      .Field("color", &Light::color)
-      .Field("intensity", &Light::intensity).Range(0, 10)
-      .Field("ambient", &Light::ambient)
-      .Field("fogColor", &Light::fogColor)
-      .Field("fogStart", &Light::fogStart)
-      .Field("fogEnd", &Light::fogEnd);
 }
 
 }  // namespace fb

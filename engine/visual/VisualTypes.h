@@ -1,0 +1,5 @@
+#pragma once
+// Registers what the renderer draws: MeshRenderer, Light. Listed in engine/EngineTypes.cpp.
+namespace fb {
+void RegisterVisualTypes();
+}
