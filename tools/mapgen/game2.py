@@ -293,6 +293,10 @@ objects.append(obj("sun", "Sun", (0, 20, 0), (52, 35, 0), comps=[
 objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainCamera", comps=[
     {"type": "Camera", "fieldOfView": 50, "nearClip": 0.3, "farClip": 120,
      "backgroundColor": [0.62, 0.72, 0.80, 1]},
+    # Sun through the trees: warm shafts from above the top right corner, added to the picture.
+    {"type": "LightShafts", "mode": "Radial", "blend": "Additive", "startColor": [1.0, 0.93, 0.72, 0.22],
+     "endColor": [1.0, 0.9, 0.65, 0.0], "origin": [0.88, 1.12], "length": 1.25, "rays": 7, "raySoftness": 0.35,
+     "intensity": 1.0},
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
      "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
 
@@ -357,7 +361,7 @@ menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], 
     button("btnManiac", "Play as the maniac", (0.5, 0), (0, 90), (420, 96), active=False,
            colour=(0.70, 0.14, 0.14, 0.95)),
     # The difficulty: each press moves to the next level; the label shows the one chosen.
-    button("btnDifficulty", "Normal", (0.5, 0), (0, 200), (300, 64), font=28,
+    button("btnDifficulty", "Difficulty: Normal", (0.5, 0), (0, 200), (340, 64), font=28,
            calls=[{"target": "@difficulty/Difficulty", "method": "Next"}]),
     button("btnLeft", "<", (0.5, 0.5), (-330, -20), (96, 96), font=48,
            calls=[{"target": "@selector/CharacterSelector", "method": "Left"}]),
@@ -442,7 +446,7 @@ for i, (level, name, maniac_side, kid_speed, maniac_speed, react, wait, knows, l
         "maniacKnowsKidsAtExit": knows, "gameTime": length}]))
 objects.append(obj("difficulty", "Difficulty", comps=[{
     "type": "Difficulty", "levels": [f"@difficulty{i}/DifficultyLevel" for i in range(len(DIFFICULTY))],
-    "label": "@btnDifficulty_label/Text"}], children=difficulty_rows))
+    "label": "@btnDifficulty_label/Text", "labelPrefix": "Difficulty: "}], children=difficulty_rows))
 objects.append(obj("ui", "UIManager", comps=[{
     "type": "UIManager",
     "onStart": [{"target": "@hud", "method": "GameObject.SetActive", "arg": True}],
