@@ -331,6 +331,66 @@ struct NavMeshSystem::Detour {
   }
 };
 
+namespace {
+
+// A mesh kept for reuse: the bytes it was built from, and what Build derived besides Detour's
+// objects.
+struct KeptMesh {
+  std::string key;
+  std::shared_ptr<void> dt;  // the system's Detour objects
+  int maxNodes = 0;
+  glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+};
+
+struct KeptMeshes {
+  int capacity = 0;
+  std::vector<KeptMesh> meshes;  // oldest first
+};
+
+KeptMeshes& Kept() {
+  static KeptMeshes k;
+  return k;
+}
+
+template <class T>
+void AppendBytes(std::string& key, const T* data, size_t count) {
+  key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+}
+
+// Everything a build reads, as bytes: the settings and the gathered geometry. Two equal keys
+// give the same mesh.
+std::string BuildKey(const NavMeshSettings& s, const Geometry& g) {
+  std::string key;
+  const float settings[] = {s.cellSize,   s.cellHeight, s.agentRadius, s.agentHeight,
+                            s.agentClimb, s.maxSlope,   s.tolerance,   s.verticalTolerance};
+  AppendBytes(key, settings, std::size(settings));
+  const size_t counts[] = {g.verts.size(), g.tris.size(), g.areas.size(), g.obstacles.size(), g.doors.size()};
+  AppendBytes(key, counts, std::size(counts));
+  AppendBytes(key, g.verts.data(), g.verts.size());
+  AppendBytes(key, g.tris.data(), g.tris.size());
+  AppendBytes(key, g.areas.data(), g.areas.size());
+  for (const auto* volumes : {&g.obstacles, &g.doors})
+    for (const Volume& v : *volumes) {
+      const size_t n = v.hull.size();
+      AppendBytes(key, &n, 1);
+      AppendBytes(key, v.hull.data(), n);
+      const float ys[] = {v.ymin, v.ymax};
+      AppendBytes(key, ys, 2);
+      AppendBytes(key, &v.door, 1);
+    }
+  const glm::vec3 walk[] = {g.walkMin, g.walkMax};
+  AppendBytes(key, walk, 2);
+  return key;
+}
+
+}  // namespace
+
+void NavMeshSystem::KeepBuiltMeshes(int count) {
+  KeptMeshes& k = Kept();
+  k.capacity = std::max(0, count);
+  while (static_cast<int>(k.meshes.size()) > k.capacity) k.meshes.erase(k.meshes.begin());
+}
+
 NavMeshSystem::NavMeshSystem() = default;
 NavMeshSystem::~NavMeshSystem() = default;
 
@@ -354,6 +414,32 @@ bool NavMeshSystem::Build(const Scene& scene) {
   if (!g.haveWalkable) {
     Log::Warning("NavMesh: no ground face is flat enough to walk on; no navigation mesh");
     return false;
+  }
+  // What every build ends with, new or kept: the doors and the islands as this scene has them.
+  auto finish = [&] {
+    _mesh = _dt->mesh;
+    const int doors = static_cast<int>(g.doorOwners.size());
+    _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
+    for (int i = 0; i < doors; ++i) {
+      g.doorOwners[static_cast<size_t>(i)]->_slot = i;
+      if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= DoorFlag(i);
+    }
+    _dt->filter.setExcludeFlags(_closedDoors);
+    LabelIslands();
+    return true;
+  };
+  std::string key;
+  if (Kept().capacity > 0) {
+    key = BuildKey(s, g);
+    for (const KeptMesh& k : Kept().meshes)
+      // A mesh another live scene queries stays that scene's: its filter carries that scene's doors.
+      if (k.key == key && k.dt.use_count() == 1) {
+        _dt = std::static_pointer_cast<Detour>(k.dt);
+        _maxNodes = k.maxNodes;
+        _boundsMin = k.boundsMin;
+        _boundsMax = k.boundsMax;
+        return finish();
+      }
   }
 
   rcConfig cfg;
@@ -470,7 +556,7 @@ bool NavMeshSystem::Build(const Scene& scene) {
   int size = 0;
   if (!dtCreateNavMeshData(&params, &data, &size)) return fail("pack the mesh");
 
-  auto dt = std::make_unique<Detour>();
+  auto dt = std::make_shared<Detour>();
   dt->mesh = dtAllocNavMesh();
   if (!dt->mesh || dtStatusFailed(dt->mesh->init(data, size, DT_TILE_FREE_DATA))) {
     dtFree(data);  // not taken over on failure
@@ -486,16 +572,13 @@ bool NavMeshSystem::Build(const Scene& scene) {
                glm::vec3(s.tolerance, s.verticalTolerance, s.tolerance);
   _boundsMax = glm::vec3(pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]) +
                glm::vec3(s.tolerance, s.verticalTolerance, s.tolerance);
-  _mesh = dt->mesh;
   _dt = std::move(dt);
-  _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
-  for (int i = 0; i < doors; ++i) {
-    g.doorOwners[static_cast<size_t>(i)]->_slot = i;
-    if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= DoorFlag(i);
+  if (!key.empty()) {
+    KeptMeshes& kept = Kept();
+    if (static_cast<int>(kept.meshes.size()) >= kept.capacity) kept.meshes.erase(kept.meshes.begin());
+    kept.meshes.push_back({std::move(key), _dt, _maxNodes, _boundsMin, _boundsMax});
   }
-  _dt->filter.setExcludeFlags(_closedDoors);
-  LabelIslands();
-  return true;
+  return finish();
 }
 
 int NavMeshSystem::polygonCount() const {
@@ -579,6 +662,22 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
   for (int i = 0; i < corners; ++i)
     path.corners[static_cast<size_t>(i)] = glm::vec3(d.straight[3 * i], d.straight[3 * i + 1], d.straight[3 * i + 2]);
   return true;
+}
+
+bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {
+  if (!_mesh) return false;
+  if (polygonCount() > kMaxPathPolys) {
+    NavPath path;
+    return CalculatePath(start, end, path);
+  }
+  LibraryTime::Scope timing(LibraryTime::detourNs);
+  dtPolyRef startRef = 0, endRef = 0;
+  float startPos[3], endPos[3];
+  if (!_dt->Snap(start, _boundsMin, _boundsMax, startRef, startPos) ||
+      !_dt->Snap(end, _boundsMin, _boundsMax, endRef, endPos))
+    return false;
+  const int startIsland = _island[_mesh->decodePolyIdPoly(startRef)];
+  return startIsland >= 0 && startIsland == _island[_mesh->decodePolyIdPoly(endRef)];
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {

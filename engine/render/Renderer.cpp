@@ -141,20 +141,14 @@ precision highp float;
 void main() {}
 )";
 
-// Light shafts: one triangle over the whole screen, the gradient worked out per pixel. Keep in
-// step with LightShafts::ColourAt.
-constexpr const char* kShaftsVertex = R"(
-out vec2 v_uv;
-void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  v_uv = p * 0.5 + 0.5;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
+// Light shafts: the gradient is worked out at the corners of a grid over the screen and blended
+// across each cell, so the pixels only blend a colour (a software renderer pays per pixel; the
+// gradient and its shafts change slowly across the screen). Keep in step with
+// LightShafts::ColourAt.
+constexpr int kShaftCellsX = 64, kShaftCellsY = 36;
 
-constexpr const char* kShaftsFragment = R"(
-precision highp float;
-in vec2 v_uv;
+constexpr const char* kShaftsVertex = R"(
+layout(location = 0) in vec2 a_uv;
 uniform vec4 u_start;
 uniform vec4 u_end;
 uniform vec2 u_origin;
@@ -162,20 +156,29 @@ uniform vec2 u_dir;
 uniform float u_aspect;
 uniform float u_length;
 uniform int u_radial;
-uniform float u_rays;
+uniform int u_rays;
 uniform float u_softness;
 uniform float u_intensity;
-layout(location = 0) out vec4 o_color;
+out vec4 v_color;
 void main() {
-  vec2 d = (v_uv - u_origin) * vec2(u_aspect, 1.0);
-  float t = u_radial != 0 ? length(d) / u_length : dot(d, u_dir) / u_length;
+  vec2 d = (a_uv - u_origin) * vec2(u_aspect, 1.0);
+  float r = length(d);
+  float t = u_radial != 0 ? r / u_length : dot(d, u_dir) / u_length;
   vec4 c = mix(u_start, u_end, clamp(t, 0.0, 1.0));
-  if (u_rays > 0.0 && length(d) > 1e-6) {
-    float wave = 0.5 + 0.5 * cos(atan(d.y, d.x) * u_rays * 2.0);
+  if (u_rays > 0 && r > 1e-6) {
+    float wave = 0.5 + 0.5 * cos(atan(d.y, d.x) * float(u_rays) * 2.0);
     c.a *= u_softness + (1.0 - u_softness) * wave * wave;
   }
-  o_color = vec4(c.rgb, clamp(c.a * u_intensity, 0.0, 1.0));
+  v_color = vec4(c.rgb, clamp(c.a * u_intensity, 0.0, 1.0));
+  gl_Position = vec4(a_uv * 2.0 - 1.0, 0.0, 1.0);
 }
+)";
+
+constexpr const char* kShaftsFragment = R"(
+precision highp float;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
 )";
 
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
@@ -272,7 +275,24 @@ bool Renderer::Init(std::string& error) {
   if (!_depthProgram) return false;
   _shaftsProgram = Link(kShaftsVertex, kShaftsFragment, error);
   if (!_shaftsProgram) return false;
-  glGenVertexArrays(1, &_emptyVao);  // the shafts' triangle comes from gl_VertexID alone
+  {
+    // The shafts' grid: two triangles a cell, corners in viewport units.
+    std::vector<float> grid;
+    for (int y = 0; y < kShaftCellsY; ++y)
+      for (int x = 0; x < kShaftCellsX; ++x) {
+        const float x0 = static_cast<float>(x) / kShaftCellsX, x1 = static_cast<float>(x + 1) / kShaftCellsX;
+        const float y0 = static_cast<float>(y) / kShaftCellsY, y1 = static_cast<float>(y + 1) / kShaftCellsY;
+        grid.insert(grid.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
+      }
+    glGenVertexArrays(1, &_shaftsVao);
+    glBindVertexArray(_shaftsVao);
+    glGenBuffers(1, &_shaftsVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+  }
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -326,8 +346,9 @@ void Renderer::Shutdown() {
   glDeleteProgram(_litProgram);
   glDeleteProgram(_depthProgram);
   glDeleteProgram(_shaftsProgram);
-  glDeleteVertexArrays(1, &_emptyVao);
-  _emptyVao = 0;
+  glDeleteVertexArrays(1, &_shaftsVao);
+  glDeleteBuffers(1, &_shaftsVbo);
+  _shaftsVao = _shaftsVbo = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -565,14 +586,14 @@ void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
   glUniform1f(Loc(_shaftsProgram, "u_aspect"), static_cast<float>(width) / static_cast<float>(height));
   glUniform1f(Loc(_shaftsProgram, "u_length"), std::max(fx->length, 0.01f));
   glUniform1i(Loc(_shaftsProgram, "u_radial"), fx->mode == LightShafts::Mode::Radial ? 1 : 0);
-  glUniform1f(Loc(_shaftsProgram, "u_rays"), static_cast<float>(std::clamp(fx->rays, 0, 64)));
+  glUniform1i(Loc(_shaftsProgram, "u_rays"), std::clamp(fx->rays, 0, 64));
   glUniform1f(Loc(_shaftsProgram, "u_softness"), std::clamp(fx->raySoftness, 0.0f, 1.0f));
   glUniform1f(Loc(_shaftsProgram, "u_intensity"), std::max(fx->intensity, 0.0f));
   glEnable(GL_BLEND);
   if (fx->blend == LightShafts::Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  glBindVertexArray(_emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(_shaftsVao);
+  glDrawArrays(GL_TRIANGLES, 0, kShaftCellsX * kShaftCellsY * 6);
   ++_stats.drawCalls;
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

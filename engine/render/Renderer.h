@@ -78,7 +78,7 @@ class Renderer {
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
   unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
-  unsigned _emptyVao = 0;
+  unsigned _shaftsVao = 0, _shaftsVbo = 0;
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;
