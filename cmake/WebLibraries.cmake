@@ -50,7 +50,7 @@ ExternalProject_Add(sdl2_build
   PREFIX "${CMAKE_BINARY_DIR}/_deps/sdl2"
   CMAKE_ARGS ${fusebox_dep_args} -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   BUILD_BYPRODUCTS "${FUSEBOX_DEPS_PREFIX}/lib/libSDL2.a"
-  USES_TERMINAL_CONFIGURE ON USES_TERMINAL_BUILD ON)
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
 # Interface libraries (not imported ones) so that whatever links them waits for their build.
 add_library(fusebox_sdl2 INTERFACE)
 target_link_libraries(fusebox_sdl2 INTERFACE "${FUSEBOX_DEPS_PREFIX}/lib/libSDL2.a")
@@ -73,7 +73,7 @@ ExternalProject_Add(bullet_build
     -DBUILD_PYBULLET=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF -DINSTALL_LIBS=ON
     -DUSE_GLUT=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF
   BUILD_BYPRODUCTS ${bullet_files}
-  USES_TERMINAL_CONFIGURE ON USES_TERMINAL_BUILD ON)
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
 add_library(fusebox_bullet INTERFACE)
 target_link_libraries(fusebox_bullet INTERFACE ${bullet_files})
 target_include_directories(fusebox_bullet SYSTEM INTERFACE "${FUSEBOX_DEPS_PREFIX}/include/bullet")
