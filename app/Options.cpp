@@ -1,5 +1,6 @@
 #include "app/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,7 +30,7 @@ Usage:
 Options (run and window):
   --scene NAME|FILE     scene to load: a name in assets/scenes, or (run only) a .json path  [Game2]
   --frames N            frames to step (run: default until the match ends; window: forever)
-  --dt S                frame time in seconds for headless frames (0 < S <= 1)        [0.016667]
+  --dt S                frame time in seconds for headless frames (0.0001 to 1)       [0.016667]
   --seed K              seed of the shared random generator                                 [0]
   --log-level L         info, warning or error                                           [info]
   --log-file FILE       also write the log to FILE
@@ -59,6 +60,12 @@ Exit codes:
   1  the scene could not be loaded, or a file could not be read or written
   2  bad command line
 )";
+}
+
+long long FramesFor(double seconds, const Options& o) {
+  const double dt = std::clamp(static_cast<double>(o.dt), static_cast<double>(kMinFrameTime),
+                               static_cast<double>(kMaxFrameTime));
+  return static_cast<long long>(seconds / dt);
 }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -91,7 +98,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.frames = n;
     } else if (a == "--dt") {
       if (!value("--dt", v)) return false;
-      if (!ParseFloat(v, o.dt) || o.dt <= 0 || o.dt > 1) return error = "--dt takes seconds in (0, 1]", false;
+      if (!ParseFloat(v, o.dt) || o.dt < kMinFrameTime || o.dt > kMaxFrameTime)
+        return error = "--dt takes seconds from 0.0001 to 1", false;
     } else if (a == "--seed") {
       if (!value("--seed", v)) return false;
       if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL) return error = "--seed takes a 32-bit whole number", false;

@@ -5,6 +5,11 @@
 
 namespace fb::app {
 
+// Headless frame times: from a tenth of a millisecond (an hour-long match is then 36 million
+// frames) up to one second.
+inline constexpr float kMinFrameTime = 0.0001f;
+inline constexpr float kMaxFrameTime = 1.0f;
+
 struct Options {
   std::string command;  // "" (the window), "run", "sim"
   bool help = false;
@@ -32,6 +37,10 @@ struct Options {
 };
 
 // Parses argv; on a bad flag returns false with one message in `error`.
+// Whole frames that fit in `seconds` of game time at the options' frame time; computed in
+// double precision from a clamped frame time, so it cannot overflow.
+long long FramesFor(double seconds, const Options& o);
+
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 const char* UsageText();
 

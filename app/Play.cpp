@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/DevToolsBridge.h"
@@ -11,12 +12,14 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIDiagnostics.h"
 
 namespace fb::app {
 
@@ -35,16 +38,49 @@ struct Toggles {
   bool navmesh = true;     // F4: the navigation mesh in the overlay
 };
 
-}  // namespace
+// A played window: everything its frames need, owned here rather than on RunWindow's stack
+// (in the browser that stack is gone once the frame loop starts).
+class PlayedWindow {
+ public:
+  explicit PlayedWindow(const Options& o)
+      : o(o), capture(!o.screenshot.empty()), captureFrame(o.frames > 0 ? o.frames : 1), driver(this->o) {}
 
-int RunWindow(const Options& given) {
-  Options o = given;
-  const bool capture = !o.screenshot.empty();
+  // Everything before the first frame; false with the program's exit code in `exitCode`.
+  bool Open();
+  // One frame; false once the run is over.
+  bool Frame();
+  // After the last frame: unload and close. Returns the program's exit code.
+  int Close();
+
+ private:
+  void Draw();
+
+  Options o;
+  const bool capture;
+  const long long captureFrame;
+  MatchDriver driver;
+  platform::Window window;
+  render::Renderer renderer;
+  render::UIRenderer ui;
+  glm::ivec2 drawable{0, 0};
+  Toggles toggles;
+  bool quit = false;
+  long long frame = 0;
+  float lastFrameSeconds = 0;
+  double last = 0;
+  int presentInterval = 1;  // what the window was opened with
+  bool closed = false;
+
+ public:
+  int exitCode = 0;
+};
+
+bool PlayedWindow::Open() {
   if (capture && o.frames == 0) {
     std::fprintf(stderr, "fusebox: --screenshot needs at least one frame (--frames N with N >= 1)\n");
-    return 2;
+    exitCode = 2;
+    return false;
   }
-  const long long captureFrame = o.frames > 0 ? o.frames : 1;
   // A played game keeps its log and its match notifications in the user's folder; a screenshot
   // run writes only what its flags name.
   if (!capture) {
@@ -54,24 +90,23 @@ int RunWindow(const Options& given) {
       if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
     }
   }
+  exitCode = 1;
   if (capture) {
     // Fail before rendering anything when the picture could not be written anyway.
     FILE* f = std::fopen(o.screenshot.c_str(), "wb");
     if (!f) {
       std::fprintf(stderr, "fusebox: cannot write the screenshot %s\n", o.screenshot.c_str());
-      return 1;
+      return false;
     }
     std::fclose(f);
   }
 
   std::string error;
-  MatchDriver driver(o);
   if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
+    return false;
   }
 
-  platform::Window window;
   platform::WindowConfig config;
   config.width = o.width;
   config.height = o.height;
@@ -80,111 +115,124 @@ int RunWindow(const Options& given) {
   config.requireDisplay = !capture;
   if (!window.Open(config, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  render::Renderer renderer;
   if (!renderer.Init(error)) {
     std::fprintf(stderr, "fusebox: the renderer cannot start: %s\n", error.c_str());
-    return 1;
+    return false;
   }
-  render::UIRenderer ui;
 
-  glm::ivec2 drawable = window.drawableSize();
+  drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
   LoadResult loaded = SceneManager::LoadImmediately(o.scene);
   if (!loaded) {
     std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
-    return 1;
+    return false;
   }
+  last = platform::Window::Now();
+  exitCode = 0;
+  return true;
+}
 
-  Toggles toggles;
-  bool quit = false;
-  long long frame = 0;
-  float lastFrameSeconds = 0;
-  double last = platform::Window::Now();
-  int exitCode = 0;
+void PlayedWindow::Draw() {
+  Scene* scene = SceneManager::active();
+  renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
+  window.BeginImGuiFrame();
+  if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+  if (scene && toggles.overlay) {
+    OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
+    DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+  }
+  if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
+  if (toggles.paused) {
+    render::PauseChoice c = render::DrawPauseOverlay();
+    if (c == render::PauseChoice::Continue) toggles.paused = false;
+    if (c == render::PauseChoice::Quit) quit = true;
+  }
+  window.EndImGuiFrame();
+}
 
-  auto draw = [&] {
-    Scene* scene = SceneManager::active();
-    renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
-    window.BeginImGuiFrame();
-    if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    if (scene && toggles.overlay) {
-      OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
-      DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
-    }
-    if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
-    if (toggles.paused) {
-      render::PauseChoice c = render::DrawPauseOverlay();
-      if (c == render::PauseChoice::Continue) toggles.paused = false;
-      if (c == render::PauseChoice::Quit) quit = true;
-    }
-    window.EndImGuiFrame();
-  };
+bool PlayedWindow::Frame() {
+  if (quit) return false;
+  // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
+  const int wanted = std::max(Time::vSyncCount, 1);
+  if (!capture && wanted != presentInterval) {
+    presentInterval = wanted;
+    window.SetPresentInterval(presentInterval);
+  }
+  platform::WindowEvents ev = window.Pump();
+  if (ev.quit) return false;
+  if (!capture) {
+    if (ev.escape) toggles.paused = !toggles.paused;
+    if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
+    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
+    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+  }
+  // The computer players format their diagnostic texts only while something shows them.
+  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
+  // Leaving the window (or hiding the page) pauses the match until the player comes back and
+  // continues it. A screenshot run ignores focus: under a bare X server the window may never
+  // get it.
+  if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
+  const bool hold = !capture && toggles.paused;
+  window.pointerBlocked = hold;
+  const double now = platform::Window::Now();
+  const float realDt = static_cast<float>(now - last);
+  last = now;
+  lastFrameSeconds = realDt;
+  if (!capture && window.minimised()) {
+    window.WaitForEvents(100);
+    return true;
+  }
+  drawable = window.drawableSize();
+  Screen::SetSize(drawable.x, drawable.y);
 
-  int presentInterval = 1;  // what the window was opened with
-  while (!quit) {
-    // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
-    const int wanted = std::max(Time::vSyncCount, 1);
-    if (!capture && wanted != presentInterval) {
-      presentInterval = wanted;
-      window.SetPresentInterval(presentInterval);
-    }
-    platform::WindowEvents ev = window.Pump();
-    if (ev.quit) break;
-    if (!capture) {
-      if (ev.escape) toggles.paused = !toggles.paused;
-      if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
-      if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-      if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
-    }
-    // Leaving the window pauses the match until the player comes back and continues it. A
-    // screenshot run ignores focus: under a bare X server the window may never get it.
-    if (!capture && window.inactive()) toggles.paused = true;
-    const bool hold = !capture && toggles.paused;
-    window.pointerBlocked = hold;
-    const double now = platform::Window::Now();
-    const float realDt = static_cast<float>(now - last);
-    last = now;
-    lastFrameSeconds = realDt;
-    if (!capture && window.minimised()) {
-      window.WaitForEvents(100);
-      continue;
-    }
-    drawable = window.drawableSize();
-    Screen::SetSize(drawable.x, drawable.y);
-
-    // A screenshot run draws only its last frames: the game does not depend on drawing, and a
-    // long match then takes seconds, not minutes, under a software renderer.
-    const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
-    if (hold) {
-      draw();
+  // A screenshot run draws only its last frames: the game does not depend on drawing, and a
+  // long match then takes seconds, not minutes, under a software renderer.
+  const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
+  if (hold) {
+    Draw();
+  } else {
+    const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    driver.BeforeFrame(frame);
+    SceneManager::Frame(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+    ++frame;
+  }
+  if (capture && frame >= captureFrame) {
+    std::string error;
+    if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      exitCode = 1;
     } else {
-      const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
-      driver.BeforeFrame(frame);
-      SceneManager::Frame(dt, drawn ? std::function<void()>(draw) : std::function<void()>());
-      ++frame;
+      std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
+                  drawable.y, frame, Time::timeAsDouble);
+      PrintResult(driver.Result());
     }
-    if (capture && frame >= captureFrame) {
-      if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
-        std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-        exitCode = 1;
-      } else {
-        std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
-                    drawable.y, frame, Time::timeAsDouble);
-        PrintResult(driver.Result());
-      }
-      break;
-    }
-    if (drawn) window.Swap();
-    if (!capture && o.frames >= 0 && frame >= o.frames) break;
+    return false;
   }
+  if (drawn) window.Swap();
+  if (!capture && o.frames >= 0 && frame >= o.frames) return false;
+  return true;
+}
 
-  SceneManager::CancelPendingLoad();
-  SceneManager::Unload();
-  renderer.Shutdown();
-  window.Close();
+int PlayedWindow::Close() {
+  if (!closed) {
+    closed = true;
+    SceneManager::CancelPendingLoad();
+    SceneManager::Unload();
+    renderer.Shutdown();
+    window.Close();
+  }
   return exitCode;
+}
+
+}  // namespace
+
+int RunWindow(const Options& given) {
+  auto played = std::make_shared<PlayedWindow>(given);
+  if (!played->Open()) return played->exitCode;
+  // In the browser this does not return: the frames keep `played` alive through the callbacks.
+  return platform::RunFrameLoop([played] { return played->Frame(); }, [played] { return played->Close(); });
 }
 
 }  // namespace fb::app

@@ -75,7 +75,7 @@ int RunHeadless(const Options& o) {
     return 1;
   }
   // Without --frames a match runs until its result panel shows (or an hour of game time).
-  const long long limit = o.frames >= 0 ? o.frames : static_cast<long long>(3600.0f / o.dt);
+  const long long limit = o.frames >= 0 ? o.frames : FramesFor(3600.0, o);
   long long f = 0;
   bool over = false;
   for (; f < limit && !over; ++f) {

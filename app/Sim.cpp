@@ -46,7 +46,7 @@ MatchStats PlayOne(const Options& base, int seed) {
   MatchDriver driver(o);
   std::string error;
   if (!driver.Prepare(error) || !SceneManager::LoadImmediately(o.scene, true)) return s;
-  const long long limit = static_cast<long long>(3600.0f / o.dt);
+  const long long limit = FramesFor(3600.0, o);
   for (long long f = 0; f < limit && !driver.MatchOver(); ++f) {
     driver.BeforeFrame(f);
     SceneManager::Frame(o.dt);

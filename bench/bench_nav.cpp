@@ -70,8 +70,9 @@ struct Map {
     fb::GameObject* kid = s.CreateGameObject("Kid");
     agent = kid->AddComponent<fb::NavAgent>();
     auto sys = std::make_unique<NavMeshSystem>();
-    std::string err;
-    sys->Configure(R"({"cellSize": 0.2})", err);
+    fb::NavMeshSettings settings;
+    settings.cellSize = 0.2f;
+    sys->SetSettings(settings);
     nav = sys.get();
     s.AddSystem("navmesh", std::move(sys));
     s.Activate();  // builds the mesh and wakes the agent

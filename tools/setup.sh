@@ -43,10 +43,17 @@ as_root() {
   $SUDO "$@"
 }
 export DEBIAN_FRONTEND=noninteractive
+# Another package manager (an unattended upgrade, a second setup run) may hold apt's lock:
+# wait for it, up to FUSEBOX_APT_LOCK_TIMEOUT seconds (default 10 minutes), instead of failing.
+lock_timeout=${FUSEBOX_APT_LOCK_TIMEOUT:-600}
+case "$lock_timeout" in
+  ''|*[!0-9]*) echo "setup: FUSEBOX_APT_LOCK_TIMEOUT takes whole seconds, not \"$lock_timeout\"" >&2; exit 2 ;;
+esac
+apt=(apt-get -o "DPkg::Lock::Timeout=$lock_timeout")
 updated=0
 apt_update() {
   [ $updated -eq 1 ] && return 0
-  as_root apt-get update -qq >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
+  as_root "${apt[@]}" update -qq >/dev/null || { echo "setup: apt-get update failed" >&2; exit 1; }
   updated=1
 }
 
@@ -65,7 +72,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
   apt_update
-  if ! as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+  if ! as_root "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
     echo "setup: apt-get could not install: ${missing[*]}" >&2
     exit 1
   fi

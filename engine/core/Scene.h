@@ -25,16 +25,19 @@ class Scene;
 
 // A per-scene engine service. Its settings block comes from the scene file's top level, under
 // the key it was registered with.
+class SettingsBlock;  // engine/serial/SettingsBlock.h
+
 class SceneSystem {
  public:
   virtual ~SceneSystem() = default;
   // The layer names the scene file knows ("Default", "IgnoreRaycast" and its "layers" block),
   // handed over just before Configure so that settings may name layers.
   virtual void SetLayerNames(const std::map<std::string, int>& names) { (void)names; }
-  // Reads this system's settings (a JSON text; "{}" when the file has none). Returns false with
-  // a reason to reject the scene before any object exists.
-  virtual bool Configure(const std::string& json, std::string& error) {
-    (void)json, (void)error;
+  // Reads this system's settings block as the loader parsed it (empty when the file has none),
+  // usually through a SettingsTable. Returns false with a reason to reject the scene before any
+  // object exists.
+  virtual bool Configure(const SettingsBlock& settings, std::string& error) {
+    (void)settings, (void)error;
     return true;
   }
   // All objects exist and none has woken yet.

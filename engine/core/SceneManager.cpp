@@ -1,6 +1,7 @@
 #include "engine/core/SceneManager.h"
 
 #include <cctype>
+#include <filesystem>
 
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -15,6 +16,15 @@ namespace {
 std::string& SceneDir() {
   static std::string d = std::string(FUSEBOX_ASSET_DIR) + "/scenes";
   return d;
+}
+// True when `path`, with every symbolic link followed, lies directly in the scene folder; a
+// file that does not exist passes, and the loader then reports it missing.
+bool InsideSceneDirectory(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::canonical(path, ec);
+  if (ec) return true;
+  const std::filesystem::path dir = std::filesystem::canonical(SceneDir(), ec);
+  return !ec && file.parent_path() == dir;
 }
 }  // namespace
 
@@ -59,10 +69,23 @@ void SceneManager::SetActive(std::unique_ptr<Scene> scene) { Install(std::move(s
 
 LoadResult SceneManager::LoadImmediately(const std::string& nameOrPath, bool allowPath) {
   std::string path, error;
-  if (!ResolveName(nameOrPath, path, error)) {
+  if (ResolveName(nameOrPath, path, error)) {
+    // A name stays inside the scene folder even through symbolic links.
+    if (!InsideSceneDirectory(path)) {
+      LoadResult r;
+      r.error = {path, "", "the scene file lies outside the scene folder " + SceneDir()};
+      return r;
+    }
+  } else {
     if (!allowPath) {
       LoadResult r;
       r.error = {nameOrPath, "", error};
+      return r;
+    }
+    // A path is for testing maps: a scene file, nothing else.
+    if (nameOrPath.size() <= 5 || nameOrPath.compare(nameOrPath.size() - 5, 5, ".json") != 0) {
+      LoadResult r;
+      r.error = {nameOrPath, "", "not a scene: a scene file name ends in .json"};
       return r;
     }
     path = nameOrPath;

@@ -44,8 +44,9 @@ class SceneManager {
   // Requests a load of the named scene at the start of the next frame. Refuses (false, with an
   // error in the log) a name that is not plain.
   static bool Load(const std::string& name);
-  // Loads now, replacing the active scene, from a plain name or (allowPath) a file path.
-  // On failure the current scene stays and the error is returned.
+  // Loads now, replacing the active scene, from a plain name or (allowPath) a path to a file
+  // ending in .json. A name must lead to a file inside the scene folder once symbolic links are
+  // followed. On failure the current scene stays and the error is returned.
   static LoadResult LoadImmediately(const std::string& nameOrPath, bool allowPath = false);
   // Installs an already built scene (tests), waking it.
   static void SetActive(std::unique_ptr<Scene> scene);

@@ -40,9 +40,12 @@ struct FieldInfo {
   void* (*listAt)(void*, size_t) = nullptr;
   // Plain value copy of the field, from one component to another of the same type.
   void (*copy)(void* dst, const void* src) = nullptr;
-  // Editor metadata.
+  // Limits of a number (or of each number in a list of them): the scene loader refuses a value
+  // outside them and the inspector keeps its edits inside. `minExclusive`: min itself is out.
   bool hasRange = false;
+  bool minExclusive = false;
   float min = 0, max = 0;
+  // Editor metadata.
   std::string tooltip;
   std::string header;
   bool hidden = false;

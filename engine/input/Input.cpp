@@ -1,10 +1,10 @@
 #include "engine/input/Input.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/serial/FileText.h"
 
 namespace fb {
 
@@ -69,14 +69,12 @@ void Input::Frame(const std::vector<PointerEvent>& events) {
 bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
   _events.clear();
   _next = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot be read";
+  std::string text, reason;
+  if (!ReadTextFile(path, kMaxScriptBytes, text, reason)) {
+    error = path + ": " + (reason == kCannotOpenFile ? std::string("cannot be read") : reason);
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadText(text.str(), path, error);
+  return LoadText(text, path, error);
 }
 
 bool ScriptedInput::LoadText(const std::string& text, const std::string& label, std::string& error) {
@@ -88,7 +86,7 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& label, 
     _events.clear();
     return false;
   };
-  if (text.size() > (32u << 20)) return fail("(root)", "file larger than 32 MiB");
+  if (text.size() > kMaxScriptBytes) return fail("(root)", "file larger than 32 MiB");
   json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded()) return fail("(root)", "not valid JSON");
   if (!root.is_object()) return fail("(root)", "expected an object with \"events\"");

@@ -42,9 +42,11 @@ class Input {
 //               {"frame": 11, "type": "move", "x": 700, "y": 360}, ...]}
 class ScriptedInput {
  public:
+  static constexpr size_t kMaxScriptBytes = 32u << 20;
   // Parses the file; false with a reason ("file: path: reason") on any fault. Frames are whole
   // numbers >= 0 in non-decreasing order; type is "down", "move" or "up"; x and y are finite
-  // pixel coordinates; no other keys; at most 32 MiB of text. A failed load leaves the timeline empty.
+  // pixel coordinates; no other keys; a regular file of at most 32 MiB (more is never read). A
+  // failed load leaves the timeline empty.
   bool LoadFile(const std::string& path, std::string& error);
   bool LoadText(const std::string& json, const std::string& label, std::string& error);
   // Pushes the events of frame `frame` (counted from the first Feed after loading), and any of

@@ -1,12 +1,11 @@
 #include "engine/nav/NavMeshSystem.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/log/Log.h"
 #include "engine/nav/NavGeometry.h"
+#include "engine/serial/SettingsBlock.h"
 
 namespace fb {
 
@@ -15,66 +14,28 @@ namespace fb {
 
 namespace {
 
-struct SettingSpec {
-  const char* key;
-  float NavMeshSettings::*field;
-  float min, max;
-  bool minExclusive;
-};
-
-const SettingSpec kSettingSpecs[] = {
-    {"cellSize", &NavMeshSettings::cellSize, 0.01f, 10.0f, false},
-    {"cellHeight", &NavMeshSettings::cellHeight, 0.01f, 10.0f, false},
-    {"agentRadius", &NavMeshSettings::agentRadius, 0.0f, 50.0f, false},
-    {"agentHeight", &NavMeshSettings::agentHeight, 0.0f, 100.0f, true},
-    {"agentClimb", &NavMeshSettings::agentClimb, 0.0f, 50.0f, false},
-    {"maxSlope", &NavMeshSettings::maxSlope, 0.0f, 89.0f, false},
-    {"tolerance", &NavMeshSettings::tolerance, 0.0f, 100.0f, true},
-    {"verticalTolerance", &NavMeshSettings::verticalTolerance, 0.0f, 100.0f, true},
-};
-
-std::string Shortest(float v) {
-  char buf[32];
-  for (int p = 1; p <= 9; ++p) {
-    std::snprintf(buf, sizeof buf, "%.*g", p, static_cast<double>(v));
-    if (std::strtof(buf, nullptr) == v) break;
-  }
-  return buf;
+const SettingsTable<NavMeshSettings>& SettingsFields() {
+  static const SettingsTable<NavMeshSettings> table = [] {
+    SettingsTable<NavMeshSettings> t;
+    t.Field("cellSize", &NavMeshSettings::cellSize).Range(0.01f, 10.0f).Tooltip("Voxel size across, units");
+    t.Field("cellHeight", &NavMeshSettings::cellHeight).Range(0.01f, 10.0f).Tooltip("Voxel height, units");
+    t.Field("agentRadius", &NavMeshSettings::agentRadius).Range(0.0f, 50.0f).Tooltip("Clearance kept from walls");
+    t.Field("agentHeight", &NavMeshSettings::agentHeight).Range(0.0f, 100.0f).ExclusiveMin();
+    t.Field("agentClimb", &NavMeshSettings::agentClimb).Range(0.0f, 50.0f).Tooltip("Highest step walked up");
+    t.Field("maxSlope", &NavMeshSettings::maxSlope).Range(0.0f, 89.0f).Tooltip("Steepest walkable slope, degrees");
+    t.Field("tolerance", &NavMeshSettings::tolerance).Range(0.0f, 100.0f).ExclusiveMin()
+        .Tooltip("How far across a query point may lie from the mesh");
+    t.Field("verticalTolerance", &NavMeshSettings::verticalTolerance).Range(0.0f, 100.0f).ExclusiveMin()
+        .Tooltip("How far above or below a query point may lie from the mesh");
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
 
-bool NavMeshSystem::Configure(const std::string& text, std::string& error) {
-  nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (!j.is_object()) {
-    error = "must be an object";
-    return false;
-  }
-  NavMeshSettings s;
-  for (auto& [key, value] : j.items()) {
-    const SettingSpec* spec = nullptr;
-    for (const SettingSpec& c : kSettingSpecs)
-      if (key == c.key) spec = &c;
-    if (!spec) {
-      error = "unknown setting \"" + key + "\"";
-      return false;
-    }
-    if (!value.is_number()) {
-      error = key + ": must be a number";
-      return false;
-    }
-    double v = value.get<double>();
-    bool low = spec->minExclusive ? !(v > spec->min) : !(v >= spec->min);
-    if (!std::isfinite(v) || low || !(v <= spec->max)) {
-      error = key + ": " + (std::isfinite(v) ? Shortest(static_cast<float>(v)) : std::string("not finite")) +
-              " is out of range (" + (spec->minExclusive ? "above " : "from ") + Shortest(spec->min) +
-              " to " + Shortest(spec->max) + ")";
-      return false;
-    }
-    s.*(spec->field) = static_cast<float>(v);
-  }
-  _settings = s;
-  return true;
+bool NavMeshSystem::Configure(const SettingsBlock& settings, std::string& error) {
+  return settings.Read(SettingsFields(), _settings, error);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -64,7 +64,9 @@ class NavMeshSystem : public SceneSystem {
   NavMeshSystem();
   ~NavMeshSystem() override;
 
-  bool Configure(const std::string& json, std::string& error) override;
+  bool Configure(const SettingsBlock& settings, std::string& error) override;
+  // Settings set from code (benchmarks, tools) in place of a scene file's block; before the build.
+  void SetSettings(const NavMeshSettings& settings) { _settings = settings; }
   // Builds the mesh from the scene as described above.
   void OnObjectsCreated(Scene& scene) override;
 

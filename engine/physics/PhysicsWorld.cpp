@@ -14,6 +14,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/serial/SettingsBlock.h"
 
 namespace fb {
 
@@ -231,34 +232,28 @@ PhysicsWorld* PhysicsWorld::Of(Scene& scene, bool create) {
 
 void PhysicsWorld::SetLayerNames(const std::map<std::string, int>& names) { _layerNames = names; }
 
-bool PhysicsWorld::Configure(const std::string& text, std::string& error) {
-  json j;
-  try {
-    j = json::parse(text);
-  } catch (const json::exception& e) {
-    error = e.what();
-    return false;
-  }
-  if (!j.is_object()) {
-    error = "must be an object";
-    return false;
-  }
-  for (auto& [k, v] : j.items())
-    if (k != "gravity" && k != "ignore") {
-      error = k + ": unknown physics setting (known: gravity, ignore)";
-      return false;
-    }
-  if (auto it = j.find("gravity"); it != j.end()) {
-    const json& g = *it;
-    bool ok = g.is_array() && g.size() == 3;
-    for (size_t i = 0; ok && i < 3; ++i) ok = g[i].is_number() && std::isfinite(g[i].get<double>());
-    if (!ok) {
-      error = "gravity: expected [x, y, z], three finite numbers";
-      return false;
-    }
-    _gravity = {g[0].get<float>(), g[1].get<float>(), g[2].get<float>()};
-  }
-  if (auto it = j.find("ignore"); it != j.end()) {
+namespace {
+// The physics block's values that are plain fields; "ignore" (pairs of layers) is read by hand.
+struct PhysicsSettings {
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+};
+
+const SettingsTable<PhysicsSettings>& SettingsFields() {
+  static const SettingsTable<PhysicsSettings> table = [] {
+    SettingsTable<PhysicsSettings> t;
+    t.Field("gravity", &PhysicsSettings::gravity).Tooltip("Acceleration of every body with gravity, units/s²");
+    return t;
+  }();
+  return table;
+}
+}  // namespace
+
+bool PhysicsWorld::Configure(const SettingsBlock& settings, std::string& error) {
+  PhysicsSettings read;
+  read.gravity = _gravity;
+  if (!settings.Read(SettingsFields(), read, error, {"ignore"})) return false;
+  _gravity = read.gravity;
+  if (const json* it = settings.Find("ignore")) {
     if (!it->is_array()) {
       error = "ignore: expected a list of layer pairs, [[\"A\", \"B\"], ...]";
       return false;

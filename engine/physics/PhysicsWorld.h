@@ -39,7 +39,7 @@ class PhysicsWorld : public SceneSystem {
   static PhysicsWorld* Of(Scene& scene, bool create = false);
 
   void SetLayerNames(const std::map<std::string, int>& names) override;
-  bool Configure(const std::string& json, std::string& error) override;
+  bool Configure(const SettingsBlock& settings, std::string& error) override;
   void FixedStep(Scene& scene, float dt) override;
 
   glm::vec3 gravity() const { return _gravity; }

@@ -37,10 +37,17 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
       return false;
     }
   }
+#if defined(__EMSCRIPTEN__)
+  // WebGL2 is OpenGL ES 3.0; the shaders are written to compile as GLSL ES 3.00 too.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -59,12 +66,20 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
   }
   _gl = SDL_GL_CreateContext(_window);
   if (!_gl) {
+#if defined(__EMSCRIPTEN__)
+    error = std::string("cannot create a WebGL2 context: ") + SDL_GetError();
+#else
     error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
+#endif
     Close();
     return false;
   }
   SDL_GL_MakeCurrent(_window, _gl);
+#if !defined(__EMSCRIPTEN__)
+  // In the browser the frame loop sets the pace (the display's animation frames), and there is
+  // no loop to time before it starts.
   SetVsync(config.vsync);
+#endif
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -77,7 +92,11 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
     return false;
   }
   ImGui_ImplSDL2_InitForOpenGL(_window, _gl);
+#if defined(__EMSCRIPTEN__)
+  ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
   ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
   _imgui = true;
   _focused = true;
   _minimised = false;
@@ -172,10 +191,16 @@ WindowEvents Window::Pump() {
       case SDL_FINGERMOTION: Pointer(e); break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST: _focused = false; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            _focused = false;
+            out.wentAway = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: _focused = true; break;
           case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_HIDDEN: _minimised = true; break;
+          case SDL_WINDOWEVENT_HIDDEN:
+            _minimised = true;
+            out.wentAway = true;
+            break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_MAXIMIZED: _minimised = false; break;
@@ -213,7 +238,14 @@ void Window::EndImGuiFrame() {
 
 void Window::Swap() { SDL_GL_SwapWindow(_window); }
 
-void Window::WaitForEvents(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
+void Window::WaitForEvents(int ms) {
+#if defined(__EMSCRIPTEN__)
+  // A hidden page gets no animation frames at all; blocking here would only freeze the page.
+  (void)ms;
+#else
+  SDL_WaitEventTimeout(nullptr, ms);
+#endif
+}
 
 void Window::SetPresentInterval(int refreshes) {
   refreshes = std::max(refreshes, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// Window: the SDL2 window with its OpenGL 3.3 core context and Dear ImGui, and the event pump.
+// Window: the SDL2 window with its OpenGL 3.3 core context (WebGL2 in the browser) and Dear ImGui,
+// and the event pump.
 //
 // Pointer input goes to fb::Input through a PointerRouter (the left mouse button or the first
 // finger, in drawable pixels, origin bottom left; SDL's mouse events made from touches dropped).
@@ -33,6 +34,9 @@ struct WindowEvents {
   bool toggleInspector = false;  // F2
   bool toggleStats = false;      // F3
   bool toggleDebugLines = false; // F4 (the overlay's navigation mesh)
+  // Focus was lost or the window hidden during this pump, even if it is back already: a browser
+  // tab delivers "hidden" and "shown" together in the first frame after it returns.
+  bool wentAway = false;
 };
 
 class Window {

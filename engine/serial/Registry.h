@@ -102,13 +102,19 @@ class TypeBuilder {
     return *this;
   }
 
-  // Editor metadata for the field declared last.
+  // Limits of the field declared last, inclusive: the loader refuses a scene value outside
+  // them, the inspector keeps edits inside. ExclusiveMin makes the lower limit itself refused.
   TypeBuilder& Range(float min, float max) {
     _t.fields.back().hasRange = true;
     _t.fields.back().min = min;
     _t.fields.back().max = max;
     return *this;
   }
+  TypeBuilder& ExclusiveMin() {
+    _t.fields.back().minExclusive = true;
+    return *this;
+  }
+  // Editor metadata for the field declared last.
   TypeBuilder& Tooltip(std::string text) {
     _t.fields.back().tooltip = std::move(text);
     return *this;

@@ -1,8 +1,6 @@
 #include "engine/serial/SceneLoader.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -12,7 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/math/Math.h"
+#include "engine/serial/FileText.h"
 #include "engine/serial/Registry.h"
+#include "engine/serial/SettingsBlock.h"
+#include "engine/log/Log.h"
 
 namespace fb {
 
@@ -46,6 +47,121 @@ struct PendingCall {
   std::string path;
 };
 
+float Number(const json& v, const std::string& path) {
+  if (!v.is_number()) throw Fail{path, std::string("expected a number, got ") + v.type_name()};
+  double d = v.get<double>();
+  if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
+    throw Fail{path, "number out of range (NaN, infinite or beyond a float)"};
+  return static_cast<float>(d);
+}
+
+glm::vec3 Vec(const json& v, size_t n, const std::string& path) {
+  bool numbers = v.is_array() && v.size() == n;
+  for (size_t i = 0; numbers && i < n; ++i) numbers = v[i].is_number();
+  if (!numbers) throw Fail{path, n == 3 ? "expected [x, y, z], an array of 3 numbers" : "expected [x, y], an array of 2 numbers"};
+  glm::vec3 r(0.0f);
+  for (size_t i = 0; i < n; ++i) r[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+  return r;
+}
+
+glm::vec4 Color(const json& v, const std::string& path) {
+  if (v.is_string()) {
+    std::string s = v.get<std::string>();
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw Fail{path, "a colour string is \"#rrggbb\" or \"#rrggbbaa\""};
+    glm::vec4 c(0, 0, 0, 1);
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+      unsigned x = 0;
+      std::istringstream hex(s.substr(1 + i, 2));
+      if (!(hex >> std::hex >> x)) throw Fail{path, "bad hex digits in colour"};
+      c[static_cast<int>(i / 2)] = static_cast<float>(x) / 255.0f;
+    }
+    return c;
+  }
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw Fail{path, "a colour is [r,g,b], [r,g,b,a] or \"#rrggbb\""};
+  glm::vec4 c(0, 0, 0, 1);
+  for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+  return c;
+}
+
+// A number for a message: whole numbers in full (100000, not 1e+05), others shortest.
+std::string NumberText(double v) {
+  if (std::abs(v) < 1e15 && v == std::trunc(v)) return std::to_string(static_cast<long long>(v));
+  return ToText(static_cast<float>(v));
+}
+
+// The limits a field declares, checked on a value read for it.
+void CheckRange(const FieldInfo& f, double value, const std::string& path) {
+  if (!f.hasRange) return;
+  const bool low = f.minExclusive ? !(value > f.min) : !(value >= f.min);
+  if (low || !(value <= f.max))
+    throw Fail{path, NumberText(value) + " is out of range (" + (f.minExclusive ? "above " : "from ") +
+                         NumberText(f.min) + (f.minExclusive ? ", up to " : " to ") + NumberText(f.max) + ")"};
+}
+
+// A value of a field that holds no reference and no event: the same rules for components and
+// for scene systems' settings.
+void ReadPlainValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v, const std::string& path) {
+  switch (kind) {
+    case FieldKind::Bool:
+      if (!v.is_boolean()) throw Fail{path, "expected true or false"};
+      *static_cast<bool*>(addr) = v.get<bool>();
+      break;
+    case FieldKind::Int: {
+      if (!v.is_number_integer()) throw Fail{path, "expected a whole number"};
+      int64_t i = v.get<int64_t>();
+      if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        throw Fail{path, "whole number out of range"};
+      CheckRange(f, static_cast<double>(i), path);
+      *static_cast<int*>(addr) = static_cast<int>(i);
+      break;
+    }
+    case FieldKind::Float: {
+      const float x = Number(v, path);
+      CheckRange(f, static_cast<double>(x), path);
+      *static_cast<float*>(addr) = x;
+      break;
+    }
+    case FieldKind::String:
+      if (!v.is_string()) throw Fail{path, "expected a string"};
+      *static_cast<std::string*>(addr) = v.get<std::string>();
+      break;
+    case FieldKind::Vec2: {
+      glm::vec3 r = Vec(v, 2, path);
+      *static_cast<glm::vec2*>(addr) = {r.x, r.y};
+      break;
+    }
+    case FieldKind::Vec3: *static_cast<glm::vec3*>(addr) = Vec(v, 3, path); break;
+    case FieldKind::Color: *static_cast<glm::vec4*>(addr) = Color(v, path); break;
+    case FieldKind::Enum: {
+      int idx = -1;
+      if (v.is_string()) {
+        for (size_t i = 0; i < f.enumNames.size(); ++i)
+          if (f.enumNames[i] == v.get<std::string>()) idx = static_cast<int>(i);
+        if (idx < 0) throw Fail{path, "unknown value \"" + v.get<std::string>() + "\""};
+      } else if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i < 0 || (!f.enumNames.empty() && i >= static_cast<int64_t>(f.enumNames.size())))
+          throw Fail{path, "enumeration value out of range"};
+        idx = static_cast<int>(i);
+      } else {
+        throw Fail{path, "expected an enumeration name"};
+      }
+      *static_cast<int*>(addr) = idx;
+      break;
+    }
+    case FieldKind::List: {
+      if (!v.is_array()) throw Fail{path, "expected an array"};
+      f.listResize(addr, v.size());
+      for (size_t i = 0; i < v.size(); ++i)
+        ReadPlainValue(f, f.elemKind, f.listAt(addr, i), v[i], path + "[" + std::to_string(i) + "]");
+      break;
+    }
+    case FieldKind::ObjectRef:
+    case FieldKind::ComponentRef:
+    case FieldKind::Event: throw Fail{path, "not a plain value"};
+  }
+}
+
 class Builder {
  public:
   Builder(Scene& scene) : _scene(scene) {}
@@ -59,15 +175,17 @@ class Builder {
       if (!core.count(k) && !systems.count(k)) throw Fail{k, "unknown top-level key"};
     if (auto it = root.find("layers"); it != root.end()) ReadLayers(*it);
     // Systems first: a bad settings block rejects the scene before any object exists.
+    static const json kNoSettings = json::object();
     for (auto& r : SceneSystemRegistrations()) {
       auto sys = r.factory();
-      std::string text = "{}", err;
+      std::string err;
+      const json* block = &kNoSettings;
       if (auto it = root.find(r.key); it != root.end()) {
         if (!it->is_object()) throw Fail{r.key, "must be an object"};
-        text = it->dump();
+        block = &*it;
       }
       sys->SetLayerNames(LayerNames());
-      if (!sys->Configure(text, err)) throw Fail{r.key, err};
+      if (!sys->Configure(SettingsBlock(*block, r.key + " setting"), err)) throw Fail{r.key, err};
       _scene.AddSystem(r.key, std::move(sys));
     }
     auto objs = root.find("objects");
@@ -97,22 +215,6 @@ class Builder {
     names["Default"] = 0;  // the built-ins win, as they do for objects
     names["IgnoreRaycast"] = 2;
     return names;
-  }
-
-  static float Number(const json& v, const std::string& path) {
-    if (!v.is_number()) throw Fail{path, std::string("expected a number, got ") + v.type_name()};
-    double d = v.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > std::numeric_limits<float>::max())
-      throw Fail{path, "number out of range (NaN, infinite or beyond a float)"};
-    return static_cast<float>(d);
-  }
-
-  static glm::vec3 Vec(const json& v, size_t n, const std::string& path) {
-    if (!v.is_array() || v.size() != n)
-      throw Fail{path, "expected an array of " + std::to_string(n) + " numbers"};
-    glm::vec3 r(0.0f);
-    for (size_t i = 0; i < n; ++i) r[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
-    return r;
   }
 
   void ReadObject(const json& j, Transform* parent, bool isTemplate, const std::string& path, int depth) {
@@ -202,47 +304,6 @@ class Builder {
 
   void ReadValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v, const std::string& path) {
     switch (kind) {
-      case FieldKind::Bool:
-        if (!v.is_boolean()) throw Fail{path, "expected true or false"};
-        *static_cast<bool*>(addr) = v.get<bool>();
-        break;
-      case FieldKind::Int: {
-        if (!v.is_number_integer()) throw Fail{path, "expected a whole number"};
-        int64_t i = v.get<int64_t>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-          throw Fail{path, "whole number out of range"};
-        *static_cast<int*>(addr) = static_cast<int>(i);
-        break;
-      }
-      case FieldKind::Float: *static_cast<float*>(addr) = Number(v, path); break;
-      case FieldKind::String:
-        if (!v.is_string()) throw Fail{path, "expected a string"};
-        *static_cast<std::string*>(addr) = v.get<std::string>();
-        break;
-      case FieldKind::Vec2: {
-        glm::vec3 r = Vec(v, 2, path);
-        *static_cast<glm::vec2*>(addr) = {r.x, r.y};
-        break;
-      }
-      case FieldKind::Vec3: *static_cast<glm::vec3*>(addr) = Vec(v, 3, path); break;
-      case FieldKind::Color: *static_cast<glm::vec4*>(addr) = Color(v, path); break;
-      case FieldKind::Enum: {
-        int idx = -1;
-        if (v.is_string()) {
-          for (size_t i = 0; i < f.enumNames.size(); ++i)
-            if (f.enumNames[i] == v.get<std::string>()) idx = static_cast<int>(i);
-          if (idx < 0) throw Fail{path, "unknown value \"" + v.get<std::string>() + "\""};
-        } else if (v.is_number_integer()) {
-          int64_t i = v.get<int64_t>();
-          if (i < 0 || (!f.enumNames.empty() && i >= static_cast<int64_t>(f.enumNames.size())))
-            throw Fail{path, "enumeration value out of range"};
-          idx = static_cast<int>(i);
-        } else {
-          throw Fail{path, "expected an enumeration name"};
-        }
-        *static_cast<int*>(addr) = idx;
-        break;
-      }
       case FieldKind::ObjectRef:
       case FieldKind::ComponentRef:
         if (v.is_null()) break;
@@ -264,26 +325,8 @@ class Builder {
           ReadValue(f, f.elemKind, f.listAt(addr, i), v[i], path + "[" + std::to_string(i) + "]");
         break;
       }
+      default: ReadPlainValue(f, kind, addr, v, path);
     }
-  }
-
-  static glm::vec4 Color(const json& v, const std::string& path) {
-    if (v.is_string()) {
-      std::string s = v.get<std::string>();
-      if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw Fail{path, "a colour string is \"#rrggbb\" or \"#rrggbbaa\""};
-      glm::vec4 c(0, 0, 0, 1);
-      for (size_t i = 0; i + 1 < s.size(); i += 2) {
-        unsigned x = 0;
-        std::istringstream hex(s.substr(1 + i, 2));
-        if (!(hex >> std::hex >> x)) throw Fail{path, "bad hex digits in colour"};
-        c[static_cast<int>(i / 2)] = static_cast<float>(x) / 255.0f;
-      }
-      return c;
-    }
-    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw Fail{path, "a colour is [r,g,b], [r,g,b,a] or \"#rrggbb\""};
-    glm::vec4 c(0, 0, 0, 1);
-    for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
-    return c;
   }
 
   // "@id" or "@id/Type" to the object or component it names. A GameObject field takes only
@@ -405,6 +448,16 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 }  // namespace
 
+bool ReadPlainField(const FieldInfo& f, void* addr, const json& value, const std::string& path, std::string& error) {
+  try {
+    ReadPlainValue(f, f.kind, addr, value, path);
+    return true;
+  } catch (const Fail& fail) {
+    error = fail.path + ": " + fail.reason;
+    return false;
+  }
+}
+
 LoadResult SceneLoader::LoadText(const std::string& text, const std::string& file, const std::string& sceneName) {
   LoadResult r;
   r.error.file = file;
@@ -422,18 +475,21 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
   } catch (const json::parse_error& e) {
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+    // The parser quotes what it last read; the message must never echo the file's bytes.
+    if (auto p = what.find("; last read:"); p != std::string::npos) what = what.substr(0, p);
     r.error.reason = LineColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what;
     return r;
   } catch (const json::exception& e) {
     // The parser reports a number too large for a double (1e999) as out_of_range, without a
-    // position; the offending token is quoted in its message, so find it in the text.
+    // position; the offending token is quoted in its message, so find it in the text for the
+    // position (the message itself names only where, never the file's bytes).
     std::string what = e.what();
     r.error.reason = "number out of range";
     if (auto q = what.find('\''); q != std::string::npos) {
       auto q2 = what.find('\'', q + 1);
       std::string token = what.substr(q + 1, q2 == std::string::npos ? std::string::npos : q2 - q - 1);
       if (auto at = text.find(token); !token.empty() && at != std::string::npos)
-        r.error.reason = LineColumn(text, at) + ": number out of range (" + token + ")";
+        r.error.reason = LineColumn(text, at) + ": number out of range";
     }
     return r;
   }
@@ -454,28 +510,12 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
 }
 
 LoadResult SceneLoader::LoadFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+  std::string text, reason;
+  if (!ReadTextFile(path, kMaxFileBytes, text, reason)) {
     LoadResult r;
-    r.error = {path, "", "not a regular file"};
+    r.error = {path, "", reason};
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    LoadResult r;
-    r.error = {path, "", "cannot open the file"};
-    return r;
-  }
-  in.seekg(0, std::ios::end);
-  auto size = static_cast<size_t>(in.tellg());
-  if (size > kMaxFileBytes) {
-    LoadResult r;
-    r.error = {path, "", "file larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB"};
-    return r;
-  }
-  in.seekg(0);
-  std::string text(size, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(size));
   std::string name = path;
   if (auto s = name.find_last_of('/'); s != std::string::npos) name = name.substr(s + 1);
   if (auto d = name.rfind(".json"); d != std::string::npos) name = name.substr(0, d);

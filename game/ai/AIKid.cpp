@@ -201,7 +201,8 @@ void AIKid::SelectTargetModule() {
       break;
     }
     case Task::GoToGenerator: {
-      info.clear();
+      const bool texts = ai::WantsTexts(*this);
+      if (texts) info.clear();
       float best = math::kMaxFloat;
       for (const auto& g : knownGenerators) {
         const glm::vec3 gp = ai::Position(*g);
@@ -211,14 +212,14 @@ void AIKid::SelectTargetModule() {
           targetPoint = gp + math::Normalized(v) * kRepairStand;
           ai::SetMarker(*this, targetPoint);
           targetGenerator = g;
-          info = "Here1 " + ToText(m) + " " + ToText(ai::MarkerPosition(*this));
+          if (texts) info = "Here1 " + ToText(m) + " " + ToText(ai::MarkerPosition(*this));
           best = m;
         }
       }
       if (best <= kAtGenerator) {
         targetPoint = pos;
         ai::SetMarker(*this, pos);
-        info += " | Here2 " + ToText(best);
+        if (texts) info += " | Here2 " + ToText(best);
       }
       break;
     }
@@ -253,12 +254,12 @@ void AIKid::SelectTargetModule() {
 
 void AIKid::PathCalculationModule() {
   ai::CopyMarker(*this);
-  std::string text;
-  if (ai::QueryPathIfNeeded(*this, text)) info2 = std::move(text);
+  ai::QueryPathIfNeeded(*this, ai::WantsTexts(*this) ? &info2 : nullptr);
 }
 
 void AIKid::MotionModule() {
   ai::MotionTrace t = ai::FollowPath(*this, kCornerShiftMax, [](float&) {});
+  if (!ai::WantsTexts(*this)) return;
   info3 = ToText(t.finished);
   if (t.following) {
     info3 += ' ';

@@ -122,15 +122,15 @@ void AIManiac::SelectTaskModule() {
   const Task entry = task;
   const Ref<Generator> entryGenerator = targetGenerator;
   // "Select task <task>" and then each value, blank-separated; no generator prints as nothing.
+  // Callers test `log` first, so that nothing is formatted for a line nobody writes.
   auto line = [this](std::initializer_list<std::string> values) {
-    if (!log) return;
     std::string text = std::string("Select task ") + TaskName(task);
     for (const std::string& v : values) text += " " + v;
     Log::Info(text);
   };
   auto generatorText = [this]() { return targetGenerator ? ToText(targetGenerator.get()) : std::string(); };
 
-  line({});
+  if (log) line({});
   if (task == Task::Wait) return;
 
   if (canExit) {
@@ -144,25 +144,26 @@ void AIManiac::SelectTaskModule() {
 
   task = Task::SearchKids;
   targetGenerator = nullptr;
-  line({generatorText(), ToText(math::kMaxFloat)});
+  if (log) line({generatorText(), ToText(math::kMaxFloat)});
   float a = math::kMaxFloat;
-  line({generatorText(), ToText(a)});
+  if (log) line({generatorText(), ToText(a)});
 
   const glm::vec3 pos = ai::Position(*character);
-  info2.clear();
+  const bool texts = ai::WantsTexts(*this);
+  if (texts) info2.clear();
   float best = math::kMaxFloat;
   for (const auto& g : knownGenerators) {
     const float dk = math::Distance(pos, ai::Position(*g));
     const float threshold = dk < 1.5f * kidDetectDistance ? 0.0f : std::min(dk / 100.0f, 0.5f);
-    info2 += ToText(threshold) + "(" + ToText(g->health() / g->healthMax) + ") ";
+    if (texts) info2 += ToText(threshold) + "(" + ToText(g->health() / g->healthMax) + ") ";
     if (dk < best && ShouldCheckGenerator(*g)) {
       targetGenerator = g;
       best = dk;
       a = dk;
     }
   }
-  info2 += generatorText();
-  line({generatorText(), ToText(a)});
+  if (texts) info2 += generatorText();
+  if (log) line({generatorText(), ToText(a)});
 
   float f = math::kMaxFloat;
   if (targetGenerator) {
@@ -176,8 +177,8 @@ void AIManiac::SelectTaskModule() {
   } else if (!knownKids.empty()) {
     task = Task::GoToKid;
   }
-  line({generatorText(), ToText(a), ToText(f)});
-  info = ToText(a) + " " + ToText(f) + " " + ToText(static_cast<int>(knownKids.size()));
+  if (log) line({generatorText(), ToText(a), ToText(f)});
+  if (texts) info = ToText(a) + " " + ToText(f) + " " + ToText(static_cast<int>(knownKids.size()));
 
   if (task != entry) havePath = false;
   if (task == Task::GoToGenerator && !(targetGenerator == entryGenerator)) havePath = false;
@@ -254,7 +255,7 @@ void AIManiac::PathCalculationModule() {
     return;
   }
   std::string text;
-  if (ai::QueryPathIfNeeded(*this, text) && log) Log::Info(text);
+  if (ai::QueryPathIfNeeded(*this, log ? &text : nullptr) && log) Log::Info(text);
 }
 
 void AIManiac::MotionModule() {

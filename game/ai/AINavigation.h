@@ -18,6 +18,7 @@
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIDebugDraw.h"
+#include "game/ai/AIDiagnostics.h"
 #include "game/core/Character.h"
 
 namespace fb::ai {
@@ -82,10 +83,16 @@ void CopyMarker(AI& ai) {
   if (ai.target) ai.targetPoint = ai.target->transform().position();
 }
 
-// Path calculation, steps 3 to 6: queries only when no path is held. Returns whether it
-// queried, with the diagnostic text in `text`.
+// Whether `ai` formats its diagnostic texts this frame (see AIDiagnostics).
 template <class AI>
-bool QueryPathIfNeeded(AI& ai, std::string& text) {
+bool WantsTexts(const AI& ai) {
+  return ai.log || AIDiagnostics::shown;
+}
+
+// Path calculation, steps 3 to 6: queries only when no path is held. Returns whether it
+// queried; the diagnostic text goes into `text` when one is given.
+template <class AI>
+bool QueryPathIfNeeded(AI& ai, std::string* text) {
   if (ai.havePath) return false;
   const glm::vec3 pos = Position(*ai.character);
   ai.havePath = Query(ai.agent, ai.targetPoint, *ai.path);
@@ -93,8 +100,9 @@ bool QueryPathIfNeeded(AI& ai, std::string& text) {
   ai.motionSpeed = ai.character->moveSpeed;
   const auto& corners = ai.path->corners;
   if (!corners.empty() && math::Distance(corners[0], pos) < kCornerReach) ai.pathInd = 1;
-  text = "Calculate path to " + ToText(ai.targetPoint) + " " + ToText(ai.havePath) + " " +
-         ToText(static_cast<int>(corners.size()));
+  if (text)
+    *text = "Calculate path to " + ToText(ai.targetPoint) + " " + ToText(ai.havePath) + " " +
+            ToText(static_cast<int>(corners.size()));
   return true;
 }
 

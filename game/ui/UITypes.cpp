@@ -45,7 +45,7 @@ void RegisterUITypes() {
       .Field("indicatorGoal", &UIManager::indicatorGoal)
       .Field("stageText", &UIManager::stageText)
       .Field("timeText", &UIManager::timeText)
-      .Field("gameTime", &UIManager::gameTime).Tooltip("Length of a match, seconds")
+      .Field("gameTime", &UIManager::gameTime).Range(0, 3600).ExclusiveMin().Tooltip("Length of a match, seconds (a clock of 0 would never run out)")
       .Field("timer", &UIManager::timer).Hidden()
       .Field("indicatorManiacClose", &UIManager::indicatorManiacClose)
       .Field("gameOverMenu", &UIManager::gameOverMenu)

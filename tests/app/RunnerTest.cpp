@@ -54,6 +54,7 @@ struct RunCase {
   int code;
   std::vector<std::string> errHas;  // fragments of the one error line ("" rows expect none)
   std::string outHas;
+  std::string errLacks;  // must not appear in stderr ("" none)
 };
 std::ostream& operator<<(std::ostream& os, const RunCase& c) { return os << c.name; }
 
@@ -70,10 +71,14 @@ TEST_P(Runner, exits_with_the_documented_code_and_at_most_one_message) {
     for (const std::string& f : c.errHas) EXPECT_NE(r.err.find(f), std::string::npos) << r.err;
   }
   EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+  if (!c.errLacks.empty()) {
+    EXPECT_EQ(r.err.find(c.errLacks), std::string::npos) << r.err;
+  }
 }
 
 const std::string kGood = fbtest::TestPath("app/fixtures/good.json");
 const std::string kBad = fbtest::TestPath("app/fixtures/bad_component.json");
+const std::string kNotJson = fbtest::TestPath("app/fixtures/not_json.json");
 
 INSTANTIATE_TEST_SUITE_P(
     App, Runner,
@@ -90,6 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"MissingSceneFile", {"run", "--scene", "/nonexistent/Nope.json"}, 1,
                 {"/nonexistent/Nope.json", "cannot open"}, ""},
         RunCase{"MissingSceneName", {"run", "--scene", "NoSuchScene", "--frames", "1"}, 1, {"NoSuchScene.json"}, ""},
+        RunCase{"FrameTimeTiny", {"run", "--dt", "1e-30"}, 2, {"--dt takes seconds from 0.0001 to 1"}, ""},
+        RunCase{"FrameTimeBelowTheFloor", {"run", "--dt", "0.00005"}, 2, {"--dt takes seconds from 0.0001 to 1"}, ""},
+        RunCase{"FrameTimeAboveOne", {"run", "--dt", "1.5"}, 2, {"--dt takes seconds from 0.0001 to 1"}, ""},
+        RunCase{"FrameTimeNotANumber", {"run", "--dt", "nan"}, 2, {"--dt takes seconds from 0.0001 to 1"}, ""},
+        RunCase{"FrameTimeAtTheFloor", {"run", "--scene", kGood, "--dt", "0.0001", "--frames", "3"}, 0, {}, "Ran 3 frames"},
+        // Without --frames and with no match in the scene, the run stops after an hour of game time.
+        RunCase{"FrameTimeOfOneSecondStopsAfterAnHour", {"run", "--scene", kGood, "--dt", "1", "--seed", "2"}, 0, {},
+                "Ran 3600 frames"},
+        RunCase{"InputEndlessDevice", {"run", "--scene", kGood, "--input", "/dev/zero", "--frames", "1"}, 1,
+                {"/dev/zero", "not a regular file"}, ""},
+        RunCase{"InputDirectory", {"run", "--scene", kGood, "--input", "/tmp", "--frames", "1"}, 1,
+                {"/tmp", "not a regular file"}, ""},
+        RunCase{"InputMissing", {"run", "--scene", kGood, "--input", "/nonexistent/in.json", "--frames", "1"}, 1,
+                {"/nonexistent/in.json", "cannot be read"}, ""},
+        RunCase{"SceneWithoutJsonExtension", {"run", "--scene", "/etc/passwd", "--frames", "1"}, 1,
+                {"/etc/passwd", "ends in .json"}, "", "root"},
+        RunCase{"SceneShadowFile", {"run", "--scene", "/etc/shadow", "--frames", "1"}, 1,
+                {"/etc/shadow", "ends in .json"}, "", "last read"},
+        RunCase{"SceneProcFile", {"run", "--scene", "/proc/self/status", "--frames", "1"}, 1,
+                {"/proc/self/status", "ends in .json"}, "", "larger than"},
+        RunCase{"SceneNotJsonInside", {"run", "--scene", kNotJson, "--frames", "1"}, 1,
+                {kNotJson, "line 1, column 1: syntax error"}, "", "last read"},
         RunCase{"GoodScene", {"run", "--scene", kGood, "--frames", "30", "--seed", "4"}, 0, {},
                 "Ran 30 frames"}),
     [](const auto& info) { return std::string(info.param.name); });

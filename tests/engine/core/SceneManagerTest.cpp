@@ -185,3 +185,86 @@ INSTANTIATE_TEST_SUITE_P(SceneManager, LoadName,
                                            NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
 
 }  // namespace
+
+namespace {
+
+// What a name or a path given to a load may lead to. Each case builds a scene folder and the
+// files around it; `load` is what the caller passes ("$D" stands for the folder, "$O" for a
+// folder beside it).
+struct TargetCase {
+  const char* name;
+  std::string load;
+  bool allowPath;
+  bool loads;
+  std::string reason;  // fragment of the reason when refused
+};
+std::ostream& operator<<(std::ostream& os, const TargetCase& c) { return os << c.name; }
+
+class LoadTarget : public ::testing::TestWithParam<TargetCase> {
+ protected:
+  void SetUp() override {
+    _oldDir = fb::SceneManager::sceneDirectory();
+    _root = std::filesystem::path(::testing::TempDir()) / ("fusebox_target_" + std::to_string(getpid()));
+    std::filesystem::remove_all(_root);
+    std::filesystem::create_directories(_root / "scenes" / "sub");
+    std::filesystem::create_directories(_root / "other");
+    std::filesystem::create_directories(_root / "scenes" / "Folder.json");
+    const char* scene = R"({"objects": [{"name": "New", "components": [{"type": "Recorder"}]}]})";
+    std::ofstream(_root / "scenes" / "Real.json") << scene;
+    std::ofstream(_root / "scenes" / "sub" / "Deep.json") << scene;
+    std::ofstream(_root / "other" / "Outside.json") << scene;
+    std::ofstream(_root / "other" / "Outside.txt") << scene;
+    std::filesystem::create_symlink(_root / "other" / "Outside.json", _root / "scenes" / "Escape.json");
+    std::filesystem::create_symlink(_root / "scenes" / "Real.json", _root / "scenes" / "Alias.json");
+    std::filesystem::create_symlink(_root / "scenes" / "sub" / "Deep.json", _root / "scenes" / "Down.json");
+    std::filesystem::create_directory_symlink(_root / "other", _root / "scenes" / "linkdir");
+    fb::SceneManager::SetSceneDirectory((_root / "scenes").string());
+  }
+  void TearDown() override {
+    fb::SceneManager::SetSceneDirectory(_oldDir);
+    std::filesystem::remove_all(_root);
+  }
+  std::string Expand(std::string s) const {
+    for (auto [key, dir] : {std::pair<std::string, std::string>{"$D", (_root / "scenes").string()},
+                            {"$O", (_root / "other").string()}})
+      if (auto p = s.find(key); p != std::string::npos) s.replace(p, key.size(), dir);
+    return s;
+  }
+  std::string _oldDir;
+  std::filesystem::path _root;
+};
+
+TEST_P(LoadTarget, a_name_stays_in_the_scene_folder_and_a_path_is_a_json_file) {
+  const TargetCase& c = GetParam();
+  SceneTestContext ctx(0.1f);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder"}]}]})", "Keep"));
+  fb::LoadResult r = fb::SceneManager::LoadImmediately(Expand(c.load), c.allowPath);
+  EXPECT_EQ(static_cast<bool>(r), c.loads) << r.error.message();
+  if (c.loads) {
+    EXPECT_NE(fb::SceneManager::active()->Find("New"), nullptr);
+  } else {
+    EXPECT_NE(r.error.message().find(c.reason), std::string::npos) << r.error.message();
+    EXPECT_NE(fb::SceneManager::active()->Find("Keep"), nullptr) << "the running scene must stay";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneManager, LoadTarget,
+    ::testing::Values(TargetCase{"PlainName", "Real", false, true, ""},
+                      TargetCase{"LinkWithinTheFolder", "Alias", false, true, ""},
+                      TargetCase{"LinkOutOfTheFolder", "Escape", false, false, "outside the scene folder"},
+                      TargetCase{"LinkOutEvenWhenPathsAreAllowed", "Escape", true, false, "outside the scene folder"},
+                      TargetCase{"LinkIntoASubfolder", "Down", false, false, "outside the scene folder"},
+                      TargetCase{"MissingName", "Nope", false, false, "cannot open the file"},
+                      TargetCase{"PathToAJsonFile", "$O/Outside.json", true, true, ""},
+                      TargetCase{"PathThroughALinkedFolder", "$D/linkdir/Outside.json", true, true, ""},
+                      TargetCase{"PathNotAllowed", "$O/Outside.json", false, false, "plain name"},
+                      TargetCase{"PathWithAnotherExtension", "$O/Outside.txt", true, false, "ends in .json"},
+                      TargetCase{"PathWithoutExtension", "/etc/passwd", true, false, "ends in .json"},
+                      TargetCase{"ProcFile", "/proc/self/status", true, false, "ends in .json"},
+                      TargetCase{"BareExtension", ".json", true, false, "ends in .json"},
+                      TargetCase{"DirectoryNamedJson", "$D/Folder.json", true, false, "not a regular file"},
+                      TargetCase{"NameOfADirectory", "Folder", false, false, "not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

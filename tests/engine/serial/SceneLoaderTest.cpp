@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/SceneManager.h"
@@ -238,5 +239,79 @@ TEST(SceneLoader, fields_not_given_keep_their_defaults) {
   EXPECT_TRUE(rec->peer.IsEmpty());
   EXPECT_EQ(r.scene->roots()[0]->name(), "GameObject");
 }
+
+}  // namespace
+
+namespace {
+
+// Files that are not plain scene files on disk: each is refused by what it is, never read
+// without bound, and the message never repeats the file's bytes.
+struct FileCase {
+  const char* name;
+  std::string (*make)(const std::string& dir);  // creates the file in `dir`, returns its path
+  std::string reason;                           // fragment of the reason
+  std::string absent;                           // must not appear in the message ("" none)
+};
+std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+
+class SceneFile : public ::testing::TestWithParam<FileCase> {
+ protected:
+  void SetUp() override {
+    _dir = std::filesystem::path(::testing::TempDir()) / ("fusebox_scenefile_" + std::to_string(getpid()));
+    std::filesystem::create_directories(_dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(_dir); }
+  std::filesystem::path _dir;
+};
+
+TEST_P(SceneFile, is_refused_with_a_reason_that_quotes_nothing_from_it) {
+  const FileCase& c = GetParam();
+  const std::string path = c.make(_dir.string());
+  fb::LoadResult r = fb::SceneLoader::LoadFile(path);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error.file, path);
+  EXPECT_NE(r.error.reason.find(c.reason), std::string::npos) << r.error.message();
+  if (!c.absent.empty()) {
+    EXPECT_EQ(r.error.message().find(c.absent), std::string::npos) << r.error.message();
+  }
+}
+
+std::string WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneLoader, SceneFile,
+    ::testing::Values(
+        FileCase{"EndlessDevice", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file", ""},
+        FileCase{"Pipe",
+                 [](const std::string& d) {
+                   std::string p = d + "/pipe.json";
+                   EXPECT_EQ(mkfifo(p.c_str(), 0600), 0);
+                   return p;
+                 },
+                 "not a regular file", ""},
+        // A sparse file: big on paper, no disk used.
+        FileCase{"LargerThanTheLimit",
+                 [](const std::string& d) {
+                   std::string p = WriteFile(d + "/big.json", "{}");
+                   std::filesystem::resize_file(p, fb::SceneLoader::kMaxFileBytes + 1);
+                   return p;
+                 },
+                 "larger than 32 MiB", ""},
+        // /proc files report a size of 0 and are read like any other text.
+        FileCase{"ProcFileSizedZero", [](const std::string&) { return std::string("/proc/self/status"); },
+                 "line 1, column 1: syntax error", "larger than"},
+        FileCase{"PrivateTextNotEchoed",
+                 [](const std::string& d) { return WriteFile(d + "/secret.json", "root:$6$hash:19000:0:99999:7:::\n"); },
+                 "syntax error", "'r"},
+        FileCase{"PrivateTextAfterValidStart",
+                 [](const std::string& d) { return WriteFile(d + "/half.json", "{\"objects\": [], \"k\": tokenXYZ}"); },
+                 "syntax error", "last read"},
+        FileCase{"HugeNumberNotEchoed",
+                 [](const std::string& d) { return WriteFile(d + "/num.json", "{\"objects\": [], \"k\": 4e999}"); },
+                 "number out of range", "4e999"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

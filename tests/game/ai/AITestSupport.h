@@ -6,6 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIDiagnostics.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
@@ -16,7 +17,9 @@ namespace aitest {
 
 class AITest : public ::testing::Test {
  protected:
-  explicit AITest(float dt = 0.1f) : ctx(dt) {}
+  // The module tests read the diagnostic texts, as the debug overlay would.
+  explicit AITest(float dt = 0.1f) : ctx(dt) { fb::AIDiagnostics::shown = true; }
+  ~AITest() override { fb::AIDiagnostics::shown = false; }
 
   // Loads the scene and runs one frame, so that every component has started (the AIs have
   // not: gameStarted stays clear until a test says so).
