@@ -1,6 +1,6 @@
 // The browser's navigation backend, wasm side: every call goes to the @recast-navigation
 // package through the functions of engine/nav/web/RecastModule.js (Module.fuseboxNav).
-#include <emscripten/em_js.h>
+#include <emscripten.h>
 
 #include <algorithm>
 #include <array>
