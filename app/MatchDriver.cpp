@@ -5,7 +5,6 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Text.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
@@ -122,22 +121,43 @@ void MatchDriver::BeforeFrame(long long frame) {
   Input::BeginFrame();
 }
 
-bool MatchDriver::MatchOver() {
-  UIManager* ui = UIManager::instance ? UIManager::instance.get() : nullptr;
-  return ui && ui->gameOverMenu && ui->gameOverMenu->gameObject()->activeInHierarchy();
+bool MatchDriver::Step(float dt, const std::function<void()>& draw) {
+  BeforeFrame(_frame);
+  SceneManager::Frame(dt, draw);
+  ++_frame;
+  _record.Observe();
+  return MatchOver();
 }
 
-MatchResult MatchDriver::Result() {
+MatchResult MatchDriver::Play(float dt, long long frameLimit) {
+  while (_frame < frameLimit && !Step(dt)) {
+  }
+  return Result();
+}
+
+long long HeadlessFrameLimit(const Options& o) { return o.frames >= 0 ? o.frames : FramesFor(3600.0, o); }
+
+const char* OutcomeWord(Outcome o) {
+  switch (o) {
+    case Outcome::PlayerWon: return GameOverMenu::kWinText;
+    case Outcome::PlayerLost: return GameOverMenu::kLossText;
+    case Outcome::Unfinished: break;
+  }
+  return "";
+}
+
+bool MatchDriver::MatchOver() const { return GameController::instance && GameController::instance->gameOver; }
+
+MatchResult MatchDriver::Result() const {
   MatchResult r;
-  r.over = MatchOver();
-  if (GameController::instance) r.matchTime = GameController::instance->timer();
-  if (!r.over) return r;
-  GameOverMenu* m = UIManager::instance->gameOverMenu.get();
-  auto read = [](const Ref<Text>& t) { return t ? t->text : std::string(); };
-  r.outcome = read(m->lblState);
-  r.maniacScore = read(m->lblManiacScore);
-  r.kidsScore = read(m->lblKidsScore);
-  r.reward = read(m->lblReward);
+  const GameController* gc = GameController::instance.get();
+  if (!gc) return r;
+  r.matchTime = gc->timer();
+  if (!gc->gameOver) return r;
+  r.outcome = gc->end.playerWon ? Outcome::PlayerWon : Outcome::PlayerLost;
+  r.maniacScore = gc->end.maniacScore;
+  r.kidsScore = gc->end.playerScore;
+  r.reward = gc->end.playerWon ? UIManager::kWinReward : UIManager::kLossReward;
   return r;
 }
 

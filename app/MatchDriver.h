@@ -1,9 +1,12 @@
 #pragma once
 // MatchDriver: what the runner, the batch simulator and the window's screenshot mode do to a
 // match from outside the game: press a side button with real pointer clicks, replay scripted
-// input, put the player's character on autopilot, and read the result panel at the end.
+// input, put the player's character on autopilot, step frames, and report how the match ended.
+// The runner, the simulator and the window all play a match through Step.
+#include <functional>
 #include <string>
 
+#include "app/MatchRecord.h"
 #include "app/Options.h"
 #include "engine/input/Input.h"
 
@@ -13,12 +16,21 @@ class Button;
 
 namespace fb::app {
 
+// Frames a headless match may last: --frames, or else an hour of game time.
+long long HeadlessFrameLimit(const Options& o);
+
+enum class Outcome { Unfinished, PlayerWon, PlayerLost };
+
+// How a match stands, from the game's own state: the scores are those the result panel shows.
 struct MatchResult {
-  bool over = false;
-  std::string outcome;  // the panel's outcome word
-  std::string maniacScore, kidsScore, reward;
-  float matchTime = 0;  // the match clock at the end
+  Outcome outcome = Outcome::Unfinished;
+  int maniacScore = 0, kidsScore = 0, reward = 0;
+  float matchTime = 0;  // the match clock, seconds
+  bool over() const { return outcome != Outcome::Unfinished; }
 };
+
+// The result panel's word for a finished match; "" while unfinished.
+const char* OutcomeWord(Outcome o);
 
 class MatchDriver {
  public:
@@ -26,18 +38,28 @@ class MatchDriver {
 
   // Loads the input script and opens the analytics file; false with a message on a fault.
   bool Prepare(std::string& error);
-  // Called before every frame, in place of (and ahead of) Input::BeginFrame.
-  void BeforeFrame(long long frame);
-  // True once the result panel has been shown.
-  bool MatchOver();
-  MatchResult Result();
+  // One frame of the match at frame time `dt` (seconds): the driver's input, then the engine's
+  // frame, drawing with `draw` when it is set. Returns true once the match is over.
+  bool Step(float dt, const std::function<void()>& draw = {});
+  // Steps frames until the match is over or `frameLimit` frames have been stepped in all.
+  MatchResult Play(float dt, long long frameLimit);
+  // Frames stepped so far.
+  long long frames() const { return _frame; }
+  // True once the match has ended (the first of the controller's two ends has run).
+  bool MatchOver() const;
+  MatchResult Result() const;
+  // Repairs, catches and escapes seen so far.
+  const MatchRecord& record() const { return _record; }
 
  private:
+  void BeforeFrame(long long frame);
   void DriveMenu(long long frame);
   void AttachAutopilot();
   bool ClickButtonAt(const std::string& what, Button* b, long long frame);
 
   const Options& _o;
+  long long _frame = 0;
+  MatchRecord _record;
   ScriptedInput _script;
   bool _hasScript = false;
   int _menuStep = 0;

@@ -36,6 +36,8 @@ Options (run and window):
   --log-file FILE       also write the log to FILE
   --shuffle-order       visit components in a random order within each frame phase
   --start kid|maniac    press that side button on the start menu
+  --difficulty L        easy, normal or hard: how the computer players and the clock are set
+                        (the window remembers the menu's choice between matches)     [normal]
   --input FILE          replay scripted pointer input (JSON timeline of pointer events)
   --autopilot           put the player's character under computer control
   --analytics FILE      write the match notifications to FILE as JSON lines
@@ -45,15 +47,29 @@ Window only:
   --width W, --height H window size in screen units                                [1280x720]
   --screenshot FILE     step --frames frames (default 1) at the --dt frame time, save the last
                         one drawn as PNG and quit; --start, --input and --autopilot apply
+  --settings FILE       read and save the settings in FILE (a screenshot run only reads it)
+  --open-settings       start with the settings box open
 
-In the window: drag (mouse or first finger) to steer, Esc pauses, F2 the scene inspector,
-F3 the debug overlay, F4 its navigation mesh. The log and the match notifications go to
-fusebox.log and analytics.jsonl in the per-user data folder unless --log-file / --analytics say.
+In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
+inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
+the pause box sets the sound, the picture and the hints. The log, the match notifications and
+the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
+unless --log-file / --analytics / --settings say.
 
 sim only:
   --matches N           number of matches                                                [10]
   --side kid|maniac     the side the autopiloted player takes                            [kid]
   --jobs J              matches played in parallel processes                              [1]
+  --json FILE           one JSON object per match: seed, side, difficulty, outcome, scores,
+                        match time, counts, and the time and place of every repair, catch,
+                        escape and stuck computer player
+  --csv FILE            one row per match
+  --report DIR          PNG pictures: a heatmap of catches, escapes and stucks over the map,
+                        and the player's win rate with its 95 % interval
+  The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
+  keeps each match's whole log as a block headed "# seed S". A scene or file that cannot be
+  used stops sim before the first match. Progress: a bar on standard error when it is a
+  terminal, else one line per match on standard output.
 
 Exit codes:
   0  success
@@ -130,6 +146,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       (a == "--width" ? o.width : o.height) = static_cast<int>(n);
     } else if (a == "--screenshot") {
       if (!value("--screenshot", o.screenshot)) return false;
+    } else if (a == "--settings") {
+      if (!value("--settings", o.settingsFile)) return false;
+    } else if (a == "--open-settings") {
+      o.openSettings = true;
     } else if (a == "--matches") {
       if (!value("--matches", v)) return false;
       if (!ParseInt(v, n) || n < 1 || n > 100000) return error = "--matches takes a whole number from 1 to 100000", false;
@@ -138,6 +158,17 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--jobs", v)) return false;
       if (!ParseInt(v, n) || n < 1 || n > 256) return error = "--jobs takes a whole number from 1 to 256", false;
       o.jobs = static_cast<int>(n);
+    } else if (a == "--difficulty") {
+      if (!value("--difficulty", o.difficulty)) return false;
+      if (o.difficulty != "easy" && o.difficulty != "normal" && o.difficulty != "hard")
+        return error = "--difficulty takes easy, normal or hard", false;
+      o.difficultyGiven = true;
+    } else if (a == "--json") {
+      if (!value("--json", o.jsonFile)) return false;
+    } else if (a == "--csv") {
+      if (!value("--csv", o.csvFile)) return false;
+    } else if (a == "--report") {
+      if (!value("--report", o.reportDir)) return false;
     } else if (a == "--side") {
       if (!value("--side", o.side)) return false;
       if (o.side != "kid" && o.side != "maniac") return error = "--side takes kid or maniac", false;

@@ -22,6 +22,8 @@ struct Options {
   std::string logLevel = "info";
   bool shuffleOrder = false;
   std::string start;      // "", "kid" or "maniac": press that side button
+  std::string difficulty = "normal";  // "easy", "normal" or "hard"
+  bool difficultyGiven = false;
   std::string inputFile;  // scripted pointer input
   bool autopilot = false;
   std::string analyticsFile;
@@ -30,10 +32,13 @@ struct Options {
   bool fullscreen = false;
   int width = 1280, height = 720;
   std::string screenshot;
+  bool openSettings = false;
+  std::string settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.
   int matches = 10;
   int jobs = 1;
   std::string side = "kid";
+  std::string jsonFile, csvFile, reportDir;  // sim results: JSON lines, a table, pictures
 };
 
 // Parses argv; on a bad flag returns false with one message in `error`.

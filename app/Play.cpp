@@ -7,16 +7,23 @@
 #include <string>
 
 #include "app/DevToolsBridge.h"
+#include "app/Hints.h"
 #include "app/MatchDriver.h"
+#include "app/MatchWatch.h"
+#include "app/PlayerSettings.h"
 #include "app/Runner.h"
+#include "app/SoundCues.h"
+#include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
+#include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIDiagnostics.h"
@@ -62,10 +69,14 @@ class PlayedWindow {
   platform::Window window;
   render::Renderer renderer;
   render::UIRenderer ui;
+  PlayerSettings settings;
+  audio::Audio audio;
+  SoundCues cues;
+  Hints hints;
+  MatchView view;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
   bool quit = false;
-  long long frame = 0;
   float lastFrameSeconds = 0;
   double last = 0;
   int presentInterval = 1;  // what the window was opened with
@@ -107,7 +118,19 @@ bool PlayedWindow::Open() {
     return false;
   }
 
+  // A screenshot run shows the defaults (or the named file) and never writes the player's file.
+  {
+    std::string path = o.settingsFile;
+    if (path.empty() && !capture) {
+      const std::string pref = platform::Window::PrefPath();
+      if (!pref.empty()) path = pref + "settings.json";
+    }
+    settings.Load(path, !capture);
+  }
+  if (o.openSettings) settings.OpenPanel();
+
   platform::WindowConfig config;
+  config.multisamples = 4;
   config.width = o.width;
   config.height = o.height;
   config.fullscreen = o.fullscreen;
@@ -120,6 +143,11 @@ bool PlayedWindow::Open() {
   if (!renderer.Init(error)) {
     std::fprintf(stderr, "fusebox: the renderer cannot start: %s\n", error.c_str());
     return false;
+  }
+  // Sound only in a played window: screenshot runs and headless runs open no audio device.
+  if (!capture) {
+    std::string why;
+    if (!audio.Open(why)) Log::Warning(why + "; the game plays silent");
   }
 
   drawable = window.drawableSize();
@@ -136,19 +164,24 @@ bool PlayedWindow::Open() {
 
 void PlayedWindow::Draw() {
   Scene* scene = SceneManager::active();
+  settings.Apply(renderer, window.multisamples());
   renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
   window.BeginImGuiFrame();
   if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+  render::DrawHintBanner(hints.text(), hints.opacity());
   if (scene && toggles.overlay) {
     OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
     DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
   }
   if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
-  if (toggles.paused) {
+  if (toggles.paused && !settings.panelOpen()) {
     render::PauseChoice c = render::DrawPauseOverlay();
+    if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
     if (c == render::PauseChoice::Continue) toggles.paused = false;
+    if (c == render::PauseChoice::Settings) settings.OpenPanel();
     if (c == render::PauseChoice::Quit) quit = true;
   }
+  if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds)) audio.Play(audio::Sound::Click);
   window.EndImGuiFrame();
 }
 
@@ -167,14 +200,17 @@ bool PlayedWindow::Frame() {
     if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
     if (ev.toggleStats) toggles.overlay = !toggles.overlay;
     if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+    if (ev.toggleMute) settings.ToggleMute();
   }
+  audio.SetVolume(settings.values.EffectiveEffectsVolume());
   // The computer players format their diagnostic texts only while something shows them.
   AIDiagnostics::shown = toggles.overlay || toggles.inspector;
   // Leaving the window (or hiding the page) pauses the match until the player comes back and
   // continues it. A screenshot run ignores focus: under a bare X server the window may never
   // get it.
   if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
-  const bool hold = !capture && toggles.paused;
+  // The settings box over the start menu holds the game like the pause box does.
+  const bool hold = !capture && (toggles.paused || settings.panelOpen());
   window.pointerBlocked = hold;
   const double now = platform::Window::Now();
   const float realDt = static_cast<float>(now - last);
@@ -189,35 +225,41 @@ bool PlayedWindow::Frame() {
 
   // A screenshot run draws only its last frames: the game does not depend on drawing, and a
   // long match then takes seconds, not minutes, under a software renderer.
-  const bool drawn = !capture || frame + kCaptureDrawnFrames >= captureFrame;
+  const bool drawn = !capture || driver.frames() + kCaptureDrawnFrames >= captureFrame;
   if (hold) {
+    cues.Silence(audio);
     Draw();
   } else {
     const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
-    driver.BeforeFrame(frame);
-    SceneManager::Frame(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
-    ++frame;
+    driver.Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+    const MatchView now = Observe();
+    const MatchMoments moments = Compare(view, now);
+    view = now;
+    cues.Update(view, moments, dt, audio);
+    if (hints.Update(view, settings.values, dt)) settings.Save();
   }
-  if (capture && frame >= captureFrame) {
+  if (capture && driver.frames() >= captureFrame) {
     std::string error;
     if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());
       exitCode = 1;
     } else {
       std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
-                  drawable.y, frame, Time::timeAsDouble);
+                  drawable.y, driver.frames(), Time::timeAsDouble);
       PrintResult(driver.Result());
     }
     return false;
   }
   if (drawn) window.Swap();
-  if (!capture && o.frames >= 0 && frame >= o.frames) return false;
+  if (!capture && o.frames >= 0 && driver.frames() >= o.frames) return false;
   return true;
 }
 
 int PlayedWindow::Close() {
   if (!closed) {
     closed = true;
+    settings.SaveIfChanged();
+    audio.Close();
     SceneManager::CancelPendingLoad();
     SceneManager::Unload();
     renderer.Shutdown();

@@ -9,11 +9,14 @@
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
+#include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
 #include "game/objectives/Generator.h"
 
 namespace fb::app {
+
+uint64_t ShuffleSeed(int seed) { return static_cast<uint64_t>(seed) * 2654435761u + 1; }
 
 bool SetUpCommon(const Options& o, std::string& error) {
   LogLevel level = LogLevel::Info;
@@ -30,7 +33,9 @@ bool SetUpCommon(const Options& o, std::string& error) {
     Log::AddSink(file);
   }
   Random::InitState(o.seed);
-  SceneManager::SetShuffleOrder(o.shuffleOrder, static_cast<uint64_t>(o.seed) * 2654435761u + 1);
+  // The window keeps the menu's choice between matches unless the command line names one.
+  if (o.difficultyGiven || o.command != "") Difficulty::FromKey(o.difficulty, Difficulty::chosen);
+  SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(o.seed));
   return true;
 }
 
@@ -39,12 +44,12 @@ bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error) {
 }
 
 void PrintResult(const MatchResult& r) {
-  if (!r.over) {
+  if (!r.over()) {
     std::printf("No result yet: the match clock reads %.1f s\n", r.matchTime);
     return;
   }
-  std::printf("Result: %s  maniac %s  kids %s  reward %s  (match time %.1f s)\n", r.outcome.c_str(),
-              r.maniacScore.c_str(), r.kidsScore.c_str(), r.reward.c_str(), r.matchTime);
+  std::printf("Result: %s  maniac %d  kids %d  reward %d  (match time %.1f s)\n", OutcomeWord(r.outcome),
+              r.maniacScore, r.kidsScore, r.reward, r.matchTime);
 }
 
 // Where the match stands: the generators' repair and the player's score.
@@ -74,18 +79,10 @@ int RunHeadless(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", r.error.message().c_str());
     return 1;
   }
-  // Without --frames a match runs until its result panel shows (or an hour of game time).
-  const long long limit = o.frames >= 0 ? o.frames : FramesFor(3600.0, o);
-  long long f = 0;
-  bool over = false;
-  for (; f < limit && !over; ++f) {
-    driver.BeforeFrame(f);
-    SceneManager::Frame(o.dt);
-    over = driver.MatchOver();
-  }
-  std::printf("Ran %lld frames, %.2f s of game time\n", f, Time::timeAsDouble);
+  const MatchResult result = driver.Play(o.dt, HeadlessFrameLimit(o));
+  std::printf("Ran %lld frames, %.2f s of game time\n", driver.frames(), Time::timeAsDouble);
   PrintMatchState();
-  PrintResult(driver.Result());
+  PrintResult(result);
   SceneManager::Unload();
   return 0;
 }

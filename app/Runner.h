@@ -1,7 +1,13 @@
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "app/Options.h"
 
 namespace fb::app {
+
+// The seed of the visiting order under --shuffle-order for a match of this seed.
+uint64_t ShuffleSeed(int seed);
 
 // Sets up the log and the shared random generator from the options; false with a message when
 // a log file cannot be opened.

@@ -6,30 +6,24 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/MatchDriver.h"
+#include "app/Runner.h"
+#include "app/SimResults.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
+#include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 
 namespace fb::app {
 
 namespace {
 
-struct MatchStats {
-  int seed = 0;
-  bool over = false;
-  bool playerEscaped = false;
-  std::string outcome;
-  int catches = 0, repairs = 0, escapes = 0, stuck = 0;
-  float matchTime = 0;
-};
-
-// One match with the options' side on autopilot. The log goes to memory only.
+// One match with the options' side on autopilot. The log goes to memory, and to the log file
+// when one is named (a block per match, written at once so that parallel jobs do not mix).
 MatchStats PlayOne(const Options& base, int seed) {
   Options o = base;
   o.seed = seed;
@@ -37,67 +31,86 @@ MatchStats PlayOne(const Options& base, int seed) {
   o.start = base.side;
   MatchStats s;
   s.seed = seed;
+  s.side = o.side;
   auto sink = std::make_shared<MemorySink>();
   Log::ClearSinks();
   Log::SetMinLevel(LogLevel::Info);
   Log::AddSink(sink);
   Random::InitState(seed);
+  Difficulty::FromKey(o.difficulty, Difficulty::chosen);
+  s.difficulty = o.difficulty;
+  SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(seed));
   SceneManager::ResetClock();
   MatchDriver driver(o);
-  std::string error;
-  if (!driver.Prepare(error) || !SceneManager::LoadImmediately(o.scene, true)) return s;
-  const long long limit = FramesFor(3600.0, o);
-  for (long long f = 0; f < limit && !driver.MatchOver(); ++f) {
-    driver.BeforeFrame(f);
-    SceneManager::Frame(o.dt);
+  if (!driver.Prepare(s.error)) return s;
+  if (LoadResult r = SceneManager::LoadImmediately(o.scene, true); !r) {
+    s.error = r.error.message();
+    return s;
   }
-  MatchResult r = driver.Result();
-  s.over = r.over;
-  s.outcome = r.outcome;
-  s.matchTime = r.matchTime;
+  s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
   if (GameController* gc = GameController::instance.get()) s.playerEscaped = o.side == "kid" && !gc->player;
-  for (const LogLine& l : sink->lines) {
-    if (l.text == "Catch") ++s.catches;
-    if (l.text == "Stuck") ++s.stuck;
-    if (l.text.rfind("Repaired ", 0) == 0 && l.level == LogLevel::Warning) ++s.repairs;
-    if (l.text.find(" escaped ") != std::string::npos) ++s.escapes;
-  }
+  for (const LogLine& l : sink->lines)
+    if (l.text == "Stuck") s.stuck++;
+  s.events = driver.record().events();
   SceneManager::Unload();
   Log::ClearSinks();
+  if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines)) s.error = "cannot write the log file " + o.logFile;
   return s;
 }
 
-std::string Encode(const MatchStats& s) {
-  std::ostringstream o;
-  o << s.seed << ' ' << s.over << ' ' << s.playerEscaped << ' ' << s.catches << ' ' << s.repairs << ' '
-    << s.escapes << ' ' << s.stuck << ' ' << s.matchTime << ' ' << (s.outcome.empty() ? "-" : s.outcome) << '\n';
-  return o.str();
-}
-
-bool Decode(const std::string& line, MatchStats& s) {
-  std::istringstream in(line);
-  return static_cast<bool>(in >> s.seed >> s.over >> s.playerEscaped >> s.catches >> s.repairs >> s.escapes >>
-                           s.stuck >> s.matchTime >> s.outcome);
-}
-
-void PrintProgress(size_t done, size_t total, const MatchStats& s) {
-  std::printf("[%zu/%zu] seed %d: %s in %.1f s, %d repairs, %d catches, %d escapes%s%s\n", done, total, s.seed,
-              s.over ? s.outcome.c_str() : "no result", s.matchTime, s.repairs, s.catches, s.escapes,
-              s.playerEscaped ? ", the player escaped" : "", s.stuck ? (", " + std::to_string(s.stuck) + " stuck").c_str() : "");
-  std::fflush(stdout);
+// What a match needs that does not depend on its seed, checked once before any is played: the
+// scene loads, the input script and the analytics and log files can be used.
+bool CheckSetUp(const Options& o, std::string& error) {
+  Log::ClearSinks();
+  Log::SetMinLevel(LogLevel::Error);
+  Options probe = o;
+  probe.autopilot = true;
+  probe.start = o.side;
+  MatchDriver driver(probe);
+  if (!driver.Prepare(error)) return false;
+  LoadResult r = SceneManager::LoadImmediately(o.scene, true);
+  if (!r) {
+    error = r.error.message();
+    return false;
+  }
+  SceneManager::Unload();
+  if (!o.logFile.empty()) {
+    FILE* f = std::fopen(o.logFile.c_str(), "w");
+    if (!f) {
+      error = "cannot write the log file " + o.logFile;
+      return false;
+    }
+    std::fclose(f);
+  }
+  Log::ClearSinks();
+  return true;
 }
 
 }  // namespace
 
 int RunSim(const Options& o) {
+  std::string error;
+  if (!CheckSetUp(o, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   std::vector<MatchStats> all;
   const int n = o.matches;
   const int jobs = std::min(o.jobs, n);
-  if (jobs <= 1) {
-    for (int i = 0; i < n; ++i) {
-      all.push_back(PlayOne(o, o.seed + i));
-      PrintProgress(all.size(), static_cast<size_t>(n), all.back());
+  SimProgress progress(static_cast<size_t>(n));
+  auto take = [&](MatchStats s) -> bool {
+    if (!s.error.empty()) {
+      progress.Finish();
+      std::fprintf(stderr, "fusebox: seed %d: %s\n", s.seed, s.error.c_str());
+      return false;
     }
+    all.push_back(std::move(s));
+    progress.Done(all.back());
+    return true;
+  };
+  if (jobs <= 1) {
+    for (int i = 0; i < n; ++i)
+      if (!take(PlayOne(o, o.seed + i))) return 1;
   } else {
     // Processes, not threads: the engine and the game are single-threaded by design.
     int fds[2];
@@ -106,13 +119,14 @@ int RunSim(const Options& o) {
       return 1;
     }
     std::fflush(stdout);
+    std::fflush(stderr);
     std::vector<pid_t> kids;
     for (int j = 0; j < jobs; ++j) {
       pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
         for (int i = j; i < n; i += jobs) {
-          std::string line = Encode(PlayOne(o, o.seed + i));
+          std::string line = EncodeStats(PlayOne(o, o.seed + i)) + "\n";
           if (write(fds[1], line.data(), line.size()) < 0) _exit(1);
         }
         _exit(0);
@@ -125,38 +139,33 @@ int RunSim(const Options& o) {
     }
     close(fds[1]);
     FILE* in = fdopen(fds[0], "r");
-    char buf[512];
-    while (in && std::fgets(buf, sizeof buf, in)) {
-      MatchStats s;
-      if (Decode(buf, s)) {
-        all.push_back(s);
-        PrintProgress(all.size(), static_cast<size_t>(n), s);
+    std::string line;
+    bool ok = true;
+    for (int c; ok && in && (c = std::fgetc(in)) != EOF;) {
+      if (c != '\n') {
+        line += static_cast<char>(c);
+        continue;
       }
+      MatchStats s;
+      if (!DecodeStats(line, s)) {
+        s.error = "a job sent a result that cannot be read";
+      }
+      ok = take(std::move(s));
+      line.clear();
     }
+    if (!ok)
+      for (pid_t p : kids) kill(p, SIGTERM);
     if (in) std::fclose(in);
     for (pid_t p : kids) waitpid(p, nullptr, 0);
+    if (!ok) return 1;
   }
-  int over = 0, escaped = 0, wins = 0, stuck = 0;
-  double catches = 0, repairs = 0, escapes = 0, time = 0;
-  for (const MatchStats& s : all) {
-    over += s.over;
-    escaped += s.playerEscaped;
-    wins += s.outcome == "ПОБЕДА";
-    stuck += s.stuck;
-    catches += s.catches;
-    repairs += s.repairs;
-    escapes += s.escapes;
-    time += s.matchTime;
+  progress.Finish();
+  PrintSummary(o, all);
+  if (static_cast<int>(all.size()) != n) {
+    std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n", n - static_cast<int>(all.size()), n);
+    return 1;
   }
-  const double m = all.empty() ? 1.0 : static_cast<double>(all.size());
-  std::printf("\n%zu matches as the %s (seeds %d..%d)\n", all.size(), o.side.c_str(), o.seed, o.seed + n - 1);
-  std::printf("  finished            %d\n", over);
-  std::printf("  player wins         %d (%.0f %%)\n", wins, 100.0 * wins / m);
-  if (o.side == "kid") std::printf("  player escaped      %d (%.0f %%)\n", escaped, 100.0 * escaped / m);
-  std::printf("  per match: %.1f repairs, %.1f catches, %.1f escapes, %.1f s\n", repairs / m, catches / m,
-              escapes / m, time / m);
-  std::printf("  \"Stuck\" lines       %d\n", stuck);
-  return static_cast<int>(all.size()) == n ? 0 : 1;
+  return 0;
 }
 
 }  // namespace fb::app

@@ -103,12 +103,12 @@ struct Match {
     return true;
   }
   void Step(bool draw) {
-    driver->BeforeFrame(frame++);
+    ++frame;
     if (draw) {
-      fb::SceneManager::Frame(kDt, [] { G().Draw(); });
+      driver->Step(kDt, [] { G().Draw(); });
       G().Present();
     } else {
-      fb::SceneManager::Frame(kDt);
+      driver->Step(kDt);
     }
   }
 };

@@ -8,6 +8,7 @@
 # Targets made here, named as the desktop build names them:
 #   Bullet::Bullet    BulletDynamics, BulletCollision, LinearMath
 #   SDL2::SDL2        SDL2 (static)
+#   SDL2::SDL2_mixer  SDL2_mixer (static, no decoders)
 #   fusebox_imgui     Dear ImGui with its SDL2 and OpenGL 3 backends
 #   glm::glm, nlohmann_json::nlohmann_json, fusebox_stb   headers
 #   GTest::gtest, GTest::gtest_main, GTest::gmock        (with FUSEBOX_TESTS)
@@ -57,6 +58,23 @@ target_link_libraries(fusebox_sdl2 INTERFACE "${FUSEBOX_DEPS_PREFIX}/lib/libSDL2
 target_include_directories(fusebox_sdl2 SYSTEM INTERFACE "${FUSEBOX_DEPS_PREFIX}/include/SDL2")
 add_dependencies(fusebox_sdl2 sdl2_build)
 add_library(SDL2::SDL2 ALIAS fusebox_sdl2)
+
+# SDL2_mixer, for the sound; the game makes its sounds itself, so no decoder is built.
+fusebox_source_package(SDL2_MIXER_SOURCE_DIR libsdl2-mixer)
+ExternalProject_Add(sdl2_mixer_build
+  SOURCE_DIR "${SDL2_MIXER_SOURCE_DIR}"
+  PREFIX "${CMAKE_BINARY_DIR}/_deps/sdl2_mixer"
+  DEPENDS sdl2_build
+  CMAKE_ARGS ${fusebox_dep_args} -DSDL2_DIR=${FUSEBOX_DEPS_PREFIX}/lib/cmake/SDL2
+    "-DCMAKE_FIND_ROOT_PATH=${FUSEBOX_DEPS_PREFIX}" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF
+    -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=OFF
+  BUILD_BYPRODUCTS "${FUSEBOX_DEPS_PREFIX}/lib/libSDL2_mixer.a"
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+add_library(fusebox_sdl2_mixer INTERFACE)
+target_link_libraries(fusebox_sdl2_mixer INTERFACE "${FUSEBOX_DEPS_PREFIX}/lib/libSDL2_mixer.a" fusebox_sdl2)
+add_dependencies(fusebox_sdl2_mixer sdl2_mixer_build)
+add_library(SDL2::SDL2_mixer ALIAS fusebox_sdl2_mixer)
 
 # Bullet's three libraries the engine links.
 fusebox_source_package(BULLET_SOURCE_DIR bullet)

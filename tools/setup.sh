@@ -22,7 +22,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libgl-dev libgl1-mesa-dri libimgui-dev
+  libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

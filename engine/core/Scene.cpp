@@ -58,6 +58,7 @@ GameObject* Scene::NewObject(std::string name, Transform* parent, bool isTemplat
   _objects.push_back(std::move(go));
   if (parent) {
     p->_transform._parent = parent;
+    p->_transform.Invalidate();
     parent->_children.push_back(&p->_transform);
     p->_isTemplate = parent->gameObject()->_isTemplate;
   } else if (isTemplate) {
@@ -152,6 +153,7 @@ void Scene::ReparentObject(GameObject& go, Transform* parent) {
     _roots.erase(std::remove(_roots.begin(), _roots.end(), &go), _roots.end());
   }
   t._parent = parent;
+  t.Invalidate();
   if (parent)
     parent->_children.push_back(&t);
   else if (go._isTemplate)
@@ -272,6 +274,7 @@ void Scene::GoLive(GameObject& root, Transform* parent) {
 GameObject* Scene::Instantiate(const GameObject& original, Transform* parent) {
   GameObject* root = BuildCopy(original);
   root->_transform._parent = parent;
+  root->_transform.Invalidate();
   GoLive(*root, parent);
   return root;
 }
@@ -281,6 +284,7 @@ GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& posi
   GameObject* root = BuildCopy(original);
   // Placed before it wakes, so that Awake and OnEnable see the final pose.
   root->_transform._parent = parent;
+  root->_transform.Invalidate();
   root->_transform.SetPosition(position);
   root->_transform.SetRotation(rotation);
   GoLive(*root, parent);

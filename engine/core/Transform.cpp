@@ -10,11 +10,29 @@
 namespace fb {
 
 glm::vec3 Transform::position() const {
-  return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
+  if (!_parent) return _localPosition;
+  if (_positionStale) {
+    _worldPosition = _parent->TransformPoint(_localPosition);
+    _positionStale = false;
+  }
+  return _worldPosition;
 }
 
 glm::quat Transform::rotation() const {
-  return _parent ? _parent->rotation() * _localRotation : _localRotation;
+  if (!_parent) return _localRotation;
+  if (_rotationStale) {
+    _worldRotation = _parent->rotation() * _localRotation;
+    _rotationStale = false;
+  }
+  return _worldRotation;
+}
+
+void Transform::Invalidate() const {
+  // Every descendant, even below one already stale: a child may have been read (and cached)
+  // while this one stayed stale.
+  _positionStale = true;
+  _rotationStale = true;
+  for (const Transform* c : _children) c->Invalidate();
 }
 
 glm::vec3 Transform::lossyScale() const {
@@ -23,12 +41,12 @@ glm::vec3 Transform::lossyScale() const {
 
 void Transform::SetPosition(const glm::vec3& world) {
   _localPosition = _parent ? _parent->InverseTransformPoint(world) : world;
-  ++_version;
+  Moved();
 }
 
 void Transform::SetRotation(const glm::quat& world) {
   _localRotation = _parent ? glm::inverse(_parent->rotation()) * world : world;
-  ++_version;
+  Moved();
 }
 
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
@@ -95,7 +113,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto safeDiv = [](float a, float s) { return s != 0.0f ? a / s : a; };
     _localScale = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
   }
-  ++_version;
+  Moved();
   return true;
 }
 

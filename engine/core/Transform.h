@@ -1,7 +1,9 @@
 #pragma once
 // Transform: position, rotation and scale of a game object, relative to its parent.
 //
-// World values are derived from the parent chain on every read (hierarchies are shallow).
+// World position and rotation are derived from the parent chain when first read after a
+// change, then kept until the object or one above it is written or re-parented (a write marks
+// the whole subtree); the cached values are the same floats a fresh walk up the chain gives.
 // Rotations are unit quaternions; Euler angles are degrees applied z, then x, then y about the
 // world axes (see engine/math/Math.h). Forward is +z, right +x, up +y.
 #include <vector>
@@ -24,9 +26,9 @@ class Transform {
   glm::vec3 localPosition() const { return _localPosition; }
   glm::quat localRotation() const { return _localRotation; }
   glm::vec3 localScale() const { return _localScale; }
-  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; ++_version; }
-  void SetLocalRotation(const glm::quat& q) { _localRotation = q; ++_version; }
-  void SetLocalScale(const glm::vec3& s) { _localScale = s; ++_version; }
+  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; Moved(); }
+  void SetLocalRotation(const glm::quat& q) { _localRotation = q; Moved(); }
+  void SetLocalScale(const glm::vec3& s) { _localScale = s; Moved(); }
 
   glm::vec3 position() const;
   glm::quat rotation() const;
@@ -64,6 +66,13 @@ class Transform {
  private:
   friend class GameObject;
   friend class Scene;
+  // A local value or the parent changed: bump the version, and the world poses of this object
+  // and everything below it are recomputed on their next read.
+  void Moved() {
+    ++_version;
+    Invalidate();
+  }
+  void Invalidate() const;
   GameObject* _gameObject;
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;
@@ -71,6 +80,10 @@ class Transform {
   glm::quat _localRotation{1, 0, 0, 0};
   glm::vec3 _localScale{1.0f};
   uint64_t _version = 0;
+  mutable glm::vec3 _worldPosition{0.0f};
+  mutable glm::quat _worldRotation{1, 0, 0, 0};
+  mutable bool _positionStale = true;
+  mutable bool _rotationStale = true;
 };
 
 }  // namespace fb

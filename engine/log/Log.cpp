@@ -50,10 +50,16 @@ FileSink::FileSink(const std::string& path) : _f(std::fopen(path.c_str(), "w")) 
 FileSink::~FileSink() {
   if (_f) std::fclose(_f);
 }
+std::string FileSink::Format(const LogLine& l) {
+  char head[96];
+  std::snprintf(head, sizeof head, "%s\t%.3f\t%llu\t", Log::LevelName(l.level), l.time,
+                static_cast<unsigned long long>(l.frame));
+  return head + l.text + "\t" + l.context + "\n";
+}
+
 void FileSink::Write(const LogLine& l) {
   if (!_f) return;
-  std::fprintf(_f, "%s\t%.3f\t%llu\t%s\t%s\n", Log::LevelName(l.level), l.time,
-               static_cast<unsigned long long>(l.frame), l.text.c_str(), l.context.c_str());
+  std::fputs(Format(l).c_str(), _f);
   std::fflush(_f);
 }
 

@@ -46,6 +46,8 @@ class FileSink : public LogSink {
   ~FileSink() override;
   bool ok() const { return _f != nullptr; }
   void Write(const LogLine& line) override;
+  // One line as the file holds it, newline included: level, time, frame, text, context.
+  static std::string Format(const LogLine& line);
 
  private:
   FILE* _f = nullptr;

@@ -1,5 +1,8 @@
 #include "engine/platform/Window.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <SDL.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -57,23 +60,36 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                             config.height, flags);
-  if (!_window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    SDL_Quit();
-    return false;
-  }
-  _gl = SDL_GL_CreateContext(_window);
-  if (!_gl) {
+  // Multisampling first if asked for; a display without multisampled visuals still gets a game.
+  std::vector<int> tries{std::max(config.multisamples, 0)};
+  if (tries[0] > 0) tries.push_back(0);
+  for (int samples : tries) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
+                               config.height, flags);
+    if (!_window) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      continue;
+    }
+    _gl = SDL_GL_CreateContext(_window);
+    if (_gl) {
+      _multisamples = samples;
+      break;
+    }
 #if defined(__EMSCRIPTEN__)
     error = std::string("cannot create a WebGL2 context: ") + SDL_GetError();
 #else
     error = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
 #endif
-    Close();
+    SDL_DestroyWindow(_window);
+    _window = nullptr;
+  }
+  if (!_window || !_gl) {
+    SDL_Quit();
     return false;
   }
+  error.clear();
   SDL_GL_MakeCurrent(_window, _gl);
 #if !defined(__EMSCRIPTEN__)
   // In the browser the frame loop sets the pace (the display's animation frames), and there is
@@ -182,6 +198,7 @@ WindowEvents Window::Pump() {
         if (e.key.keysym.sym == SDLK_F2) out.toggleInspector = true;
         if (e.key.keysym.sym == SDLK_F3) out.toggleStats = true;
         if (e.key.keysym.sym == SDLK_F4) out.toggleDebugLines = true;
+        if (e.key.keysym.sym == SDLK_m && !(_imgui && ImGui::GetIO().WantTextInput)) out.toggleMute = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

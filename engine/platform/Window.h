@@ -25,6 +25,9 @@ struct WindowConfig {
   // Refuse SDL's drivers that show nothing (offscreen, dummy): a person must see the game.
   // Screenshot runs may render off screen.
   bool requireDisplay = true;
+  // Samples per pixel of the window's multisampled framebuffer (0: none). A driver that refuses
+  // them gets a plain framebuffer instead; multisamples() says what came.
+  int multisamples = 0;
 };
 
 // What the pump saw this frame besides pointer input.
@@ -34,6 +37,7 @@ struct WindowEvents {
   bool toggleInspector = false;  // F2
   bool toggleStats = false;      // F3
   bool toggleDebugLines = false; // F4 (the overlay's navigation mesh)
+  bool toggleMute = false;       // M (not while typing in a text field)
   // Focus was lost or the window hidden during this pump, even if it is back already: a browser
   // tab delivers "hidden" and "shown" together in the first frame after it returns.
   bool wentAway = false;
@@ -76,6 +80,8 @@ class Window {
   // A frame every `refreshes` display refreshes (0: as fast as possible; negative counts as 0).
   void SetPresentInterval(int refreshes);
   const char* glRenderer() const;
+  // Samples per pixel the window's framebuffer got (0: not multisampled).
+  int multisamples() const { return _multisamples; }
 
   // Seconds on a monotonic clock (for frame times).
   static double Now();
@@ -93,6 +99,7 @@ class Window {
   bool _minimised = false;
   PointerRouter _pointer;
   int _imguiDrawCalls = 0;
+  int _multisamples = 0;
 };
 
 }  // namespace fb::platform

@@ -16,6 +16,8 @@ PauseChoice DrawPauseOverlay() {
   ImGui::TextUnformatted("The match is paused.");
   if (ImGui::Button("Continue (Esc)")) choice = PauseChoice::Continue;
   ImGui::SameLine();
+  if (ImGui::Button("Settings")) choice = PauseChoice::Settings;
+  ImGui::SameLine();
   if (ImGui::Button("Quit")) choice = PauseChoice::Quit;
   ImGui::End();
   return choice;

@@ -4,7 +4,7 @@
 
 namespace fb::render {
 
-enum class PauseChoice { None, Continue, Quit };
+enum class PauseChoice { None, Continue, Settings, Quit };
 
 // Draws the overlay; returns what the player clicked this frame.
 PauseChoice DrawPauseOverlay();

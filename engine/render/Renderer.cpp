@@ -11,6 +11,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
 #include "engine/render/GL.h"
+#include "engine/render/Palette.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -71,6 +72,7 @@ in vec4 v_light;
 uniform sampler2DShadow u_shadowMap;
 uniform int u_shadows;
 uniform float u_shadowTexel;
+uniform int u_softShadows;
 uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
@@ -86,9 +88,14 @@ float Lit(float ndl) {
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   // Steeper surfaces need more bias against acne.
   float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
-  // One lookup: the linear-filtered depth compare blends the four nearest texels already,
-  // which keeps the edges soft at a quarter of the cost of four taps on a software renderer.
-  return texture(u_shadowMap, vec3(p.xy, p.z - bias));
+  // One lookup: the linear-filtered depth compare blends the four nearest texels already.
+  if (u_softShadows == 0) return texture(u_shadowMap, vec3(p.xy, p.z - bias));
+  // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
+  // of four taps.
+  float o = 0.75 * u_shadowTexel;
+  float z = p.z - bias;
+  return 0.25 * (texture(u_shadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, -o), z)) +
+                 texture(u_shadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, o), z)));
 }
 
 void main() {
@@ -377,7 +384,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     for (int c = 0; c < 3; ++c) {
       _upload.insert(_upload.end(), {nm[c].x, nm[c].y, nm[c].z, c == 0 ? inst.stretch : 0.0f});
     }
-    _upload.insert(_upload.end(), {inst.color.x, inst.color.y, inst.color.z, inst.color.w});
+    const glm::vec4 c = DrawnColour(inst.color);
+    _upload.insert(_upload.end(), {c.x, c.y, c.z, c.w});
   };
   for (auto& b : _list.opaque)
     for (auto& i : b) put(i);
@@ -415,6 +423,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   for (auto& b : _list.translucent) translucentCount += b.size();
   for (auto& b : _list.figureParts) figureCount += b.size();
 
+#ifdef GL_MULTISAMPLE
+  // Only has an effect on a multisampled framebuffer (the window asks for one).
+  if (multisample) glEnable(GL_MULTISAMPLE);
+  else glDisable(GL_MULTISAMPLE);
+#endif
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -434,6 +447,7 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
   glUniform1i(Loc(_litProgram, "u_shadows"), useShadows ? 1 : 0);
   glUniform1f(Loc(_litProgram, "u_shadowTexel"), 1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
+  glUniform1i(Loc(_litProgram, "u_softShadows"), softShadows ? 1 : 0);
   glUniform3fv(Loc(_litProgram, "u_lightDir"), 1, glm::value_ptr(light.direction));
   glUniform3fv(Loc(_litProgram, "u_lightColor"), 1, glm::value_ptr(light.color));
   glUniform3fv(Loc(_litProgram, "u_ambient"), 1, glm::value_ptr(light.ambient));

@@ -49,6 +49,10 @@ class Renderer {
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
+  // Smooth edges: multisampling where the framebuffer has samples, and shadow edges blended over
+  // four times the texels.
+  bool multisample = true;
+  bool softShadows = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
 
   const RenderStats& stats() const { return _stats; }

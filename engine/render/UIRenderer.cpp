@@ -9,6 +9,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/render/Palette.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -211,7 +212,11 @@ struct Placement {
   }
 };
 
-ImU32 Color(glm::vec4 c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w)); }
+// Every UI colour goes through the player's palette.
+ImU32 Color(glm::vec4 c) {
+  c = DrawnColour(c);
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w));
+}
 
 void DrawPieces(ImDrawList* dl, const std::vector<Piece>& pieces, const Placement& place, const ToImGui& to,
                 glm::vec4 color) {
@@ -349,6 +354,8 @@ bool UIRenderer::LoadFonts(std::string& error) {
   }
   return true;
 }
+
+ImFont* UIRenderer::FontForPixels(float pixels) { return HudFont(pixels); }
 
 bool UIRenderer::HasGlyph(unsigned codepoint) {
   if (!ImGui::GetCurrentContext()) return false;

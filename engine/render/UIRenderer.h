@@ -14,6 +14,8 @@
 // Must run inside an ImGui frame (between NewFrame and Render).
 #include <string>
 
+struct ImFont;
+
 namespace fb {
 class Scene;
 }
@@ -29,6 +31,8 @@ class UIRenderer {
   // Whether the HUD font has its own glyph for `codepoint` (not ImGui's fallback box); needs a
   // built font atlas.
   static bool HasGlyph(unsigned codepoint);
+  // The HUD font baked nearest at or above `pixels` (ImGui's own font without the HUD font).
+  static ImFont* FontForPixels(float pixels);
 
   // Draws every visible UI element of `scene` for a drawable of width x height pixels.
   void Draw(const Scene& scene, int width, int height);

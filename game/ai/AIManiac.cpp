@@ -114,7 +114,7 @@ void AIManiac::OnKidCatched(Character* kid) {
   if (std::find(unknownKids.begin(), unknownKids.end(), caught) == unknownKids.end()) unknownKids.push_back(caught);
   auto it = std::find(knownKids.begin(), knownKids.end(), caught);
   if (it != knownKids.end()) knownKids.erase(it);
-  waitTimer = kWaitAfterCatch;
+  waitTimer = waitAfterCatch;
   task = Task::Wait;
 }
 
@@ -134,7 +134,7 @@ void AIManiac::SelectTaskModule() {
   if (task == Task::Wait) return;
 
   if (canExit) {
-    while (!unknownKids.empty()) {
+    while (knowsKidsAtExit && !unknownKids.empty()) {
       knownKids.push_back(unknownKids.front());
       unknownKids.erase(unknownKids.begin());
     }
@@ -280,7 +280,8 @@ void AIManiac::AntiStuckModule() {
 void AIManiac::CheckTaskModule() {
   std::erase_if(knownGenerators, [](const Ref<Generator>& g) { return g->repaired(); });
   const glm::vec3 pos = ai::Position(*character);
-  if (!canExit) {
+  // Without knowledge of every kid at the opening, noticing and losing kids goes on as before.
+  if (!canExit || !knowsKidsAtExit) {
     for (size_t i = 0; i < unknownKids.size();) {
       const Ref<Character> k = unknownKids[i];
       if (!k) {

@@ -55,6 +55,8 @@ class AIManiac : public Behaviour {
   float kidDetectDistance = 5.5f;       // notice under this; lose beyond 1.5x
   bool canExit = false;                 // set by the match controller once the exits open
   float waitTimer = 0.0f;               // seconds of standstill left after a catch
+  float waitAfterCatch = kWaitAfterCatch;  // the standstill a catch starts; a difficulty level may change it
+  bool knowsKidsAtExit = true;          // once the exits open, every kid is known for good (a level may clear it)
   Task task = Task::SearchKids;
   std::vector<Ref<Generator>> knownGenerators;  // every generator not yet repaired
   std::vector<Ref<Character>> unknownKids;      // kids not noticed right now

@@ -7,6 +7,7 @@
 #include "game/core/Cage.h"
 #include "game/core/CageController.h"
 #include "game/core/Character.h"
+#include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
 #include "game/core/KidsSpawner.h"
@@ -53,6 +54,23 @@ void RegisterCoreTypes() {
       .EditorButton("Start kid AI")
       .Method("WinGame", &GameController::WinGame)
       .Method("EndGame", &GameController::EndGame);
+
+  Register<DifficultyLevel>("DifficultyLevel")
+      .Field("level", &DifficultyLevel::level).Range(0, 2).Tooltip("0 Easy, 1 Normal, 2 Hard")
+      .Field("name", &DifficultyLevel::name).Tooltip("The level's name on the menu")
+      .Field("playerIsManiac", &DifficultyLevel::playerIsManiac).Tooltip("The side of the player this row is for")
+      .Field("kidSpeed", &DifficultyLevel::kidSpeed).Range(0, 4).ExclusiveMin().Tooltip("Factor on the computer kids' speed")
+      .Field("maniacSpeed", &DifficultyLevel::maniacSpeed).Range(0, 4).ExclusiveMin().Tooltip("Factor on the computer maniac's speed")
+      .Field("kidReactDistance", &DifficultyLevel::kidReactDistance).Range(0, 50).Tooltip("A computer kid flees when the maniac is nearer, units")
+      .Field("maniacWait", &DifficultyLevel::maniacWait).Range(0, 30).Tooltip("Seconds the computer maniac stands after a catch")
+      .Field("maniacKnowsKidsAtExit", &DifficultyLevel::maniacKnowsKidsAtExit).Tooltip("The computer maniac knows every kid once the exits open")
+      .Field("gameTime", &DifficultyLevel::gameTime).Range(0, 3600).ExclusiveMin().Tooltip("Match length, seconds");
+
+  Register<Difficulty>("Difficulty")
+      .Field("levels", &Difficulty::levels)
+      .Field("label", &Difficulty::label)
+      .Method("Next", &Difficulty::Next)
+      .Method("Previous", &Difficulty::Previous);
 
   Register<Zone>("Zone").Field("points", &Zone::points);
 

@@ -159,6 +159,7 @@ void GameController::FinishMatch(bool win) {
     if (kid && maniac) maniac->SetScore(maniac->score() + kSurvivorScore);
     if (!kid.IsEmpty() && kid.get()) _playerScore += Truncated(kid->score());
   }
+  end = {win, maniac ? Truncated(maniac->score()) : 0, _playerScore};
   if (win)
     UIManager::onWinNewGame.Invoke();
   else

@@ -35,6 +35,14 @@ class GameController : public Behaviour {
 
  public:
   bool gameOver = false;  // set by the first of WinGame / EndGame
+  // How the match ended, taken with gameOver: which end came first and the two scores the
+  // result panel was given (both may still grow afterwards, the panel does not).
+  struct End {
+    bool playerWon = false;
+    int maniacScore = 0;
+    int playerScore = 0;
+  };
+  End end;
   int numRepaired = 0;
 
   // Seconds since the match started.

@@ -12,7 +12,7 @@ void GameOverMenu::Show(bool win, bool maniac, int maniacScore, int kidsScore, i
   gameObject()->SetActive(true);
   // A label or picture the scene left unset is skipped; the rest of the panel still fills.
   if (imgLines) imgLines->sprite = win ? winLines : looseLines;
-  if (lblState) lblState->text = win ? "ПОБЕДА" : "ПРОИГРЫШ";
+  if (lblState) lblState->text = win ? kWinText : kLossText;
   if (imgPlayer) imgPlayer->sprite = maniac ? maniacSprite : kidsSprite;
   // Pictures are sprite names, not scene objects: the image now showing it stands as context.
   Log::Info("Set " + ToText(maniac), imgPlayer ? imgPlayer.get() : nullptr);

@@ -13,6 +13,9 @@ namespace fb {
 
 class GameOverMenu : public Behaviour {
  public:
+  static constexpr const char* kWinText = "ПОБЕДА";
+  static constexpr const char* kLossText = "ПРОИГРЫШ";
+
   Ref<Image> imgPlayer;  // the side the player played
   Ref<Image> imgLines;   // decoration, differs between win and loss
   Ref<Text> lblState;    // "ПОБЕДА" / "ПРОИГРЫШ"

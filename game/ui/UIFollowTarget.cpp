@@ -1,5 +1,6 @@
 #include "game/ui/UIFollowTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -106,6 +107,7 @@ void UIFollowTarget::Update() {
   if (P.x < -hx) P.x = -hx;
   if (P.y > hy) P.y = hy;
   if (P.y < -hy) P.y = -hy;
+  P = KeepClear(P, hx, hy);
 
   // The graphic points right when unturned; a corner counts as top or bottom.
   if (P.y == hy) {
@@ -120,6 +122,45 @@ void UIFollowTarget::Update() {
   }
   if (log) Log::Info("Pos " + Vec1(glm::vec3(P.x, P.y, 0.0f)));
   rt->anchoredPosition = P;
+}
+
+glm::vec2 UIFollowTarget::KeepClear(glm::vec2 P, float hx, float hy) const {
+  if (keepOut.empty()) return P;
+  const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
+  if (!c || !(c->scaleFactor() > 0.0f)) return P;
+  const float unit = 1.0f / c->scaleFactor();
+  const glm::vec2 centre(screeWidth / 2.0f, screenHeight / 2.0f);
+  // Half the indicator, whichever way it is turned.
+  const glm::vec2 own = rt->ScreenRect().size() * unit;
+  const float half = std::max(own.x, own.y) / 2.0f + kKeepOutGap;
+  const bool onTopOrBottom = std::fabs(P.y) == hy;
+  const bool onSide = !onTopOrBottom && std::fabs(P.x) == hx;
+  // Moving out of one rectangle may land in a neighbour: a few rounds settle it.
+  for (size_t round = 0; round <= keepOut.size(); ++round) {
+    bool moved = false;
+    for (const Ref<RectTransform>& r : keepOut) {
+      if (!r || !r->isActiveAndEnabled()) continue;
+      const RectTransform::Rect px = r->ScreenRect();
+      const glm::vec2 lo = px.min * unit - centre - half, hi = px.max * unit - centre + half;
+      if (!(P.x > lo.x && P.x < hi.x && P.y > lo.y && P.y < hi.y)) continue;
+      // Ways out: along the border the indicator sits on, else any side.
+      glm::vec2 ways[4];
+      int n = 0;
+      if (!onSide) ways[n++] = {lo.x, P.y}, ways[n++] = {hi.x, P.y};
+      if (!onTopOrBottom) ways[n++] = {P.x, lo.y}, ways[n++] = {P.x, hi.y};
+      const glm::vec2* best = nullptr;
+      for (int i = 0; i < n; ++i) {
+        const glm::vec2& w = ways[i];
+        if (std::fabs(w.x) > hx || std::fabs(w.y) > hy) continue;
+        if (!best || glm::length(w - P) < glm::length(*best - P)) best = &ways[i];
+      }
+      if (!best) continue;  // no room on this border: cover it rather than leave the margin
+      P = *best;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return P;
 }
 
 }  // namespace fb

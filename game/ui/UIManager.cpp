@@ -1,5 +1,6 @@
 #include "game/ui/UIManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -62,8 +63,28 @@ void UIManager::OnDestroy() {
 
 void UIManager::Start() {
   timer = gameTime;
+  KeepIndicatorsClear();
   if (buttManiac) buttManiac->onClick.Add(this, &UIManager::StartManiack);
   if (buttChild) buttChild->onClick.Add(this, &UIManager::StartChild);
+}
+
+void UIManager::KeepIndicatorsClear() {
+  std::vector<Ref<RectTransform>> keep;
+  auto add = [&keep](Behaviour* b) {
+    if (RectTransform* r = b ? b->GetComponent<RectTransform>() : nullptr) keep.emplace_back(r);
+  };
+  if (timeText) add(timeText.get());
+  if (lblScore) add(lblScore.get());
+  if (lblNumKids) add(lblNumKids.get());
+  if (lblNumRepaired) add(lblNumRepaired.get());
+  if (parent) add(parent->GetComponent<RectTransform>());
+  // Added to what the scene may already list for an indicator.
+  for (auto* list : {&indicators, &indicatorGoal})
+    for (const Ref<UIFollowTarget>& i : *list) {
+      if (!i) continue;
+      for (const Ref<RectTransform>& r : keep)
+        if (std::find(i->keepOut.begin(), i->keepOut.end(), r) == i->keepOut.end()) i->keepOut.push_back(r);
+    }
 }
 
 void UIManager::StartManiack() { onStartGame.Invoke(true); }
@@ -111,12 +132,12 @@ void UIManager::TimeIsOver() {
 
 void UIManager::GameWin() {
   osWinGame.Invoke();
-  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, true, 150);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, true, kWinReward);
 }
 
 void UIManager::EndGame() {
   endGame.Invoke();
-  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, false, 100);
+  OpenResult(gameOverMenu ? gameOverMenu.get() : nullptr, false, kLossReward);
 }
 
 void UIManager::Stage(const std::string& stage, bool isStageGeneration) {

@@ -31,6 +31,9 @@ class UIManager : public Behaviour {
  public:
   // The manager of the loaded map (set on wake); absent once its scene is gone.
   static inline Ref<UIManager> instance;
+  // The reward the result panel shows for a win and for a loss.
+  static constexpr int kWinReward = 150;
+  static constexpr int kLossReward = 100;
   // Raised by the match controller when the player wins; the manager adds GameWin on wake.
   static inline Event<> onWinNewGame;
   // Raised second when a match starts: its wired handlers close the start menu.
@@ -70,6 +73,9 @@ class UIManager : public Behaviour {
 
   void Awake();
   void Start();
+  // Hands every indicator the rectangles it must not cover: the clock, the score, the kids and
+  // repair counters and the stage markers.
+  void KeepIndicatorsClear();
   void Update();
   void OnDestroy();
 

@@ -17,7 +17,9 @@ void RegisterUITypes() {
   Register<UIFollowTarget>("UIFollowTarget")
       .Field("player", &UIFollowTarget::player)
       .Field("target", &UIFollowTarget::target)
-      .Field("log", &UIFollowTarget::log).Tooltip("Log the placement steps every frame");
+      .Field("log", &UIFollowTarget::log).Tooltip("Log the placement steps every frame")
+      .Field("keepOut", &UIFollowTarget::keepOut)
+      .Tooltip("HUD rectangles it never covers (the HUD manager adds the clock, the score and the counters)");
 
   Register<CageIndicator>("CageIndicator")
       .Field("fillingImage", &CageIndicator::fillingImage)

@@ -223,11 +223,16 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu
 }
 
 // The played game's own loop (real frame times, presentation locked to the display): a side
-// picked, some frames played, the log and the match-started notification in the files named.
+// picked, some frames played, the log and the match-started notification in the files named. A
+// damaged settings file is reported once and replaced; the first hint shown is remembered in it.
 TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   const std::string base = ::testing::TempDir() + "/fusebox_window_" + std::to_string(getpid());
+  if (FILE* f = std::fopen((base + ".settings.json").c_str(), "w")) {
+    std::fputs("{\"masterVolume\": 7}", f);
+    std::fclose(f);
+  }
   std::string cmd = Quote(FUSEBOX_BIN) + " --frames 90 --start kid --log-file " + Quote(base + ".log") +
-                    " --analytics " + Quote(base + ".jsonl");
+                    " --analytics " + Quote(base + ".jsonl") + " --settings " + Quote(base + ".settings.json");
   if (Shell("command -v xvfb-run >/dev/null").code == 0)
     cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>(getpid() % 800)) + " -s '-screen 0 1280x720x24' " + cmd;
   else if (!std::getenv("DISPLAY"))
@@ -247,6 +252,16 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   };
   EXPECT_NE(slurp(base + ".log").find("Analytics: match started"), std::string::npos);
   EXPECT_NE(slurp(base + ".jsonl").find("\"match_started\""), std::string::npos);
+  const std::string damaged = "masterVolume: must be from 0 to 1; using the defaults";
+  const size_t first = r.out.find(damaged);
+  EXPECT_NE(first, std::string::npos) << Tail(r.out);
+  if (first != std::string::npos) {
+    EXPECT_EQ(r.out.find("fusebox: settings:", first + 1), std::string::npos) << "reported twice";
+  }
+  const std::string settings = slurp(base + ".settings.json");
+  EXPECT_NE(settings.find("\"masterVolume\": 0.8"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\"kid.run\""), std::string::npos) << "the first hint was not remembered:\n" << settings;
+  EXPECT_EQ(slurp(base + ".settings.json.bad"), "{\"masterVolume\": 7}");
 }
 
 // Bad screenshot requests fail at once with one message, before any window opens.

@@ -343,6 +343,9 @@ menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], 
     button("btnKid", "Play as a kid", (0.5, 0), (0, 90), (420, 96), colour=(0.16, 0.42, 0.78, 0.95)),
     button("btnManiac", "Play as the maniac", (0.5, 0), (0, 90), (420, 96), active=False,
            colour=(0.70, 0.14, 0.14, 0.95)),
+    # The difficulty: each press moves to the next level; the label shows the one chosen.
+    button("btnDifficulty", "Normal", (0.5, 0), (0, 200), (300, 64), font=28,
+           calls=[{"target": "@difficulty/Difficulty", "method": "Next"}]),
     button("btnLeft", "<", (0.5, 0.5), (-330, -20), (96, 96), font=48,
            calls=[{"target": "@selector/CharacterSelector", "method": "Left"}]),
     button("btnRight", ">", (0.5, 0.5), (330, -20), (96, 96), font=48,
@@ -403,6 +406,30 @@ templates.append(image("markerGen", "circle", (0, 1), (0, 0), (40, 40), (0.35, 0
 templates.append(image("markerGoal", "arrow", (0, 1), (0, 0), (40, 40), (0.3, 1.0, 0.5, 1)))
 
 # --- managers ----------------------------------------------------------------------------------
+GAME_TIME = 165  # the match length at Normal, seconds
+
+# Difficulty levels, per side of the player. Factors apply to the computer players' scene speeds;
+# Normal keeps the standard rules (a kid flees under 6 units, the maniac waits 1.2 s after a catch
+# and knows every kid once the exits open).
+DIFFICULTY = [
+    # level, name, player is maniac, kid speed, maniac speed, kid react distance, maniac wait,
+    # maniac knows kids at exit, match length
+    (0, "Easy", False, 1.0, 0.85, 8.0, 3.0, False, GAME_TIME),
+    (1, "Normal", False, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME),
+    (2, "Hard", False, 1.0, 1.1, 5.0, 0.6, True, GAME_TIME),
+    (0, "Easy", True, 0.85, 1.0, 4.0, 1.2, True, GAME_TIME),
+    (1, "Normal", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME),
+    (2, "Hard", True, 1.1, 1.0, 8.0, 1.2, True, GAME_TIME),
+]
+difficulty_rows = []
+for i, (level, name, maniac_side, kid_speed, maniac_speed, react, wait, knows, length) in enumerate(DIFFICULTY):
+    difficulty_rows.append(obj(f"difficulty{i}", f"{name}{'Maniac' if maniac_side else 'Kid'}", comps=[{
+        "type": "DifficultyLevel", "level": level, "name": name, "playerIsManiac": maniac_side,
+        "kidSpeed": kid_speed, "maniacSpeed": maniac_speed, "kidReactDistance": react, "maniacWait": wait,
+        "maniacKnowsKidsAtExit": knows, "gameTime": length}]))
+objects.append(obj("difficulty", "Difficulty", comps=[{
+    "type": "Difficulty", "levels": [f"@difficulty{i}/DifficultyLevel" for i in range(len(DIFFICULTY))],
+    "label": "@btnDifficulty_label/Text"}], children=difficulty_rows))
 objects.append(obj("ui", "UIManager", comps=[{
     "type": "UIManager",
     "onStart": [{"target": "@hud", "method": "GameObject.SetActive", "arg": True}],
@@ -412,7 +439,7 @@ objects.append(obj("ui", "UIManager", comps=[{
     "buttManiac": "@btnManiac/Button", "buttChild": "@btnKid/Button",
     "indicators": [f"@genInd{i}/UIFollowTarget" for i in range(6)],
     "indicatorGoal": [f"@goalInd{i}/UIFollowTarget" for i in range(2)],
-    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": 165,
+    "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": GAME_TIME,
     "indicatorManiacClose": "@maniacClose/Image", "gameOverMenu": "@gameOver/GameOverMenu",
     "lblScore": "@lblScore/Text", "lblNumKids": "@lblNumKids/Text", "cageIndicator": "@cageRing/RectTransform",
     "parent": "@markers", "imageGeneration": "@markerGen/Image", "imageGoal": "@markerGoal/Image",

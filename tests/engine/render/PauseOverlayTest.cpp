@@ -1,5 +1,5 @@
-// The pause box in a headless ImGui context: a click on its first button continues, on its second
-// quits, anywhere else does nothing.
+// The pause box in a headless ImGui context: its buttons continue, open the settings and quit;
+// a click anywhere else does nothing.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -40,22 +40,26 @@ class PauseOverlay : public ::testing::Test {
   ImGuiContext* _imgui = nullptr;
 };
 
-TEST_F(PauseOverlay, its_two_buttons_continue_and_quit_and_the_rest_does_nothing) {
+TEST_F(PauseOverlay, its_buttons_continue_open_the_settings_and_quit_and_the_rest_does_nothing) {
   EXPECT_EQ(Frame({0, 0}, false), PauseChoice::None);
   // Sweep the middle of the screen, where the box sits, clicking everywhere.
   std::map<PauseChoice, int> hits;
-  float continueX = -1, quitX = -1;
+  float continueX = -1, settingsX = -1, quitX = -1;
   for (float y = 300; y <= 420; y += 4)
     for (float x = 500; x <= 780; x += 8) {
       PauseChoice c = ClickAt({x, y});
       ++hits[c];
       if (c == PauseChoice::Continue && continueX < 0) continueX = x;
+      if (c == PauseChoice::Settings && settingsX < 0) settingsX = x;
       if (c == PauseChoice::Quit && quitX < 0) quitX = x;
     }
   EXPECT_GT(hits[PauseChoice::Continue], 0) << "no spot continues the match";
+  EXPECT_GT(hits[PauseChoice::Settings], 0) << "no spot opens the settings";
   EXPECT_GT(hits[PauseChoice::Quit], 0) << "no spot quits";
-  EXPECT_GT(hits[PauseChoice::None], hits[PauseChoice::Continue] + hits[PauseChoice::Quit]);
-  EXPECT_LT(continueX, quitX) << "Quit sits to the right of Continue";
+  EXPECT_GT(hits[PauseChoice::None],
+            hits[PauseChoice::Continue] + hits[PauseChoice::Settings] + hits[PauseChoice::Quit]);
+  EXPECT_LT(continueX, settingsX) << "Settings sits to the right of Continue";
+  EXPECT_LT(settingsX, quitX) << "Quit sits to the right of Settings";
   // Far from the box a click does nothing.
   EXPECT_EQ(ClickAt({40, 40}), PauseChoice::None);
   EXPECT_EQ(ClickAt({1240, 680}), PauseChoice::None);

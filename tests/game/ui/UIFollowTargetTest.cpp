@@ -1,5 +1,7 @@
 #include <cmath>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -214,5 +216,111 @@ TEST(IndicatorPlacement, log_flag_writes_the_diagnostics_in_order) {
   EXPECT_EQ(s.ctx.log->lines[5].text.rfind("Here ", 0), 0u);
   EXPECT_EQ(s.ctx.log->lines[6].text.rfind("Pos (", 0), 0u);
 }
+
+// ---- keep-out rectangles ----
+
+// A HUD in the game's layout on a 1280x720 canvas (reference resolution, scale 1): the clock at
+// the top centre, the score at the top right, the counters at the top left, and a warning panel
+// that is hidden. The arrow is 64 units square and keeps out of all the showing ones.
+const char* kHudScene = R"({"objects": [
+  {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 1, 0], "components": [{"type": "Camera"}]},
+  {"id": "player", "name": "Player"},
+  {"id": "target", "name": "Target"},
+  {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1280, 720]}, {"type": "RectTransform"}],
+   "children": [
+    {"id": "clock", "name": "Clock", "components": [{"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1],
+      "pivot": [0.5, 1], "anchoredPosition": [0, -16], "sizeDelta": [200, 76]}]},
+    {"id": "score", "name": "Score", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+      "pivot": [1, 1], "anchoredPosition": [-24, -24], "sizeDelta": [300, 56]}]},
+    {"id": "counters", "name": "Counters", "components": [{"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [0, 1],
+      "pivot": [0, 1], "anchoredPosition": [24, -24], "sizeDelta": [300, 140]}]},
+    {"id": "warning", "name": "Warning", "active": false, "components": [{"type": "RectTransform",
+      "anchorMin": [1, 0.5], "anchorMax": [1, 0.5], "pivot": [1, 0.5], "anchoredPosition": [0, 0], "sizeDelta": [200, 300]}]},
+    {"name": "Arrow", "components": [{"type": "RectTransform", "sizeDelta": [64, 64]},
+      {"type": "UIFollowTarget", "player": "@player", "target": "@target",
+       "keepOut": ["@clock", "@score", "@counters", "@warning"]}]}]}
+]})";
+
+enum class Way { Left, Right, Below, Stays };
+
+struct KeepOutRow {
+  const char* name;
+  glm::vec2 viewport;  // where the target projects
+  glm::vec2 flat;      // flat direction from the player to it
+  bool warningShows;
+  const char* around;  // the rectangle it would cover, "" for none
+  Way way;             // where it goes instead
+  float rotation;      // it still faces the edge it points at
+};
+std::ostream& operator<<(std::ostream& os, const KeepOutRow& r) { return os << r.name; }
+
+bool Overlap(const fb::RectTransform::Rect& a, const fb::RectTransform::Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+class IndicatorKeepOut : public ::testing::TestWithParam<KeepOutRow> {};
+
+TEST_P(IndicatorKeepOut, never_covers_a_showing_hud_rectangle_and_stays_on_its_edge) {
+  const KeepOutRow& row = GetParam();
+  fb::Screen::SetSize(1280, 720);
+  SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(kHudScene));
+  ctx.Find("Warning")->SetActive(row.warningShows);
+  fb::Camera* cam = fb::Camera::main();
+  const glm::vec3 world = cam->ScreenToWorldPoint({row.viewport.x * 1280.0f, row.viewport.y * 720.0f, 10.0f});
+  ctx.Find("Target")->transform().SetPosition(world);
+  ctx.Find("Player")->transform().SetPosition(world - 5.0f * glm::vec3(row.flat.x, 0.0f, row.flat.y) + glm::vec3(0, -1, 0));
+  // The place it takes with nothing to avoid, for comparison.
+  auto* arrow = ctx.Get<UIFollowTarget>("Arrow");
+  const std::vector<fb::Ref<fb::RectTransform>> keep = arrow->keepOut;
+  arrow->keepOut.clear();
+  ctx.Step(1);
+  const fb::RectTransform* rt = ctx.Get<fb::RectTransform>("Arrow");
+  const fb::RectTransform::Rect free = rt->ScreenRect();
+  const float freeRotation = rt->rotation;
+  arrow->keepOut = keep;
+  ctx.Step(1);
+  const fb::RectTransform::Rect placed = rt->ScreenRect();
+
+  for (const char* name : {"Clock", "Score", "Counters", "Warning"}) {
+    if (!ctx.Find(name)->activeInHierarchy()) continue;
+    EXPECT_FALSE(Overlap(placed, ctx.Get<fb::RectTransform>(name)->ScreenRect())) << "covers " << name;
+  }
+  if (*row.around) {
+    EXPECT_TRUE(Overlap(free, ctx.Get<fb::RectTransform>(row.around)->ScreenRect())) << "the row misses its rectangle";
+  }
+  EXPECT_FLOAT_EQ(rt->rotation, row.rotation);
+  EXPECT_FLOAT_EQ(rt->rotation, freeRotation);
+  // Within the 50-unit margin.
+  EXPECT_GE(placed.min.x, 50.0f - 32.0f - 0.01f);
+  EXPECT_LE(placed.max.x, 1280.0f - 50.0f + 32.0f + 0.01f);
+  EXPECT_LE(placed.max.y, 720.0f - 50.0f + 32.0f + 0.01f);
+  const glm::vec2 moved = placed.center() - free.center();
+  if (row.way == Way::Stays) {
+    EXPECT_EQ(moved, glm::vec2(0.0f));
+  } else if (row.way == Way::Below) {
+    EXPECT_LT(moved.y, 0.0f);
+  } else {
+    EXPECT_EQ(moved.y, 0.0f) << "left its edge";
+    EXPECT_EQ(moved.x < 0.0f, row.way == Way::Left) << moved.x;
+    EXPECT_NE(moved.x, 0.0f);
+  }
+}
+
+// Far targets sit on the border where their direction leaves the screen and slide along it;
+// an on-screen target under the clock moves the indicator the shortest way out.
+INSTANTIATE_TEST_SUITE_P(
+    Hud, IndicatorKeepOut,
+    ::testing::Values(
+        KeepOutRow{"far_ahead_beside_the_clock", {0.5f, 4.0f}, {0.0f, 1.0f}, false, "Clock", Way::Left, 90},
+        KeepOutRow{"far_ahead_a_little_right_goes_right", {0.5f, 4.0f}, {0.1f, 1.0f}, false, "Clock", Way::Right, 90},
+        KeepOutRow{"far_up_right_beside_the_score", {4.0f, 4.0f}, {0.8f, 0.6f}, false, "Score", Way::Left, 90},
+        KeepOutRow{"far_up_left_beside_the_counters", {-4.0f, 4.0f}, {-0.7f, 0.6f}, false, "Counters", Way::Right, 90},
+        KeepOutRow{"far_left_under_the_counters", {-4.0f, 0.5f}, {-1.0f, 0.4f}, false, "Counters", Way::Below, 0},
+        KeepOutRow{"on_screen_under_the_clock", {0.5f, 0.93f}, {0.0f, 1.0f}, false, "Clock", Way::Below, 0},
+        KeepOutRow{"far_right_past_a_hidden_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, false, "", Way::Stays, 0},
+        KeepOutRow{"far_right_past_the_showing_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, true, "Warning", Way::Below, 0},
+        KeepOutRow{"far_behind_nothing_in_the_way", {0.5f, -4.0f}, {0.0f, -1.0f}, false, "", Way::Stays, -90}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,23 @@ TEST(HudIndicators, show_exits_serves_as_many_exits_as_there_are_and_hides_gener
     if (l.text == "Show exits") {
       EXPECT_EQ(l.level, fb::LogLevel::Warning);
     }
+  }
+}
+
+TEST(HudIndicators, every_indicator_keeps_clear_of_the_clock_the_score_and_the_counters) {
+  Hud h;
+  ASSERT_TRUE(h.ok);
+  h.ctx.Step(1);
+  std::vector<fb::UIFollowTarget*> all;
+  for (auto* list : {&h.ui->indicators, &h.ui->indicatorGoal})
+    for (const auto& i : *list) all.push_back(i.get());
+  ASSERT_FALSE(all.empty());
+  for (fb::UIFollowTarget* arrow : all) {
+    std::vector<std::string> names;
+    for (const auto& r : arrow->keepOut) names.push_back(r->gameObject()->name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Markers", "NumKids", "NumRepaired", "Score", "Time"}))
+        << arrow->gameObject()->name();
   }
 }
 

@@ -1,0 +1,67 @@
+#include "app/PlayerSettings.h"
+
+#include <cstdio>
+
+#include "engine/log/Log.h"
+#include "engine/render/Palette.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SettingsPanel.h"
+
+namespace fb::app {
+
+void PlayerSettings::Load(const std::string& path, bool persist) {
+  _path = path;
+  _persist = persist && !path.empty();
+  values = Settings{};
+  if (path.empty()) return;
+  std::string message;
+  if (LoadSettings(path, values, message) == SettingsLoad::Damaged) {
+    std::fprintf(stderr, "fusebox: %s\n", message.c_str());
+    Log::Warning(message);
+  }
+}
+
+void PlayerSettings::Save() {
+  if (!_persist) return;
+  _dirty = false;
+  std::string error;
+  if (SaveSettings(_path, values, error)) {
+    _saveFailureReported = false;
+    return;
+  }
+  if (_saveFailureReported) return;
+  _saveFailureReported = true;
+  std::fprintf(stderr, "fusebox: %s; settings changes last until the game closes\n", error.c_str());
+  Log::Warning(error);
+}
+
+void PlayerSettings::Apply(render::Renderer& renderer, int windowSamples) const {
+  render::SetColourBlindPalette(values.colourBlindPalette);
+  renderer.multisample = values.antiAliasing && windowSamples > 0;
+  renderer.softShadows = values.antiAliasing;
+  render::SetPanelScale(values.uiScale);
+}
+
+void PlayerSettings::ToggleMute() {
+  values.muted = !values.muted;
+  Save();
+}
+
+bool PlayerSettings::Draw(bool onMenu, float frameSeconds) {
+  bool clicked = false;
+  if (values.showFrameTime) render::DrawFrameTime(frameSeconds);
+  if (_open) {
+    render::SettingsPanelResult r = render::DrawSettingsPanel(values);
+    // Sliders change every frame of a drag: those are written when the box closes.
+    if (r.changed) _dirty = true;
+    if (r.closed) _open = false;
+    if (_dirty && (r.clicked || r.closed)) Save();
+    clicked = r.clicked;
+  } else if (onMenu && render::DrawSettingsButton()) {
+    _open = true;
+    clicked = true;
+  }
+  return clicked;
+}
+
+}  // namespace fb::app

@@ -1,0 +1,188 @@
+#include "app/SimResults.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+namespace fb::app {
+
+using nlohmann::json;
+
+int MatchStats::Count(MatchEvent::Kind k) const {
+  int n = 0;
+  for (const MatchEvent& e : events) n += e.kind == k;
+  return n;
+}
+
+namespace {
+
+const char* OutcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::PlayerWon: return "win";
+    case Outcome::PlayerLost: return "loss";
+    case Outcome::Unfinished: break;
+  }
+  return "unfinished";
+}
+
+bool OutcomeFromName(const std::string& s, Outcome& o) {
+  for (Outcome c : {Outcome::PlayerWon, Outcome::PlayerLost, Outcome::Unfinished})
+    if (s == OutcomeName(c)) return o = c, true;
+  return false;
+}
+
+bool KindFromName(const std::string& s, MatchEvent::Kind& k) {
+  using K = MatchEvent::Kind;
+  for (K c : {K::Repair, K::Catch, K::Escape, K::Stuck})
+    if (s == KindName(c)) return k = c, true;
+  return false;
+}
+
+}  // namespace
+
+std::string EncodeStats(const MatchStats& s) {
+  json events = json::array();
+  for (const MatchEvent& e : s.events)
+    events.push_back({{"kind", KindName(e.kind)},
+                      {"time", e.time},
+                      {"x", e.position.x},
+                      {"y", e.position.y},
+                      {"z", e.position.z},
+                      {"who", e.who}});
+  json j = {{"seed", s.seed},
+            {"side", s.side},
+            {"difficulty", s.difficulty},
+            {"outcome", OutcomeName(s.result.outcome)},
+            {"maniacScore", s.result.maniacScore},
+            {"kidsScore", s.result.kidsScore},
+            {"reward", s.result.reward},
+            {"matchTime", s.result.matchTime},
+            {"playerEscaped", s.playerEscaped},
+            {"repairs", s.Count(MatchEvent::Kind::Repair)},
+            {"catches", s.Count(MatchEvent::Kind::Catch)},
+            {"escapes", s.Count(MatchEvent::Kind::Escape)},
+            {"stucks", s.stuck},
+            {"events", events}};
+  if (!s.error.empty()) j["error"] = s.error;
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool DecodeStats(const std::string& line, MatchStats& s) {
+  json j = json::parse(line, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  try {
+    s.seed = j.at("seed").get<int>();
+    s.side = j.at("side").get<std::string>();
+    s.difficulty = j.at("difficulty").get<std::string>();
+    if (!OutcomeFromName(j.at("outcome").get<std::string>(), s.result.outcome)) return false;
+    s.result.maniacScore = j.at("maniacScore").get<int>();
+    s.result.kidsScore = j.at("kidsScore").get<int>();
+    s.result.reward = j.at("reward").get<int>();
+    s.result.matchTime = j.at("matchTime").get<float>();
+    s.playerEscaped = j.at("playerEscaped").get<bool>();
+    s.stuck = j.at("stucks").get<int>();
+    s.error = j.value("error", std::string());
+    s.events.clear();
+    for (const json& e : j.at("events")) {
+      MatchEvent m;
+      if (!KindFromName(e.at("kind").get<std::string>(), m.kind)) return false;
+      m.time = e.at("time").get<float>();
+      m.position = {e.at("x").get<float>(), e.at("y").get<float>(), e.at("z").get<float>()};
+      m.who = e.at("who").get<std::string>();
+      s.events.push_back(m);
+    }
+  } catch (const json::exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
+  std::string block = "# seed " + std::to_string(seed) + "\n";
+  for (const LogLine& l : lines) block += FileSink::Format(l);
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t w = write(fd, block.data() + done, block.size() - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  close(fd);
+  return done == block.size();
+}
+
+Interval WinInterval(int wins, int n) {
+  if (n <= 0) return {0, 1};
+  const double z = 1.959963984540054;
+  const double p = static_cast<double>(wins) / n, z2n = z * z / n;
+  const double centre = (p + z2n / 2) / (1 + z2n);
+  const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
+  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+SimProgress::SimProgress(size_t total)
+    : _total(total), _bar(isatty(STDERR_FILENO) != 0), _start(std::chrono::steady_clock::now()) {}
+
+void SimProgress::Done(const MatchStats& s) {
+  ++_done;
+  if (!_bar) {
+    const MatchResult& r = s.result;
+    const int stuck = s.stuck;
+    std::printf("[%zu/%zu] seed %d: %s in %.1f s, %d repairs, %d catches, %d escapes%s%s\n", _done, _total, s.seed,
+                r.over() ? OutcomeWord(r.outcome) : "no result", r.matchTime, s.Count(MatchEvent::Kind::Repair),
+                s.Count(MatchEvent::Kind::Catch), s.Count(MatchEvent::Kind::Escape),
+                s.playerEscaped ? ", the player escaped" : "", stuck ? (", " + std::to_string(stuck) + " stuck").c_str() : "");
+    std::fflush(stdout);
+    return;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+  const double rate = seconds > 0 ? _done / seconds : 0;
+  const long left = rate > 0 ? std::lround(static_cast<double>(_total - _done) / rate) : 0;
+  constexpr int kWidth = 30;
+  const int filled = static_cast<int>(kWidth * _done / (_total ? _total : 1));
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(kWidth, '.');
+  std::fprintf(stderr, "\r[%s] %zu/%zu matches  %.1f/s  %ld:%02ld left ", bar.c_str(), _done, _total, rate, left / 60,
+               left % 60);
+  std::fflush(stderr);
+  _open = true;
+}
+
+void SimProgress::Finish() {
+  if (!_open) return;
+  std::fputc('\n', stderr);
+  _open = false;
+}
+
+void PrintSummary(const Options& o, const std::vector<MatchStats>& all) {
+  int over = 0, escaped = 0, wins = 0, stuck = 0;
+  double catches = 0, repairs = 0, escapes = 0, time = 0;
+  for (const MatchStats& s : all) {
+    over += s.result.over();
+    escaped += s.playerEscaped;
+    wins += s.result.outcome == Outcome::PlayerWon;
+    stuck += s.stuck;
+    catches += s.Count(MatchEvent::Kind::Catch);
+    repairs += s.Count(MatchEvent::Kind::Repair);
+    escapes += s.Count(MatchEvent::Kind::Escape);
+    time += s.result.matchTime;
+  }
+  const int n = static_cast<int>(all.size());
+  const double m = n ? n : 1.0;
+  const Interval ci = WinInterval(wins, n);
+  std::printf("\n%d matches as the %s (seeds %d..%d)\n", n, o.side.c_str(), o.seed, o.seed + o.matches - 1);
+  std::printf("  finished            %d\n", over);
+  std::printf("  player wins         %d (%.1f %%, 95 %% interval %.1f-%.1f %%)\n", wins, 100.0 * wins / m,
+              100.0 * ci.low, 100.0 * ci.high);
+  if (o.side == "kid") std::printf("  player escaped      %d (%.0f %%)\n", escaped, 100.0 * escaped / m);
+  std::printf("  per match: %.1f repairs, %.1f catches, %.1f escapes, %.1f s\n", repairs / m, catches / m,
+              escapes / m, time / m);
+  std::printf("  \"Stuck\" lines       %d\n", stuck);
+}
+
+}  // namespace fb::app

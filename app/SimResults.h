@@ -1,0 +1,61 @@
+#pragma once
+// What the batch simulator keeps of each match, how a job hands it to the parent process, the
+// progress display and the summary.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/MatchDriver.h"
+#include "app/MatchRecord.h"
+#include "app/Options.h"
+#include "engine/log/Log.h"
+
+namespace fb::app {
+
+struct MatchStats {
+  int seed = 0;
+  std::string side;      // "kid" or "maniac": the player's side
+  std::string difficulty;  // "easy", "normal" or "hard"
+  std::string error;     // why the match could not be played; empty when it was
+  MatchResult result;
+  bool playerEscaped = false;
+  int stuck = 0;         // "Stuck" lines of the match
+  std::vector<MatchEvent> events;
+
+  int Count(MatchEvent::Kind k) const;
+};
+
+// One line of JSON (no newline) and back; DecodeStats is false on anything it cannot read.
+std::string EncodeStats(const MatchStats& s);
+bool DecodeStats(const std::string& line, MatchStats& s);
+
+// Appends one match's log to `path` as a block headed by its seed, in one write; false when the
+// file cannot be written.
+bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines);
+
+// The 95 % (Wilson score) interval of a rate of `wins` in `n` trials, as fractions.
+struct Interval {
+  double low = 0, high = 0;
+};
+Interval WinInterval(int wins, int n);
+
+// On a terminal standard error: one bar that redraws itself (matches done, rate, time left).
+// Otherwise: one line per match on standard output.
+class SimProgress {
+ public:
+  explicit SimProgress(size_t total);
+  void Done(const MatchStats& s);
+  // Ends the bar's line; safe to call more than once.
+  void Finish();
+
+ private:
+  size_t _total, _done = 0;
+  bool _bar;
+  bool _open = false;
+  std::chrono::steady_clock::time_point _start;
+};
+
+void PrintSummary(const Options& o, const std::vector<MatchStats>& all);
+
+}  // namespace fb::app

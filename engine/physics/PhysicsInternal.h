@@ -1,0 +1,173 @@
+#pragma once
+// What the two halves of PhysicsWorld share: the Bullet objects of the world and of every game
+// object in it. PhysicsBodies.cpp turns components into Bullet objects (and back out);
+// PhysicsWorld.cpp steps the world, keeps transforms and Bullet in step, and answers ray tests.
+// Only those two files include this header.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+
+namespace fb {
+
+namespace physics_detail {
+
+inline btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion Bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline glm::quat Glm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+inline bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+inline btTransform Pose(const glm::vec3& p, const glm::quat& q) { return btTransform(Bt(glm::normalize(q)), Bt(p)); }
+
+inline bool SamePose(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
+}
+
+inline int Group(int layer) { return static_cast<int>(1u << layer); }
+inline int LayerOf(const GameObject* go) { return std::clamp(go->layer(), 0, 31); }
+
+// What a stand-alone collider's pose was computed from: every transform from its object up to
+// the root, with its version (bumped on every write), and the collider's centre. While they
+// all match, the pose cannot have changed, and a map's worth of static colliders costs a walk
+// up a short chain per step instead of a pose computed from matrices.
+struct PoseKey {
+  static constexpr int kMaxDepth = 6;
+  const Transform* node[kMaxDepth] = {};
+  uint64_t version[kMaxDepth] = {};
+  int depth = -1;  // -1: nothing stored (or too deep to store), so never a match
+  glm::vec3 center{0.0f};
+
+  bool Matches(const Collider& c) const {
+    int i = 0;
+    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i)
+      if (i >= depth || node[i] != n || version[i] != n->version()) return false;
+    return i == depth && c.center == center;
+  }
+  void Store(const Collider& c) {
+    center = c.center;
+    int i = 0;
+    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i) {
+      if (i == kMaxDepth) {
+        depth = -1;
+        return;
+      }
+      node[i] = n;
+      version[i] = n->version();
+    }
+    depth = i;
+  }
+};
+
+// One collider's shape. A collider of a body (on the body's object, or below it on objects
+// without a body of their own) lives inside the body's compound; any other (static colliders,
+// and triggers, which must never push) gets a Bullet object of its own that follows the
+// collider's transform.
+struct Part {
+  Collider* collider = nullptr;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;
+  int child = -1;        // index in the body's compound
+  bool below = false;    // on an object below the body's: its place in the body can change
+  PoseKey key;           // stand-alone colliders: what their Bullet object's pose came from
+};
+
+// Everything physical about one game object.
+struct Entry {
+  GameObject* go = nullptr;
+  RigidBody* rb = nullptr;           // running body component, if any
+  std::vector<Collider*> colliders;  // running colliders, in the order they woke
+  std::vector<Part> parts;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  bool bodyInWorld = false;
+  int layer = 0;
+  // The transform as we last wrote or read it: its version, and its world pose (which a parent
+  // can change without touching the transform itself).
+  uint64_t version = 0;
+  glm::vec3 position{0.0f};
+  glm::quat rotation{1, 0, 0, 0};
+  // Body settings as last applied, to notice changes made at run time.
+  float mass = 0, drag = 0, friction = 0;
+  bool useGravity = true, freeze = false, kinematic = false;
+};
+
+// The layer matrix, and no pairs at all between two static objects: a map's hundreds of
+// colliders standing on one floor would otherwise be re-tested against it at every step.
+struct LayerPairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+      return false;
+    auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+    auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+    return !(oa->isStaticObject() && ob->isStaticObject());
+  }
+};
+
+}  // namespace physics_detail
+
+struct PhysicsWorld::Impl {
+  using Entry = physics_detail::Entry;
+  physics_detail::LayerPairFilter pairFilter;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  // Scene order of first appearance, so that stepping and re-adding are deterministic.
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::unordered_map<const GameObject*, Entry*> byObject;
+
+  Entry& Get(GameObject* go) {
+    if (auto it = byObject.find(go); it != byObject.end()) return *it->second;
+    auto e = std::make_unique<Entry>();
+    e->go = go;
+    Entry* raw = e.get();
+    entries.push_back(std::move(e));
+    byObject[go] = raw;
+    return *raw;
+  }
+
+  Entry* Find(const GameObject* go) const {
+    auto it = byObject.find(go);
+    return it == byObject.end() ? nullptr : it->second;
+  }
+
+  void Erase(Entry& e) {
+    byObject.erase(e.go);
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](auto& p) { return p.get() == &e; }),
+                  entries.end());
+  }
+};
+
+namespace physics_detail {
+
+// Body settings as the component now has them differ from what was applied.
+bool SettingsChanged(const Entry& e);
+// Records the transform as just written to or read from the body.
+void Synced(Entry& e, const Transform& tr);
+bool MovedByHand(const Entry& e, const Transform& tr);
+// A collider's world pose: its transform with the centre applied.
+btTransform ColliderPose(const Collider& c);
+// Where a collider below the body's object sits in the body's frame.
+btTransform LocalPose(const btRigidBody& body, const Collider& c);
+// Takes the object's Bullet objects out, rebuilds them from its running components and puts
+// them back; drops the entry when nothing physical is left on the object.
+void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const unsigned* collides);
+
+}  // namespace physics_detail
+
+}  // namespace fb

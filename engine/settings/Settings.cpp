@@ -1,0 +1,147 @@
+#include "engine/settings/Settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace fb {
+
+using nlohmann::json;
+
+bool Settings::HintSeen(const std::string& id) const {
+  return std::find(hintsSeen.begin(), hintsSeen.end(), id) != hintsSeen.end();
+}
+
+bool Settings::MarkHintSeen(const std::string& id) {
+  if (HintSeen(id)) return false;
+  hintsSeen.push_back(id);
+  return true;
+}
+
+std::string SettingsToJson(const Settings& s) {
+  json j = {{"masterVolume", s.masterVolume},
+            {"effectsVolume", s.effectsVolume},
+            {"muted", s.muted},
+            {"uiScale", s.uiScale},
+            {"colourBlindPalette", s.colourBlindPalette},
+            {"antiAliasing", s.antiAliasing},
+            {"lightShafts", s.lightShafts},
+            {"showFrameTime", s.showFrameTime},
+            {"hintsSeen", s.hintsSeen}};
+  return j.dump(2) + "\n";
+}
+
+namespace {
+
+bool ReadFloat(const json& root, const char* key, float lo, float hi, float& out, std::string& error) {
+  auto it = root.find(key);
+  if (it == root.end()) return true;
+  if (!it->is_number()) return error = std::string(key) + ": expected a number", false;
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v < lo || v > hi) {
+    std::ostringstream s;
+    s << key << ": must be from " << lo << " to " << hi;
+    error = s.str();
+    return false;
+  }
+  out = static_cast<float>(v);
+  return true;
+}
+
+bool ReadBool(const json& root, const char* key, bool& out, std::string& error) {
+  auto it = root.find(key);
+  if (it == root.end()) return true;
+  if (!it->is_boolean()) return error = std::string(key) + ": expected true or false", false;
+  out = it->get<bool>();
+  return true;
+}
+
+}  // namespace
+
+bool SettingsFromJson(const std::string& text, Settings& out, std::string& error) {
+  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) return error = "not valid JSON", false;
+  if (!root.is_object()) return error = "expected an object", false;
+  Settings s;
+  if (!ReadFloat(root, "masterVolume", 0, 1, s.masterVolume, error) ||
+      !ReadFloat(root, "effectsVolume", 0, 1, s.effectsVolume, error) || !ReadBool(root, "muted", s.muted, error) ||
+      !ReadFloat(root, "uiScale", Settings::kMinUiScale, Settings::kMaxUiScale, s.uiScale, error) ||
+      !ReadBool(root, "colourBlindPalette", s.colourBlindPalette, error) ||
+      !ReadBool(root, "antiAliasing", s.antiAliasing, error) || !ReadBool(root, "lightShafts", s.lightShafts, error) ||
+      !ReadBool(root, "showFrameTime", s.showFrameTime, error))
+    return false;
+  if (auto it = root.find("hintsSeen"); it != root.end()) {
+    if (!it->is_array()) return error = "hintsSeen: expected a list of hint names", false;
+    if (it->size() > Settings::kMaxHints)
+      return error = "hintsSeen: more than " + std::to_string(Settings::kMaxHints) + " entries", false;
+    for (size_t i = 0; i < it->size(); ++i) {
+      const json& h = (*it)[i];
+      if (!h.is_string() || h.get_ref<const std::string&>().empty() || h.get_ref<const std::string&>().size() > 64)
+        return error = "hintsSeen[" + std::to_string(i) + "]: expected a hint name", false;
+      s.MarkHintSeen(h.get<std::string>());
+    }
+  }
+  out = s;
+  return true;
+}
+
+SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& message) {
+  out = Settings{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    // A folder or an unreadable file in its place is damage; no file at all is a first start.
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    if (!probe && errno == ENOENT) return SettingsLoad::Missing;
+    if (probe) std::fclose(probe);
+    message = "settings: " + path + ": cannot be read; using the defaults";
+    return SettingsLoad::Damaged;
+  }
+  // A settings file is a few hundred bytes; anything huge is not ours.
+  constexpr std::streamsize kMaxBytes = 64 * 1024;
+  std::string text(kMaxBytes + 1, '\0');
+  in.read(text.data(), kMaxBytes + 1);
+  const bool readError = in.bad();
+  text.resize(static_cast<size_t>(in.gcount()));
+  in.close();
+  std::string reason;
+  if (readError) {
+    reason = "cannot be read";
+  } else if (text.size() > static_cast<size_t>(kMaxBytes)) {
+    reason = "larger than 64 KiB";
+  } else if (SettingsFromJson(text, out, reason)) {
+    return SettingsLoad::Loaded;
+  }
+  out = Settings{};
+  message = "settings: " + path + ": " + reason + "; using the defaults";
+  const std::string aside = path + ".bad";
+  if (std::rename(path.c_str(), aside.c_str()) == 0) message += " (the old file is " + aside + ")";
+  std::string saveError;
+  if (!SaveSettings(path, out, saveError)) message += "; " + saveError;
+  return SettingsLoad::Damaged;
+}
+
+bool SaveSettings(const std::string& path, const Settings& s, std::string& error) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (!f) return error = "cannot write the settings file " + tmp, false;
+    f << SettingsToJson(s);
+    f.close();
+    if (!f) {
+      std::remove(tmp.c_str());
+      return error = "cannot write the settings file " + tmp, false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return error = "cannot replace the settings file " + path, false;
+  }
+  return true;
+}
+
+}  // namespace fb

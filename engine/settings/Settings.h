@@ -1,0 +1,60 @@
+#pragma once
+// Settings: the player's choices that outlive a match (sound, picture, which hints were seen),
+// kept as one small JSON file in the per-user data folder.
+//
+//   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
+//    "colourBlindPalette": false, "antiAliasing": true, "lightShafts": true,
+//    "showFrameTime": false, "hintsSeen": ["run"]}
+//
+// Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
+// A value of the wrong type or outside its range makes the whole file damaged.
+#include <string>
+#include <vector>
+
+namespace fb {
+
+struct Settings {
+  float masterVolume = 0.8f;   // [Limit: 0..1]
+  float effectsVolume = 1.0f;  // [Limit: 0..1] of the master volume
+  bool muted = false;
+  float uiScale = 1.0f;        // [Limit: kMinUiScale..kMaxUiScale] text and panels
+  bool colourBlindPalette = false;
+  bool antiAliasing = true;
+  bool lightShafts = true;
+  bool showFrameTime = false;
+  std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown
+
+  static constexpr float kMinUiScale = 0.75f;
+  static constexpr float kMaxUiScale = 2.0f;
+  static constexpr size_t kMaxHints = 64;  // more than the game has: a longer list is damage
+
+  bool HintSeen(const std::string& id) const;
+  // Adds `id` once; false when it was already there.
+  bool MarkHintSeen(const std::string& id);
+  // The volume effects play at: 0 when muted.
+  float EffectiveEffectsVolume() const { return muted ? 0.0f : masterVolume * effectsVolume; }
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Text form (pretty-printed JSON, every key written).
+std::string SettingsToJson(const Settings& s);
+// Parses `text` into `out`; false with a reason naming the key ("uiScale: must be from 0.75 to
+// 2") and `out` untouched when the text is damaged.
+bool SettingsFromJson(const std::string& text, Settings& out, std::string& error);
+
+enum class SettingsLoad {
+  Loaded,   // read from the file
+  Missing,  // no file yet: defaults, nothing to report
+  Damaged,  // unreadable or malformed: defaults, `message` says what and where the old file went
+};
+
+// Reads the settings file at `path` into `out` (defaults unless Loaded). A damaged file is moved
+// aside to `path + ".bad"` (so the player's file is not lost) and the defaults are written in its
+// place, so the fault is reported once, not at every start.
+SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& message);
+// Writes through a temporary file and a rename, so a crash mid-write never leaves half a file.
+// False with a reason.
+bool SaveSettings(const std::string& path, const Settings& s, std::string& error);
+
+}  // namespace fb
