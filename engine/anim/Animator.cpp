@@ -128,7 +128,10 @@ void Animator::Advance(float dt) {
       if (_state != State::Open) Enter(State::Open);
     }
     _stateTime += dt;
-    if (_state == State::Open) _openAmount = std::min(1.0f, _openAmount + dt / kOpenSeconds);
+    if (_state == State::Open && _openAmount < 1.0f) {
+      _openAmount = std::min(1.0f, _openAmount + dt / kOpenSeconds);
+      if (_openAmount >= 1.0f) onOpened.Invoke();
+    }
     return;
   }
 

@@ -9,7 +9,9 @@
 //   Character  layers "Base" (0) and "Hit" (1). Bool "Run" switches Idle <-> Run; trigger "Death"
 //              falls (and stays down); trigger "Idle" stands up again from anything; trigger "Hit"
 //              plays one strike on the "Hit" layer (seen in proportion to that layer's weight).
-//   Gate       layer "Base". Trigger "Open" swings the gate open; it stays open.
+//   Gate       layer "Base". Trigger "Open" swings the gate open; it stays open. `onOpened` runs
+//              once, in the LateUpdate in which the swing completes (the scene takes the gate's
+//              solid part out of the way there).
 //   None       keeps parameters only.
 // The machine advances in LateUpdate (after game code and sequences of the frame have set their
 // parameters), by the frame time times `speed`. Triggers a model understands are consumed when
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/event/SceneEvent.h"
 
 namespace fb {
 
@@ -26,6 +29,8 @@ class Animator : public Behaviour {
  public:
   enum class Model { Character, Gate, None };
   Model model = Model::Character;
+  // Gate: raised when the opening swing completes.
+  SceneEvent<> onOpened;
 
   enum class State { Idle, Run, Death, Closed, Open };
 

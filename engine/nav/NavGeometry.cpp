@@ -7,13 +7,18 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
 #include "engine/nav/NavMeshIgnore.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 
 namespace fb {
+
+static_assert(kNavFirstDoorArea + NavMeshSystem::kMaxObstacles < kNavWalkableArea);
+static_assert(NavMeshSystem::kMaxObstacles < 16, "a door's filter bit must fit 16 bits beside the walkable one");
 
 namespace {
 
@@ -57,9 +62,14 @@ std::vector<float> HullXZ(const std::vector<glm::vec3>& pts) {
   return out;
 }
 
-// Adds a convex solid given by its world points and faces (triangles, any winding).
+// What a collider is to the mesh.
+enum class Part { Ground, Obstacle, Door };
+
+// Adds a convex solid given by its world points and faces (triangles, any winding). A door is
+// only marked on the mesh, never rasterized: its faces would take the ground under it away.
 void AddSolid(NavGeometry& g, const std::vector<glm::vec3>& pts, const std::vector<std::array<int, 3>>& faces,
-              bool ground) {
+              Part part, int door) {
+  const bool ground = part == Part::Ground;
   glm::vec3 centroid(0.0f), lo(pts[0]), hi(pts[0]);
   for (auto& p : pts) {
     centroid += p;
@@ -70,6 +80,10 @@ void AddSolid(NavGeometry& g, const std::vector<glm::vec3>& pts, const std::vect
   // Degenerate (zero-sized or zero-scaled) shapes add nothing.
   if (!(hi.x - lo.x > 1e-6f) || !(hi.z - lo.z > 1e-6f) || !std::isfinite(hi.x + hi.y + hi.z + lo.x + lo.y + lo.z))
     return;
+  if (part == Part::Door) {
+    g.doors.push_back({HullXZ(pts), lo.y, hi.y, door});
+    return;
+  }
   int base = static_cast<int>(g.verts.size() / 3);
   for (auto& p : pts) g.verts.insert(g.verts.end(), {p.x, p.y, p.z});
   for (auto f : faces) {
@@ -98,19 +112,20 @@ const std::vector<std::array<int, 3>>& BoxFaces() {
   return f;
 }
 
-void AddBox(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size, bool ground) {
+void AddBox(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size, Part part,
+            int door) {
   std::vector<glm::vec3> pts;
   glm::vec3 h = glm::abs(size) * 0.5f;
   for (int i = 0; i < 8; ++i) {
     glm::vec3 c = center + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
     pts.emplace_back(m * glm::vec4(c, 1.0f));
   }
-  AddSolid(g, pts, BoxFaces(), ground);
+  AddSolid(g, pts, BoxFaces(), part, door);
 }
 
 // An upright prism round a circle of `radius` (circumscribed), from y0 to y1 in local units.
 void AddPrism(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, float radius, float y0, float y1,
-              bool ground) {
+              Part part, int door) {
   constexpr int kSides = 12;
   const float r = std::abs(radius) / std::cos(glm::pi<float>() / kSides);
   std::vector<glm::vec3> pts;
@@ -129,7 +144,14 @@ void AddPrism(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, float
       faces.push_back({1, t0, t1});
     }
   }
-  AddSolid(g, pts, faces, ground);
+  AddSolid(g, pts, faces, part, door);
+}
+
+// The NavMeshObstacle on the object or nearest above it.
+NavMeshObstacle* DoorOf(GameObject& go) {
+  for (Transform* t = &go.transform(); t; t = t->parent())
+    if (auto* o = t->gameObject()->GetComponent<NavMeshObstacle>()) return o;
+  return nullptr;
 }
 
 }  // namespace
@@ -139,24 +161,55 @@ NavGeometry GatherNavGeometry(const Scene& scene) {
   scene.ForEachObject([&](GameObject& go) {
     if (!ActiveAtLoad(go) || Excluded(go)) return;
     auto* surface = go.GetComponent<NavMeshSurface>();
-    bool ground = surface && surface->enabled();
+    Part part = surface && surface->enabled() ? Part::Ground : Part::Obstacle;
+    int door = -1;
+    if (NavMeshObstacle* owner = part == Part::Obstacle ? DoorOf(go) : nullptr) {
+      auto it = std::find(g.doorOwners.begin(), g.doorOwners.end(), owner);
+      if (it != g.doorOwners.end()) {
+        door = static_cast<int>(it - g.doorOwners.begin());
+      } else if (g.doorOwners.size() < static_cast<size_t>(NavMeshSystem::kMaxObstacles)) {
+        door = static_cast<int>(g.doorOwners.size());
+        g.doorOwners.push_back(owner);
+      } else if (owner->_slot != -2) {
+        owner->_slot = -2;  // warned
+        Log::Warning("NavMesh: more than " + std::to_string(NavMeshSystem::kMaxObstacles) +
+                     " obstacles that open; " + ToText(static_cast<const Object*>(owner->gameObject())) +
+                     " blocks for good");
+      }
+      if (door >= 0) part = Part::Door;
+    }
     glm::mat4 m = go.transform().localToWorldMatrix();
     for (Behaviour* c : go.components()) {
       if (!c->enabled()) continue;
       if (c->type()->IsA(&TypeOf<BoxCollider>())) {
         auto* b = static_cast<BoxCollider*>(c);
-        if (!b->isTrigger) AddBox(g, m, b->center, b->size, ground);
+        if (!b->isTrigger) AddBox(g, m, b->center, b->size, part, door);
       } else if (c->type()->IsA(&TypeOf<CapsuleCollider>())) {
         auto* cap = static_cast<CapsuleCollider*>(c);
         float half = std::max(cap->height, 2.0f * cap->radius) * 0.5f;
-        if (!cap->isTrigger) AddPrism(g, m, cap->center, cap->radius, -half, half, ground);
+        if (!cap->isTrigger) AddPrism(g, m, cap->center, cap->radius, -half, half, part, door);
       } else if (c->type()->IsA(&TypeOf<SphereCollider>())) {
         auto* s = static_cast<SphereCollider*>(c);
-        if (!s->isTrigger) AddPrism(g, m, s->center, s->radius, -s->radius, s->radius, ground);
+        if (!s->isTrigger) AddPrism(g, m, s->center, s->radius, -s->radius, s->radius, part, door);
       }
     }
   });
   return g;
+}
+
+std::vector<float> WidenedHull(const std::vector<float>& hull, float r) {
+  std::vector<glm::vec3> pts;
+  for (size_t i = 0; i + 2 < hull.size(); i += 3)
+    for (float dx : {-r, r})
+      for (float dz : {-r, r}) pts.emplace_back(hull[i] + dx, 0.0f, hull[i + 2] + dz);
+  return HullXZ(pts);
+}
+
+unsigned short NavPolyFlags(int area, int doors) {
+  if (area == kNavWalkableArea) return kNavWalkFlag;
+  if (area >= kNavFirstDoorArea && area < kNavFirstDoorArea + doors)
+    return static_cast<unsigned short>(kNavWalkFlag | NavDoorFlag(area - kNavFirstDoorArea));
+  return 0;
 }
 
 std::vector<int> NavGeometry::GroundTriangles() const {

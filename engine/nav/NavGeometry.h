@@ -18,10 +18,17 @@ constexpr unsigned char kNavNullArea = 0;
 constexpr unsigned char kNavWalkableArea = 63;
 // The flag every walkable polygon carries; queries include only it.
 constexpr unsigned short kNavWalkFlag = 1;
+// Door n's polygons have area kNavFirstDoorArea + n and carry the filter bit NavDoorFlag(n)
+// besides kNavWalkFlag; the query filter excludes the bits of the closed doors.
+constexpr unsigned char kNavFirstDoorArea = 1;
+inline unsigned short NavDoorFlag(int slot) { return static_cast<unsigned short>(2u << slot); }
+
+class NavMeshObstacle;
 
 struct NavObstacle {
   std::vector<float> hull;  // footprint, (x, 0, z) per point
   float ymin, ymax;
+  int door = -1;  // the door's slot, for the footprints of doors
 };
 
 struct NavGeometry {
@@ -30,6 +37,8 @@ struct NavGeometry {
   std::vector<unsigned char> areas;  // per triangle; obstacles stay kNavNullArea
   std::vector<int> groundTris;       // the triangles (indices into tris / 3) that are ground
   std::vector<NavObstacle> obstacles;
+  std::vector<NavObstacle> doors;              // marked on the mesh, never rasterized
+  std::vector<NavMeshObstacle*> doorOwners;    // by slot
   bool haveGround = false;
   // Extent of the walkable ground faces (valid when haveWalkable).
   bool haveWalkable = false;
@@ -44,6 +53,12 @@ struct NavGeometry {
 
 NavGeometry GatherNavGeometry(const Scene& scene);
 
+// The footprint widened by `r` on every side (the hull of its corners moved by r along x and z).
+std::vector<float> WidenedHull(const std::vector<float>& hull, float r);
+// The filter bits of each polygon from its area: kNavWalkFlag for walkable ground, that and the
+// door's bit for one of `doors` doors, none otherwise.
+unsigned short NavPolyFlags(int area, int doors);
+
 // The build settings in Recast's terms (its rcConfig fields), from the scene's settings and the
 // walkable extent. width and height (the grid size) are the backend's to fill in.
 struct NavBuildConfig {
@@ -56,7 +71,7 @@ struct NavBuildConfig {
   int width = 0, height = 0;
 };
 
-// Polygons Detour allows per polygon; both backends are built with the default.
+// Corners Detour allows a polygon; both backends are built with the default.
 constexpr int kNavVertsPerPoly = 6;
 
 NavBuildConfig MakeNavBuildConfig(const NavMeshSettings& settings, const NavGeometry& geometry);

@@ -30,7 +30,9 @@ class NavMeshBackend {
   static void GridSize(NavBuildConfig& cfg);
 
   enum class BuildResult { kBuilt, kNoArea, kFailed };
-  // Runs Recast on the geometry and loads the result into Detour. kNoArea: nothing walkable is
+  // Runs Recast on the geometry and loads the result into Detour: obstacles carved, each door's
+  // footprint (widened by the agent radius) marked as the door's area, every polygon given its
+  // filter bits (NavPolyFlags). kNoArea: nothing walkable is
   // left once obstacles and the agent's radius are taken off. kFailed: `failedStep` says which
   // step ("rasterize the scene", ...).
   static std::unique_ptr<NavMeshBackend> Build(const NavGeometry& g, const NavBuildConfig& cfg,
@@ -45,6 +47,10 @@ class NavMeshBackend {
   // Bounds of the polygon mesh.
   glm::vec3 boundsMin() const;
   glm::vec3 boundsMax() const;
+  // Each polygon's filter bits, by polygon index.
+  std::vector<unsigned short> PolyFlags() const;
+  // The query filter leaves out polygons with any of these bits (the closed doors').
+  void SetExcludeFlags(unsigned short flags);
   // Each polygon's neighbours across its edges, in compressed rows: the neighbours of polygon i
   // are targets[offsets[i] .. offsets[i + 1]).
   void Links(std::vector<int>& offsets, std::vector<int>& targets) const;

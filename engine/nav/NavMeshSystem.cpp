@@ -5,7 +5,9 @@
 
 #include "engine/log/Log.h"
 #include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/serial/SettingsBlock.h"
+#include "engine/time/LibraryTime.h"
 
 namespace fb {
 
@@ -45,6 +47,9 @@ NavMeshSystem::NavMeshSystem() = default;
 NavMeshSystem::~NavMeshSystem() = default;
 
 void NavMeshSystem::Reset() {
+  _doors.clear();
+  _closedDoors = 0;
+  _polyFlags.clear();
   _backend.reset();
   _island.clear();
   _islandCount = 0;
@@ -84,6 +89,14 @@ bool NavMeshSystem::Build(const Scene& scene) {
   _boundsMin = backend->boundsMin() - tol;
   _boundsMax = backend->boundsMax() + tol;
   _backend = std::move(backend);
+  _polyFlags = _backend->PolyFlags();
+  const int doors = static_cast<int>(g.doorOwners.size());
+  _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
+  for (int i = 0; i < doors; ++i) {
+    g.doorOwners[static_cast<size_t>(i)]->_slot = i;
+    if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= NavDoorFlag(i);
+  }
+  _backend->SetExcludeFlags(_closedDoors);
   LabelIslands();
   return true;
 }
@@ -99,8 +112,10 @@ void NavMeshSystem::LabelIslands() {
   _island.assign(static_cast<size_t>(n), -1);
   _islandCount = 0;
   std::vector<int> stack;
+  // Polygons behind a closed door belong to no island (and the filter refuses them).
+  auto closed = [&](int i) { return (_polyFlags[static_cast<size_t>(i)] & _closedDoors) != 0; };
   for (int seed = 0; seed < n; ++seed) {
-    if (_island[static_cast<size_t>(seed)] >= 0) continue;
+    if (_island[static_cast<size_t>(seed)] >= 0 || closed(seed)) continue;
     const int id = _islandCount++;
     _island[static_cast<size_t>(seed)] = id;
     stack.assign(1, seed);
@@ -109,12 +124,31 @@ void NavMeshSystem::LabelIslands() {
       stack.pop_back();
       for (int k = offsets[poly]; k < offsets[poly + 1]; ++k) {
         const int next = targets[static_cast<size_t>(k)];
-        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0) continue;
+        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0 || closed(next)) continue;
         _island[static_cast<size_t>(next)] = id;
         stack.push_back(next);
       }
     }
   }
+}
+
+void NavMeshSystem::SetObstacleClosed(const NavMeshObstacle& obstacle, bool closed) {
+  const int slot = obstacle._slot;
+  if (!_backend || slot < 0 || static_cast<size_t>(slot) >= _doors.size() ||
+      _doors[static_cast<size_t>(slot)] != &obstacle)
+    return;
+  const unsigned short mask = closed ? static_cast<unsigned short>(_closedDoors | NavDoorFlag(slot))
+                                     : static_cast<unsigned short>(_closedDoors & ~NavDoorFlag(slot));
+  if (mask == _closedDoors) return;
+  _closedDoors = mask;
+  _backend->SetExcludeFlags(_closedDoors);
+  LabelIslands();
+}
+
+bool NavMeshSystem::ObstacleClosed(const NavMeshObstacle& obstacle) const {
+  const int slot = obstacle._slot;
+  return _backend && slot >= 0 && static_cast<size_t>(slot) < _doors.size() &&
+         _doors[static_cast<size_t>(slot)] == &obstacle && (_closedDoors & NavDoorFlag(slot)) != 0;
 }
 
 bool NavMeshSystem::Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const {
@@ -132,20 +166,21 @@ bool NavMeshSystem::Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh)
 }
 
 bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path) {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   path.corners.clear();
   if (!_backend) return false;
   NavPolyRef startRef = 0, endRef = 0;
   glm::vec3 startPos, endPos;
   if (!Snap(start, startRef, startPos) || !Snap(end, endRef, endPos)) return false;
   // An unreachable end is known without a search.
-  if (_island[static_cast<size_t>(_backend->PolyIndex(startRef))] !=
-      _island[static_cast<size_t>(_backend->PolyIndex(endRef))])
-    return false;
+  const int startIsland = _island[static_cast<size_t>(_backend->PolyIndex(startRef))];
+  if (startIsland < 0 || startIsland != _island[static_cast<size_t>(_backend->PolyIndex(endRef))]) return false;
   ++_searchCount;
   return _backend->Path(startRef, endRef, startPos, endPos, path.corners);
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_backend) return false;
   NavPolyRef ref = 0;
   glm::vec3 p;
@@ -155,6 +190,7 @@ bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) co
 }
 
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
+  LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_backend) return -1;
   NavPolyRef ref = 0;
   glm::vec3 p;

@@ -20,6 +20,9 @@
 //    CapsuleCollider (upright along local y) and a SphereCollider are taken as upright prisms
 //    round them. An obstacle carves its footprint from its lowest point (less agentClimb) to its
 //    highest, and the mesh keeps agentRadius away from it.
+//  - Doors: the colliders under a NavMeshObstacle (see there). Not solid to the mesh: their
+//    footprint, widened by agentRadius, becomes polygons that queries may use only while the
+//    door is open.
 //  - Left out: triggers, switched-off colliders, objects not active at load, objects with a
 //    RigidBody (characters: they never carve) or under one, and objects carrying an enabled
 //    NavMeshIgnore or under one. Templates and objects made later do not change the mesh.
@@ -41,6 +44,8 @@
 
 namespace fb {
 
+class NavMeshObstacle;
+
 struct NavMeshSettings {
   float cellSize = 0.2f;
   float cellHeight = 0.1f;
@@ -60,6 +65,8 @@ class NavMeshSystem : public SceneSystem {
   static constexpr int kMaxPathPolys = 4096;
   // The tallest column of cells the build allows (Recast keeps span heights in 13 bits).
   static constexpr int kMaxSpanCells = (1 << 13) - 2;
+  // Doors one mesh can open and close (one query-filter bit each).
+  static constexpr int kMaxObstacles = 15;
 
   NavMeshSystem();
   ~NavMeshSystem() override;
@@ -85,6 +92,12 @@ class NavMeshSystem : public SceneSystem {
   // The mesh point nearest to `point` within the tolerances; false when there is none.
   bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
 
+  // Closes or opens the door of `obstacle` to queries (and to the islands); nothing when this
+  // mesh has no door for it. NavMeshObstacle calls it when it is switched on or off.
+  void SetObstacleClosed(const NavMeshObstacle& obstacle, bool closed);
+  // Whether the door of `obstacle` is closed; false when this mesh has none for it.
+  bool ObstacleClosed(const NavMeshObstacle& obstacle) const;
+
   int polygonCount() const;
   int islandCount() const { return _islandCount; }
   // Island of the mesh point nearest to `point` (within the tolerances), -1 when off the mesh.
@@ -109,9 +122,14 @@ class NavMeshSystem : public SceneSystem {
   NavMeshSettings _settings;
   std::unique_ptr<NavMeshBackend> _backend;
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
-  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index
+  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1 behind a closed door
   int _islandCount = 0;
   uint64_t _searchCount = 0;
+  // The doors by slot, only compared (never followed), and the filter bits of the closed ones;
+  // each polygon's filter bits (its door's bit besides the walkable one).
+  std::vector<const NavMeshObstacle*> _doors;
+  unsigned short _closedDoors = 0;
+  std::vector<unsigned short> _polyFlags;
 };
 
 }  // namespace fb

@@ -4,6 +4,7 @@
 
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshIgnore.h"
+#include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/serial/Registry.h"
@@ -20,6 +21,7 @@ void RegisterNavTypes() {
       .Tooltip("Agent height, units");
   Register<NavMeshSurface>("NavMeshSurface");
   Register<NavMeshIgnore>("NavMeshIgnore");
+  Register<NavMeshObstacle>("NavMeshObstacle");
   RegisterSceneSystem("navmesh", []() -> std::unique_ptr<SceneSystem> { return std::make_unique<NavMeshSystem>(); });
 }
 

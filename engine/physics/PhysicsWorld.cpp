@@ -12,6 +12,7 @@
 #include "engine/math/Math.h"
 #include "engine/physics/PhysicsInternal.h"
 #include "engine/serial/SettingsBlock.h"
+#include "engine/time/LibraryTime.h"
 
 namespace fb {
 
@@ -203,7 +204,10 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
     }
     if (partsMoved) e.compound->recalculateLocalAabb();
   }
-  world.stepSimulation(dt, 1, dt);
+  {
+    LibraryTime::Scope timing(LibraryTime::bulletNs);
+    world.stepSimulation(dt, 1, dt);
+  }
   for (auto& ep : _impl->entries) {
     Entry& e = *ep;
     if (e.body && !e.kinematic) {
@@ -265,7 +269,10 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   const btVector3 from = Bt(origin), to = Bt(origin + dir * length);
   MaskedClosestRay cb(from, to, layerMask);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-  _impl->world.rayTest(from, to, cb);
+  {
+    LibraryTime::Scope timing(LibraryTime::bulletNs);
+    _impl->world.rayTest(from, to, cb);
+  }
   if (!cb.hasHit() || !cb.collider) return false;
   if (hit) {
     hit->point = Glm(cb.m_hitPointWorld);

@@ -18,7 +18,8 @@ void RegisterServiceTypes() {
   Register<Animator>("Animator")
       .Field("model", &Animator::model).EnumNames({"Character", "Gate", "None"})
       .Tooltip("Which procedural model the parameters drive")
-      .Field("speed", &Animator::_speed).Range(0, 10).Tooltip("Playback speed multiplier");
+      .Field("speed", &Animator::_speed).Range(0, 10).Tooltip("Playback speed multiplier")
+      .Field("onOpened", &Animator::onOpened).Tooltip("Gate: runs once when the opening swing completes");
 
   Register<ParticleSystem>("ParticleSystem")
       .Field("lifetime", &ParticleSystem::lifetime).Range(0, 60).Tooltip("Seconds a particle lives")

@@ -152,24 +152,27 @@ void AIKid::SelectTargetModule() {
   const glm::vec3 pos = ai::Position(*character);
   switch (task) {
     case Task::SearchGenerator: {
-      glm::vec3 r(0.0f);
+      glm::vec3 r(0.0f), best = pos;
       for (int draw = 0; draw < kDirectionDraws; ++draw) {
         float a = glm::radians(Random::Range(0.0f, 360.0f));
         r = glm::vec3(std::sin(a), 0.0f, std::cos(a));
         float angle = AngleBetween(r, prevSearchDir);
-        if (angle >= kMinTurn && angle <= kMaxTurn) break;
-      }
-      // March out along r while the mesh answers; the last point that answered is the goal.
-      glm::vec3 q = pos, best = pos;
-      int misses = 0;
-      for (int probe = 0; misses < kExploreMissLimit && probe < kExploreProbeLimit; ++probe) {
-        if (ai::Query(agent, q, *pathTester)) {
-          best = q;
-          misses = 0;
-        } else {
-          ++misses;
+        const bool last = draw == kDirectionDraws - 1;
+        if (!(angle >= kMinTurn && angle <= kMaxTurn) && !last) continue;
+        // March out along r while the mesh answers; the last point that answered is the goal.
+        glm::vec3 q = pos;
+        best = pos;
+        int misses = 0;
+        for (int probe = 0; misses < kExploreMissLimit && probe < kExploreProbeLimit; ++probe) {
+          if (ai::Query(agent, q, *pathTester)) {
+            best = q;
+            misses = 0;
+          } else {
+            ++misses;
+          }
+          q += r;
         }
-        q += r;
+        if (last || math::Distance(best, pos) > kShortMarch) break;
       }
       if (math::Distance(best, pos) > 1.0f) {
         prevSearchDir = -r;  // next time leave at an angle from the way back

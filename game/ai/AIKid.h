@@ -38,6 +38,11 @@ class AIKid : public Behaviour {
   // ... or after this many probes in all, so a mesh whose queries succeed far away cannot keep
   // the march going for ever.
   static constexpr int kExploreProbeLimit = 100;
+  // A march that ends this close (units) while further direction draws are left is not taken:
+  // the next draw that the reference admits is marched instead. Along a wall or in a corner,
+  // half of the directions admitted lead into the wall, and taking those sends a kid to and fro
+  // on the spot for many seconds.
+  static constexpr float kShortMarch = 3.0f;
   static constexpr float kAvoidSeconds = 5.0f;
 
   // ---- navigation state (the same fields, in the same order, as AIManiac) ----

@@ -80,19 +80,26 @@ ground = obj("ground", "Ground", (0, 0, 0), comps=[
 ])
 objects.append(ground)
 
-# Exits: gaps in the north and south walls, with a strip of ground outside each.
+# Exits: gaps in the north and south walls, each closed by a gate until its exit opens, with a
+# walled yard of ground outside: the gate is the only way in or out of the yard.
 EXITS = [  # (id, gap centre x, wall z, outward sign)
     ("exitN", -9.0, HALF, 1),
     ("exitS", 9.0, -HALF, -1),
 ]
 GAP = 2.4
+YARD_W = GAP + 1.2   # across the yard, wall centre to wall centre
+YARD_D = 4.0         # from the boundary wall out to the yard's end wall
 walls = []
 for (eid, gx, wz, sgn) in EXITS:
     walls.append(wall(f"{eid}_wl", -HALF, wz, gx - GAP / 2, wz, BRICK))
     walls.append(wall(f"{eid}_wr", gx + GAP / 2, wz, HALF, wz, BRICK))
-    objects.append(obj(f"{eid}_out", "ExitYard", (gx, 0, wz + sgn * 2.0), comps=[
-        mesh("Box", PATH, (GAP + 1.2, 0.2, 4.0), (0, -0.1, 0), shadows=False),
-        {"type": "BoxCollider", "size": [GAP + 1.2, 0.2, 4.0], "center": [0, -0.1, 0]},
+    far = wz + sgn * YARD_D
+    walls.append(wall(f"{eid}_yl", gx - YARD_W / 2, wz, gx - YARD_W / 2, far, BRICK))
+    walls.append(wall(f"{eid}_yr", gx + YARD_W / 2, wz, gx + YARD_W / 2, far, BRICK))
+    walls.append(wall(f"{eid}_ye", gx - YARD_W / 2, far, gx + YARD_W / 2, far, BRICK))
+    objects.append(obj(f"{eid}_out", "ExitYard", (gx, 0, wz + sgn * YARD_D / 2), comps=[
+        mesh("Box", PATH, (YARD_W, 0.2, YARD_D), (0, -0.1, 0), shadows=False),
+        {"type": "BoxCollider", "size": [YARD_W, 0.2, YARD_D], "center": [0, -0.1, 0]},
         {"type": "NavMeshSurface"},
     ]))
 walls.append(wall("wallW", -HALF, -HALF, -HALF, HALF, BRICK))
@@ -206,9 +213,15 @@ for (eid, gx, wz, sgn) in EXITS:
     exit_objs.append(obj(eid, "Exit", (gx, 0, inner), comps=[
         {"type": "Goal", "fillingRegion": f"@{eid}_ring/FillingRegion", "openTime": 5,
          "exitPoint": f"@{eid}_point", "maniacBlock": f"@{eid}_block"}], children=[
+        # The gate's solid part blocks every character and every path until the opening swing
+        # completes; then the gate takes it away.
         obj(f"{eid}_gate", "Gate", (0, 0, sgn * 0.6), comps=[
-            {"type": "Animator", "model": "Gate"},
-            mesh("Box", [0.35, 0.25, 0.15, 1], (GAP, 1.8, 0.15), (0, 0.9, 0))]),
+            {"type": "Animator", "model": "Gate",
+             "onOpened": [{"target": f"@{eid}_bar", "method": "GameObject.SetActive", "arg": False}]},
+            mesh("Box", [0.35, 0.25, 0.15, 1], (GAP, 1.8, 0.15), (0, 0.9, 0))], children=[
+            obj(f"{eid}_bar", "GateBar", comps=[
+                {"type": "BoxCollider", "size": [GAP, 2.0, 0.2], "center": [0, 1.0, 0]},
+                {"type": "NavMeshObstacle"}])]),
         obj(f"{eid}_point", "ExitPoint", (0, 0, sgn * 2.6)),
         obj(f"{eid}_block", "ManiacBlock", (0, 0, sgn * 0.6), active=False, layer="ManiacBlock", comps=[
             {"type": "BoxCollider", "size": [GAP, 2.0, 0.4], "center": [0, 1.0, 0]}]),

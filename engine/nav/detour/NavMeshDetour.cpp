@@ -89,6 +89,13 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   for (const NavObstacle& v : g.obstacles)
     rcMarkConvexPolyArea(&ctx, v.hull.data(), static_cast<int>(v.hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
                          RC_NULL_AREA, *chf);
+  // A door takes the ground under it and an agent's radius round it, so that closed it keeps
+  // agents as clear of itself as a wall does.
+  for (const NavObstacle& v : g.doors) {
+    const std::vector<float> hull = WidenedHull(v.hull, s.agentRadius);
+    rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
+                         static_cast<unsigned char>(kNavFirstDoorArea + v.door), *chf);
+  }
   if (c.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("erode");
   if (!rcBuildDistanceField(&ctx, *chf)) return fail("build the distance field");
   if (!rcBuildRegions(&ctx, *chf, 0, c.minRegionArea, c.mergeRegionArea)) return fail("build regions");
@@ -105,7 +112,8 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
     return nullptr;
   }
   if (pmesh->nverts >= 0xffff) return fail("fit the mesh into one tile");
-  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kNavWalkFlag : 0;
+  const int doors = static_cast<int>(g.doorOwners.size());
+  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = NavPolyFlags(pmesh->areas[i], doors);
 
   dtNavMeshCreateParams params;
   std::memset(&params, 0, sizeof params);
@@ -156,6 +164,15 @@ int NavMeshBackend::maxNodes() const { return _impl->maxNodes; }
 glm::vec3 NavMeshBackend::boundsMin() const { return _impl->bmin; }
 glm::vec3 NavMeshBackend::boundsMax() const { return _impl->bmax; }
 const dtNavMesh* NavMeshBackend::detourMesh() const { return _impl->mesh; }
+
+std::vector<unsigned short> NavMeshBackend::PolyFlags() const {
+  const dtMeshTile* tile = _impl->tile();
+  std::vector<unsigned short> flags(static_cast<size_t>(polygonCount()));
+  for (size_t i = 0; i < flags.size(); ++i) flags[i] = tile->polys[i].flags;
+  return flags;
+}
+
+void NavMeshBackend::SetExcludeFlags(unsigned short flags) { _impl->filter.setExcludeFlags(flags); }
 
 void NavMeshBackend::Links(std::vector<int>& offsets, std::vector<int>& targets) const {
   const dtMeshTile* tile = _impl->tile();

@@ -19,9 +19,12 @@ EM_JS(void, fb_nav_grid_size, (const float* bmin, const float* bmax, float cs, i
 });
 EM_JS(int, fb_nav_build, (const float* cfg, const float* verts, int nverts, const int* tris, const unsigned char* areas,
                           int ntris, const float* hulls, const int* hullSizes, const float* hmin, const float* hmax,
-                          int nobstacles), {
-  return Module['fuseboxNav'].build(cfg, verts, nverts, tris, areas, ntris, hulls, hullSizes, hmin, hmax, nobstacles);
+                          const unsigned char* volumeAreas, int nvolumes, int doors), {
+  return Module['fuseboxNav'].build(cfg, verts, nverts, tris, areas, ntris, hulls, hullSizes, hmin, hmax, volumeAreas,
+                                    nvolumes, doors);
 });
+EM_JS(void, fb_nav_poly_flags, (int mesh, unsigned short* out), { Module['fuseboxNav'].polyFlags(mesh, out); });
+EM_JS(void, fb_nav_set_exclude_flags, (int mesh, int flags), { Module['fuseboxNav'].setExcludeFlags(mesh, flags); });
 EM_JS(void, fb_nav_free, (int mesh), { Module['fuseboxNav'].free(mesh); });
 EM_JS(void, fb_nav_info, (int mesh, float* out), { Module['fuseboxNav'].info(mesh, out); });
 EM_JS(int, fb_nav_links, (int mesh, int* offsets, int* targets), {
@@ -111,19 +114,26 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
                          s.agentRadius,
                          s.agentClimb,
                          0.0f};
+  // The volumes marked after the build's compaction, as natively: the obstacles carve from their
+  // lowest point less the climb; then each door's footprint, widened by the agent's radius,
+  // becomes the door's area.
   std::vector<float> hulls, hmin, hmax;
   std::vector<int> hullSizes;
-  for (const NavObstacle& o : g.obstacles) {
-    hulls.insert(hulls.end(), o.hull.begin(), o.hull.end());
-    hullSizes.push_back(static_cast<int>(o.hull.size() / 3));
-    // An obstacle carves from its lowest point less the climb, as natively.
-    hmin.push_back(o.ymin - s.agentClimb);
-    hmax.push_back(o.ymax);
-  }
-  const int handle =
-      fb_nav_build(cfg, g.verts.data(), static_cast<int>(g.verts.size() / 3), g.tris.data(), g.areas.data(),
-                   static_cast<int>(g.areas.size()), hulls.data(), hullSizes.data(), hmin.data(), hmax.data(),
-                   static_cast<int>(g.obstacles.size()));
+  std::vector<unsigned char> volumeAreas;
+  auto add = [&](const std::vector<float>& hull, const NavObstacle& v, unsigned char area) {
+    hulls.insert(hulls.end(), hull.begin(), hull.end());
+    hullSizes.push_back(static_cast<int>(hull.size() / 3));
+    hmin.push_back(v.ymin - s.agentClimb);
+    hmax.push_back(v.ymax);
+    volumeAreas.push_back(area);
+  };
+  for (const NavObstacle& v : g.obstacles) add(v.hull, v, kNavNullArea);
+  for (const NavObstacle& v : g.doors)
+    add(WidenedHull(v.hull, s.agentRadius), v, static_cast<unsigned char>(kNavFirstDoorArea + v.door));
+  const int handle = fb_nav_build(cfg, g.verts.data(), static_cast<int>(g.verts.size() / 3), g.tris.data(),
+                                  g.areas.data(), static_cast<int>(g.areas.size()), hulls.data(), hullSizes.data(),
+                                  hmin.data(), hmax.data(), volumeAreas.data(), static_cast<int>(volumeAreas.size()),
+                                  static_cast<int>(g.doorOwners.size()));
   if (handle == 0) {
     result = BuildResult::kNoArea;
     return nullptr;
@@ -152,6 +162,14 @@ int NavMeshBackend::maxNodes() const { return _impl->maxNodes; }
 glm::vec3 NavMeshBackend::boundsMin() const { return _impl->bmin; }
 glm::vec3 NavMeshBackend::boundsMax() const { return _impl->bmax; }
 const dtNavMesh* NavMeshBackend::detourMesh() const { return nullptr; }
+
+std::vector<unsigned short> NavMeshBackend::PolyFlags() const {
+  std::vector<unsigned short> flags(static_cast<size_t>(_impl->polys));
+  if (!flags.empty()) fb_nav_poly_flags(_impl->handle, flags.data());
+  return flags;
+}
+
+void NavMeshBackend::SetExcludeFlags(unsigned short flags) { fb_nav_set_exclude_flags(_impl->handle, flags); }
 
 void NavMeshBackend::Links(std::vector<int>& offsets, std::vector<int>& targets) const {
   const int count = fb_nav_links(_impl->handle, nullptr, nullptr);

@@ -65,8 +65,10 @@
   // The Recast steps of the native backend, in the same order with the same values. `cfgPtr`
   // points at the floats of NavMeshWeb.cpp's kConfig order. Returns a mesh handle (> 0), 0 when
   // nothing walkable is left, or -(1 + the failed step's index).
+  // The volumes (obstacles, then doors) are marked in order: hull points at hullsPtr, their
+  // counts, heights and area ids in the arrays after it.
   nav.build = function (cfgPtr, vertsPtr, nverts, trisPtr, areasPtr, ntris, hullsPtr, hullSizesPtr, hminPtr, hmaxPtr,
-                        nobstacles) {
+                        volumeAreasPtr, nvolumes, doors) {
     var M = nav.M, R = nav.raw.Recast;
     var c = HEAPF32.subarray(cfgPtr / 4, cfgPtr / 4 + 24);
     var cs = c[0], ch = c[1], walkableHeight = c[2], walkableClimb = c[3], walkableRadius = c[4], maxEdgeLen = c[5],
@@ -101,10 +103,11 @@
     R.freeHeightfield(hf);
     hf = null;
     var at = hullsPtr;
-    for (var i = 0; i < nobstacles; ++i) {
+    for (var i = 0; i < nvolumes; ++i) {
       var n = HEAP32[hullSizesPtr / 4 + i];
       var hull = floatsIn(at, 3 * n);
-      R.markConvexPolyArea(ctx, hull, n, HEAPF32[hminPtr / 4 + i], HEAPF32[hmaxPtr / 4 + i], 0, chf);
+      R.markConvexPolyArea(ctx, hull, n, HEAPF32[hminPtr / 4 + i], HEAPF32[hmaxPtr / 4 + i], HEAPU8[volumeAreasPtr + i],
+                           chf);
       M.destroy(hull);
       at += 12 * n;
     }
@@ -120,8 +123,13 @@
     var npolys = pmesh.get_npolys();
     if (npolys === 0) return done(0);
     if (pmesh.get_nverts() >= 0xffff) return fail(9);
+    // Filter bits as NavPolyFlags gives them: the walkable bit, and door n's bit (2 << n) on the
+    // polygons of its area (1 + n).
     var walkable = R.WALKABLE_AREA;
-    for (var p = 0; p < npolys; ++p) pmesh.set_flags(p, pmesh.get_areas(p) === walkable ? 1 : 0);
+    for (var p = 0; p < npolys; ++p) {
+      var area = pmesh.get_areas(p);
+      pmesh.set_flags(p, area === walkable ? 1 : area >= 1 && area < 1 + doors ? 1 | (2 << (area - 1)) : 0);
+    }
 
     var params = keep(new M.dtNavMeshCreateParams());
     var builder = nav.raw.DetourNavMeshBuilder;
@@ -183,6 +191,13 @@
     HEAP32[o + 6] = m.polys;
     HEAP32[o + 7] = m.maxNodes;
   };
+
+  nav.polyFlags = function (h, outPtr) {
+    var m = nav.meshes[h], t = tile(m);
+    for (var i = 0; i < m.polys; ++i) HEAPU16[outPtr / 2 + i] = t.get_polys(i).get_flags();
+  };
+
+  nav.setExcludeFlags = function (h, flags) { nav.meshes[h].filter.setExcludeFlags(flags); };
 
   nav.polyIndex = function (h, ref) {
     var m = nav.meshes[h];

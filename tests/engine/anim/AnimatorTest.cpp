@@ -159,3 +159,34 @@ TEST(Animator, gate_opens_on_its_trigger_and_speed_scales_time) {
   ctx.Simulate(Animator::kOpenSeconds / 2.0f);
   EXPECT_FLOAT_EQ(a->openAmount(), 1.0f) << "twice the speed, half the time";
 }
+
+// The scene hangs the gate's solid part on this: it must run once, when the swing completes,
+// and never again however long the gate stays open or is told to open.
+TEST(Animator, gate_reports_the_end_of_its_swing_once) {
+  fbtest::SceneTestContext ctx(0.1f);
+  Animator* a = Spawn(ctx, Animator::Model::Gate);
+  int opened = 0;
+  float openedAt = -1.0f;
+  struct Counter {
+    int* n;
+    float* at;
+    Animator* a;
+    void Hit() {
+      ++*n;
+      *at = a->openAmount();
+    }
+  } counter{&opened, &openedAt, a};
+  a->onOpened.Add(&counter, &Counter::Hit);
+  ctx.Simulate(2.0f);
+  EXPECT_EQ(opened, 0) << "a closed gate never reports";
+
+  a->SetTrigger(kOpen);
+  ctx.Simulate(Animator::kOpenSeconds - 0.15f);
+  EXPECT_EQ(opened, 0) << "still swinging at " << a->openAmount();
+  ctx.Simulate(0.2f);
+  EXPECT_EQ(opened, 1);
+  EXPECT_FLOAT_EQ(openedAt, 1.0f) << "reported with the gate fully open";
+  a->SetTrigger(kOpen);
+  ctx.Simulate(3.0f);
+  EXPECT_EQ(opened, 1) << "an open gate does not report again";
+}

@@ -323,6 +323,31 @@ TEST_F(KidTest, exploration_gets_out_of_a_corner_it_faces) {
   EXPECT_GT(tries, 1) << "the first exploration, bound to the reference, goes nowhere";
 }
 
+// A kid against a wall whose reference direction runs along it: the directions the reference
+// admits lead into the wall on one side and out over the ground on the other. Whatever the
+// draws, the kid sets off over the open ground instead of stepping to and fro by the wall.
+TEST_F(KidTest, exploration_along_a_wall_takes_a_direction_that_leads_away) {
+  int shortGoals = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    AIKid* ai = Make(AIScene().Ground(10, 10));
+    ASSERT_NE(ai, nullptr);
+    const glm::vec3 start(4.2f, 0, 0);
+    Place(Body("kid"), start);
+    ai->task = Task::SearchGenerator;
+    ai->prevSearchDir = {0, 0, 1};
+    fb::Random::InitState(seed);
+    ai->SelectTargetModule();
+    const float reach = glm::distance(ai->targetPoint, start);
+    if (reach <= AIKid::kShortMarch) {
+      ++shortGoals;
+      ADD_FAILURE() << "seed " << seed << ": goal only " << reach << " away, at " << ai->targetPoint.x << ", "
+                    << ai->targetPoint.z;
+    }
+    EXPECT_LT(ai->targetPoint.x, start.x) << "seed " << seed << ": away from the wall, not along it";
+  }
+  EXPECT_EQ(shortGoals, 0);
+}
+
 TEST_F(KidTest, flight_runs_three_units_away_from_the_maniac) {
   AIKid* ai = Make();
   ASSERT_NE(ai, nullptr);

@@ -1,0 +1,106 @@
+// A door in the navigation mesh: a wall across the ground with one gap, the gap filled by a
+// door whose collider hangs below its NavMeshObstacle. Paths from the south side to the north
+// side exist only while the door is open.
+#include "engine/nav/NavMeshObstacle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+#include "engine/nav/NavAgent.h"
+#include "tests/engine/nav/NavTestScenes.h"
+
+namespace {
+
+struct Door {
+  Door() {
+    ok = ctx.LoadFixture("engine/nav/fixtures/door.json");
+    if (!ok) return;
+    nav = fbtest::NavOf(ctx);
+    agent = ctx.Get<fb::NavAgent>("South");
+    door = ctx.Get<fb::NavMeshObstacle>("Door");
+  }
+  bool Through() {
+    fb::NavPath path;
+    return agent->CalculatePath(ctx.Find("North")->transform().position(), path);
+  }
+  fbtest::SceneTestContext ctx;
+  bool ok = false;
+  fb::NavMeshSystem* nav = nullptr;
+  fb::NavAgent* agent = nullptr;
+  fb::NavMeshObstacle* door = nullptr;
+};
+
+TEST(NavMeshObstacle, ClosedDoorSplitsTheMeshAndOpeningJoinsIt) {
+  Door d;
+  ASSERT_TRUE(d.ok);
+  ASSERT_TRUE(d.nav->hasMesh());
+  EXPECT_TRUE(d.nav->ObstacleClosed(*d.door));
+  EXPECT_FALSE(d.Through()) << "a closed door lets no path through";
+  const glm::vec3 south = d.ctx.Find("South")->transform().position();
+  const glm::vec3 north = d.ctx.Find("North")->transform().position();
+  EXPECT_NE(d.nav->IslandAt(south), d.nav->IslandAt(north));
+  // No point of the closed doorway is usable: a point in it snaps to one side, an agent's
+  // radius clear of the door.
+  glm::vec3 snapped(0.0f);
+  ASSERT_TRUE(d.nav->SamplePosition(glm::vec3(0, 0, 0), snapped));
+  EXPECT_GE(std::abs(snapped.z), 0.3f) << snapped.z;
+
+  d.door->SetEnabled(false);
+  EXPECT_FALSE(d.nav->ObstacleClosed(*d.door));
+  fb::NavPath path;
+  ASSERT_TRUE(d.agent->CalculatePath(north, path)) << "the open door is the way through";
+  EXPECT_EQ(d.nav->IslandAt(south), d.nav->IslandAt(north));
+  // The way leads through the gap, not round the ends of the wall.
+  for (const glm::vec3& c : path.corners) EXPECT_LT(std::abs(c.x), 1.2f) << c.x << ", " << c.z;
+
+  d.door->SetEnabled(true);
+  EXPECT_FALSE(d.Through()) << "switched on again, the door closes again";
+}
+
+// Ways of opening the door, each of which must join the two sides.
+struct OpenRow {
+  const char* how;
+  std::function<void(Door&)> open;
+};
+
+class OpeningTheDoor : public ::testing::TestWithParam<OpenRow> {};
+
+TEST_P(OpeningTheDoor, JoinsTheSides) {
+  Door d;
+  ASSERT_TRUE(d.ok);
+  ASSERT_FALSE(d.Through());
+  GetParam().open(d);
+  EXPECT_TRUE(d.Through());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OpeningTheDoor,
+    ::testing::Values(OpenRow{"component switched off", [](Door& d) { d.door->SetEnabled(false); }},
+                      OpenRow{"object deactivated", [](Door& d) { d.ctx.Find("Door")->SetActive(false); }},
+                      OpenRow{"door destroyed", [](Door& d) {
+                                fb::Destroy(d.ctx.Find("Door"));
+                                d.ctx.Step(1);
+                              }}),
+    [](const ::testing::TestParamInfo<OpenRow>& i) { return fbtest::RowName(i.param.how, i.index); });
+
+TEST(NavMeshObstacle, DoorSwitchedOffInTheFileStartsOpen) {
+  fbtest::SceneTestContext ctx;
+  std::string text = R"({"objects": [
+    {"id": "g", "name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "size": [12, 1, 12]}, {"type": "NavMeshSurface"}]},
+    {"id": "wl", "name": "WallL", "position": [-3.6, 1, 0], "components": [{"type": "BoxCollider", "size": [4.8, 2, 0.4]}]},
+    {"id": "wr", "name": "WallR", "position": [3.6, 1, 0], "components": [{"type": "BoxCollider", "size": [4.8, 2, 0.4]}]},
+    {"id": "door", "name": "Door", "components": [{"type": "NavMeshObstacle", "enabled": false},
+      {"type": "BoxCollider", "size": [2.4, 2, 0.15], "center": [0, 1, 0]}]},
+    {"id": "a", "name": "South", "position": [0, 0, -3], "components": [{"type": "NavAgent"}]}]})";
+  ASSERT_TRUE(ctx.LoadText(text));
+  fb::NavPath path;
+  EXPECT_TRUE(ctx.Get<fb::NavAgent>("South")->CalculatePath(glm::vec3(0, 0, 3), path));
+  ctx.Get<fb::NavMeshObstacle>("Door")->SetEnabled(true);
+  EXPECT_FALSE(ctx.Get<fb::NavAgent>("South")->CalculatePath(glm::vec3(0, 0, 3), path));
+}
+
+}  // namespace
