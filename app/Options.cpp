@@ -31,6 +31,8 @@ Options (run and window):
   --scene NAME|FILE     scene to load: a name in assets/scenes, or (run only) a .json path  [Game2]
   --frames N            frames to step (run: default until the match ends; window: forever)
   --dt S                frame time in seconds for headless frames (0.0001 to 1)       [0.016667]
+                        (in the window: every frame counts as S, whatever it really took,
+                        so that a seed plays the same match each time)
   --seed K              seed of the shared random generator                                 [0]
   --log-level L         info, warning or error                                           [info]
   --log-file FILE       also write the log to FILE
@@ -116,6 +118,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--dt", v)) return false;
       if (!ParseFloat(v, o.dt) || o.dt < kMinFrameTime || o.dt > kMaxFrameTime)
         return error = "--dt takes seconds from 0.0001 to 1", false;
+      o.dtGiven = true;
     } else if (a == "--seed") {
       if (!value("--seed", v)) return false;
       if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL) return error = "--seed takes a 32-bit whole number", false;

@@ -17,6 +17,7 @@ struct Options {
   std::string scene = "Game2";
   long long frames = -1;  // -1: until the match ends (run) or forever (window)
   float dt = 1.0f / 60.0f;
+  bool dtGiven = false;  // the window then plays every frame as `dt` instead of the real frame time
   int seed = 0;
   bool seedGiven = false;
   std::string logLevel = "info";

@@ -230,7 +230,8 @@ bool PlayedWindow::Frame() {
     cues.Silence(audio);
     Draw();
   } else {
-    const float dt = capture ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    // A screenshot run and a run with a given frame time play the same frames every time.
+    const float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
     driver.Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);

@@ -189,6 +189,14 @@ bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) co
   return true;
 }
 
+bool NavMeshSystem::NearestPoint(const glm::vec3& point, glm::vec3& onMesh) const {
+  if (!_backend || !std::isfinite(point.x + point.y + point.z)) return false;
+  // From inside the bounds a box the size of the bounds reaches every polygon.
+  const glm::vec3 c = glm::clamp(point, _boundsMin, _boundsMax);
+  NavPolyRef ref = 0;
+  return _backend->NearestPoly(c, _boundsMax - _boundsMin, ref, onMesh);
+}
+
 int NavMeshSystem::IslandAt(const glm::vec3& point) const {
   LibraryTime::Scope timing(LibraryTime::detourNs);
   if (!_backend) return -1;

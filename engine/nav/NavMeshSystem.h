@@ -91,6 +91,12 @@ class NavMeshSystem : public SceneSystem {
   bool CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path);
   // The mesh point nearest to `point` within the tolerances; false when there is none.
   bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
+  // The open mesh point nearest to `point`, however far away it lies (for putting back what left
+  // the mesh; it searches every polygon, so not for every frame). False without a mesh.
+  bool NearestPoint(const glm::vec3& point, glm::vec3& onMesh) const;
+  // Whether `point` lies lower than the lowest mesh point by more than verticalTolerance: below
+  // the floor of the world. False without a mesh.
+  bool BelowMesh(const glm::vec3& point) const { return _backend && point.y < _boundsMin.y; }
 
   // Closes or opens the door of `obstacle` to queries (and to the islands); nothing when this
   // mesh has no door for it. NavMeshObstacle calls it when it is switched on or off.

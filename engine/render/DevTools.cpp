@@ -119,7 +119,9 @@ bool WriteValue(FieldKind kind, const FieldInfo& f, void* addr, const FieldValue
       if (!v) return false;
       int i = *v;
       if (f.hasRange && f.min <= f.max) {
-        const int lo = static_cast<int>(std::ceil(f.min)), hi = static_cast<int>(std::floor(f.max));
+        // Limits as the scene loader applies them: an exclusive lower limit is itself out.
+        const int lo = f.minExclusive ? static_cast<int>(std::floor(f.min)) + 1 : static_cast<int>(std::ceil(f.min));
+        const int hi = static_cast<int>(std::floor(f.max));
         if (lo <= hi) i = std::clamp(i, lo, hi);
       }
       return Store(addr, i);
@@ -134,7 +136,10 @@ bool WriteValue(FieldKind kind, const FieldInfo& f, void* addr, const FieldValue
       const float* v = std::get_if<float>(&value);
       if (!v || !std::isfinite(*v)) return false;
       float x = *v;
-      if (f.hasRange && f.min <= f.max) x = std::clamp(x, f.min, f.max);
+      if (f.hasRange && f.min <= f.max) {
+        x = std::clamp(x, f.min, f.max);
+        if (f.minExclusive && !(x > f.min)) return false;  // as the loader: the limit itself is out
+      }
       return Store(addr, x);
     }
     case FieldKind::String: {

@@ -264,6 +264,51 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   EXPECT_EQ(slurp(base + ".settings.json.bad"), "{\"masterVolume\": 7}");
 }
 
+// With a frame time given, the played window counts every frame as that long, whatever it
+// really took: the same seed then plays the same match as the headless runner, line for line
+// (the page's repeatable matches rest on this).
+TEST(Window, a_given_frame_time_plays_the_runners_match) {
+  const std::string base = ::testing::TempDir() + "/fusebox_window_dt_" + std::to_string(getpid());
+  const std::string match = " --dt 0.05 --frames 300 --start kid --autopilot --seed 3 ";
+  std::string cmd = Quote(FUSEBOX_BIN) + match + "--log-file " + Quote(base + ".window.log") + " --analytics /dev/null";
+  if (Shell("command -v xvfb-run >/dev/null").code == 0)
+    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 400) % 800)) +
+          " -s '-screen 0 1280x720x24' " + cmd;
+  else if (!std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
+  RunOutput w = Shell(cmd);
+  ASSERT_EQ(w.code, 0) << Tail(w.out);
+  RunOutput r = Shell(Quote(FUSEBOX_BIN) + " run" + match + "--log-file " + Quote(base + ".run.log"));
+  ASSERT_EQ(r.code, 0) << Tail(r.out);
+  auto slurp = [](const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      std::fclose(f);
+    }
+    std::remove(path.c_str());
+    return text;
+  };
+  // The window's own lines (its sound device) are not the match's.
+  auto matchLines = [](const std::string& log) {
+    std::string out;
+    size_t at = 0;
+    while (at < log.size()) {
+      size_t end = log.find('\n', at);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(at, end - at);
+      if (line.find("\tno sound: ") == std::string::npos) out += line + "\n";
+      at = end + 1;
+    }
+    return out;
+  };
+  const std::string window = matchLines(slurp(base + ".window.log")), run = matchLines(slurp(base + ".run.log"));
+  EXPECT_NE(window.find("Spawn PlayerKid"), std::string::npos) << window;
+  EXPECT_EQ(window, run);
+}
+
 // Bad screenshot requests fail at once with one message, before any window opens.
 TEST(Screenshot, bad_requests_fail_with_one_message) {
   struct Case {

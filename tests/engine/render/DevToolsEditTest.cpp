@@ -29,6 +29,8 @@ struct Probe : fb::Behaviour {
   int ranged = 5;
   float speed = 1.0f;
   float tuned = 0.5f;
+  float clock = 30.0f;  // a limit above 0, like a match clock
+  int steps = 5;
   std::string label = "a";
   glm::vec2 size{1.0f, 1.0f};
   glm::vec3 offset{0.0f};
@@ -61,6 +63,8 @@ void RegisterProbes() {
         .Field("ranged", &Probe::ranged).Range(0, 10)
         .Field("speed", &Probe::speed)
         .Field("tuned", &Probe::tuned).Range(0.001f, 3.0f).Header("Tuning").Tooltip("How fast")
+        .Field("clock", &Probe::clock).Range(0, 100).ExclusiveMin()
+        .Field("steps", &Probe::steps).Range(0, 10).ExclusiveMin()
         .Field("label", &Probe::label)
         .Field("size", &Probe::size)
         .Field("offset", &Probe::offset)
@@ -112,7 +116,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Defaults: flag false, count 0, ranged 5 in [0, 10], speed 1, tuned 0.5 in [0.001, 3],
-// label "a", size (1, 1), offset 0, tint 1, mode Off of three names, secret hidden.
+// clock 30 in (0, 100], steps 5 in (0, 10], label "a", size (1, 1), offset 0, tint 1, mode Off of
+// three names, secret hidden.
 INSTANTIATE_TEST_SUITE_P(
     Rows, DevToolsEditRows,
     ::testing::Values(
@@ -127,6 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditRow{"float_above_range_clamps", "tuned", 9.0f, true, 3.0f},
         EditRow{"float_below_range_clamps", "tuned", 0.0f, true, 0.001f},
         EditRow{"float_clamped_to_current_is_no_edit", "tuned", 0.5f, false, 0.5f},
+        EditRow{"float_at_exclusive_min_refused", "clock", 0.0f, false, 30.0f},
+        EditRow{"float_below_exclusive_min_refused", "clock", -5.0f, false, 30.0f},
+        EditRow{"float_just_above_exclusive_min", "clock", 0.25f, true, 0.25f},
+        EditRow{"int_at_exclusive_min_clamps_above_it", "steps", 0, true, 1},
         EditRow{"float_nan_refused", "speed", kNaN, false, 1.0f},
         EditRow{"float_infinite_refused", "tuned", kInf, false, 0.5f},
         EditRow{"int_into_float_refused", "speed", 2, false, 1.0f},

@@ -1,7 +1,8 @@
 // Whole matches on the real map, to hold the map to its rules at the exits: no kid escapes
 // before an exit has had its opening time since the exits activated (the gates are shut until
 // then), and nobody ever leaves the world (the exit yards are walled). The player stands still
-// on either side, so the computer kids do all the work; as the maniac the player lets them
+// on either side, so the computer kids do all the work (and the navigation agents' safety net
+// never has anything to catch); as the maniac the player lets them
 // repair and escape freely, which puts many escapes through the gates.
 #include <gtest/gtest.h>
 
@@ -72,6 +73,9 @@ ExitReport PlayMatch(int seed, bool asManiac) {
     });
     if (r.faults.size() > 5) break;  // enough to see what went wrong
   }
+  // The safety net must have had nothing to catch: on this map nobody leaves the world.
+  for (const fb::LogLine& l : ctx.log->lines)
+    if (l.text.find("put back") != std::string::npos) r.faults.push_back(l.text);
   fb::SceneManager::Unload();
   return r;
 }

@@ -1,0 +1,50 @@
+// The page's own logic, under Node: the address options it hands the program, and the loading sums.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { sourceDir } from './site.mjs';
+
+const page = createRequire(import.meta.url)(join(sourceDir, 'web', 'page.js'));
+
+test('address options become the command line, and only the known ones', () => {
+  const cases = [
+    // [query, arguments, keepBuffer, error fragments]
+    ['', [], false, []],
+    ['?seed=7&start=kid&autopilot=1&scene=Game2', ['--seed', '7', '--start', 'kid', '--autopilot', '--scene', 'Game2'], false, []],
+    ['?autopilot', ['--autopilot'], false, []],
+    ['?autopilot=0&shuffle-order=true', ['--shuffle-order'], false, []],
+    ['?keepbuffer=1&seed=-3', ['--seed', '-3'], true, []],
+    // The program judges values itself: they pass through untouched, one argument each.
+    ['?seed=7%20--log-file%20x', ['--seed', '7 --log-file x'], false, []],
+    ['?start=nobody', ['--start', 'nobody'], false, []],
+    // File options never come from an address.
+    ['?log-file=/tmp/x', [], false, ['unknown option "log-file"']],
+    ['?input=swipes.json', [], false, ['unknown option "input"']],
+    ['?seed=', [], false, ['"seed" in the address needs a value']],
+    ['?seed=1&seed=2', ['--seed', '1'], false, ['gives "seed" twice']],
+    ['?autopilot=maybe', [], false, ['"autopilot" in the address takes 1 or 0']],
+    ['?SEED=5', ['--seed', '5'], false, []],
+  ];
+  for (const [query, args, keepBuffer, errors] of cases) {
+    const r = page.optionsFromQuery(query);
+    assert.deepEqual(r.args, args, query);
+    assert.equal(r.page.keepBuffer, keepBuffer, query);
+    assert.equal(r.errors.length, errors.length, `${query}: ${r.errors.join('; ')}`);
+    errors.forEach((fragment, i) => assert.ok(r.errors[i].includes(fragment), `${query}: ${r.errors[i]}`));
+  }
+});
+
+test('the loading bar sums the program and the data and never leaves 0..1', () => {
+  assert.deepEqual(page.parseStatusProgress('Downloading data... (250/1000)'), { loaded: 250, total: 1000 });
+  assert.equal(page.parseStatusProgress('Running...'), null);
+  assert.equal(page.parseStatusProgress(''), null);
+  const cases = [
+    [[null, null], 0],
+    [[{ loaded: 50, total: 100 }, null], 0.5],
+    [[{ loaded: 100, total: 100 }, { loaded: 0, total: 300 }], 0.25],
+    [[{ loaded: 400, total: 100 }, { loaded: 300, total: 300 }], 1],  // a server that sent more than it said
+    [[{ loaded: 10, total: 0 }, { loaded: 1, total: 4 }], 0.25],      // an unknown size counts for nothing
+  ];
+  for (const [parts, fraction] of cases) assert.equal(page.loadingFraction(parts), fraction, JSON.stringify(parts));
+});
