@@ -26,6 +26,7 @@ packages=(
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
 # tests, dpkg-dev to unpack source packages.

@@ -474,14 +474,14 @@ void Scene::RunFixedStep(float dt) {
   for (auto& [key, sys] : _systems) sys->FixedStep(*this, dt);
 }
 
-void Scene::AddSequence(Behaviour& owner, std::coroutine_handle<> handle) {
+void Scene::AddSequence(Behaviour& owner, coro::coroutine_handle<> handle) {
   _sequences.push_back({&owner, handle});
 }
 
 void Scene::RunSequences() {
   const size_t n = _sequences.size();  // sequences started now wait at least a frame anyway
   for (size_t i = 0; i < n; ++i) {
-    std::coroutine_handle<> h = _sequences[i].handle;
+    coro::coroutine_handle<> h = _sequences[i].handle;
     if (!h || !Sequence::Ready(h)) continue;
     _resuming = h;
     _stopResuming = false;

@@ -6,7 +6,7 @@
 // keep their storage until the scene itself is freed, so Refs read their last values.
 // Engine services that live per scene (physics world, navigation mesh) are SceneSystems, made
 // anew for every scene from the registered factories.
-#include <coroutine>
+#include "engine/core/StdCompat.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -132,7 +132,7 @@ class Scene {
   void OnActivated(const std::vector<GameObject*>& objects);
   void OnDeactivated(const std::vector<GameObject*>& objects);
   void ReparentObject(GameObject& go, Transform* parent);
-  void AddSequence(Behaviour& owner, std::coroutine_handle<> handle);
+  void AddSequence(Behaviour& owner, coro::coroutine_handle<> handle);
   void StopSequences(Behaviour& owner);
 
  private:
@@ -142,7 +142,7 @@ class Scene {
   };
   struct SequenceEntry {
     Behaviour* owner;
-    std::coroutine_handle<> handle;
+    coro::coroutine_handle<> handle;
   };
   GameObject* BuildCopy(const GameObject& original);
   void GoLive(GameObject& root, Transform* parent);
@@ -168,7 +168,7 @@ class Scene {
   bool _shuffle = false;
   uint64_t _shuffleState = 0;
   std::vector<size_t> _order;
-  std::coroutine_handle<> _resuming;  // the sequence RunSequences is inside, if any
+  coro::coroutine_handle<> _resuming;  // the sequence RunSequences is inside, if any
   bool _stopResuming = false;         // it was stopped during its own step
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/Object.h"
+#include "engine/core/StdCompat.h"
 #include "engine/time/Time.h"
 
 namespace fb {
@@ -100,13 +101,13 @@ std::string ToText(bool b) { return b ? "True" : "False"; }
 
 std::string ToText(float f) {
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  auto r = ToChars(buf, buf + sizeof buf, f);
   return std::string(buf, r.ptr);
 }
 
 std::string ToText(double d) {
   char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, d);
+  auto r = ToChars(buf, buf + sizeof buf, d);
   return std::string(buf, r.ptr);
 }
 

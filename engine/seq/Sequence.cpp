@@ -8,7 +8,7 @@ namespace {
 constexpr double kClockSlack = 1e-6;
 }  // namespace
 
-bool Sequence::Ready(std::coroutine_handle<> h) {
+bool Sequence::Ready(coro::coroutine_handle<> h) {
   auto& p = Handle::from_address(h.address()).promise();
   return Time::frameCount >= p.wakeFrame && Time::timeAsDouble + kClockSlack >= p.wakeTime;
 }

@@ -13,7 +13,7 @@
 // reads T + s or more (a wait of 0 lasts until the next frame); steps resume after the Update
 // phase. A sequence ends with its last step, or when its owner is destroyed or the owner's object
 // deactivated. Hold Refs, not raw pointers, across a wait.
-#include <coroutine>
+#include "engine/core/StdCompat.h"
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -28,14 +28,14 @@ class Sequence {
     double wakeTime = 0.0;
     uint64_t wakeFrame = 0;
     Sequence get_return_object() {
-      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_never initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coro::suspend_never initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Sequence() = default;
   explicit Sequence(Handle h) : _h(h) {}
@@ -57,14 +57,17 @@ class Sequence {
   Handle Release() { return std::exchange(_h, {}); }
 
   // Whether a suspended sequence may resume in the current frame.
-  static bool Ready(std::coroutine_handle<> h);
+  static bool Ready(coro::coroutine_handle<> h);
 
  private:
   Handle _h;
 };
 
 // Suspends the sequence for `seconds` of game time (0: until the next frame).
+// A constructor rather than a plain aggregate: clang 14 does not take `Wait(s)` as
+// parenthesised aggregate initialisation.
 struct Wait {
+  explicit constexpr Wait(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Sequence::Handle h) const noexcept {

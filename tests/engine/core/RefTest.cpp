@@ -156,7 +156,8 @@ TEST(Ref, identity_conversion_and_empty_refs) {
   b = std::move(a);
   EXPECT_TRUE(a.IsEmpty());
   EXPECT_TRUE(b == raw);
-  b = b;  // self-assignment keeps the target
+  auto& same = b;  // through an alias, so the compiler does not flag the self-assignment
+  b = same;        // self-assignment keeps the target
   EXPECT_TRUE(b == raw);
 }
 
