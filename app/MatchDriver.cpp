@@ -18,6 +18,10 @@
 
 namespace fb::app {
 
+MatchDriver::MatchDriver(const Options& options) : _o(options) {}
+
+MatchDriver::~MatchDriver() = default;
+
 bool MatchDriver::Prepare(std::string& error) {
   if (!_o.inputFile.empty()) {
     if (!_script.LoadFile(_o.inputFile, error)) return false;
@@ -126,6 +130,7 @@ bool MatchDriver::Step(float dt, const std::function<void()>& draw) {
   SceneManager::Frame(dt, draw);
   ++_frame;
   _record.Observe();
+  _hasher.Update();
   return MatchOver();
 }
 

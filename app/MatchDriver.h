@@ -4,10 +4,12 @@
 // input, put the player's character on autopilot, step frames, and report how the match ended.
 // The runner, the simulator and the window all play a match through Step.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/MatchRecord.h"
 #include "app/Options.h"
+#include "app/StateHash.h"
 #include "engine/input/Input.h"
 
 namespace fb {
@@ -34,7 +36,10 @@ const char* OutcomeWord(Outcome o);
 
 class MatchDriver {
  public:
-  explicit MatchDriver(const Options& options) : _o(options) {}
+  explicit MatchDriver(const Options& options);
+  ~MatchDriver();
+  MatchDriver(const MatchDriver&) = delete;
+  MatchDriver& operator=(const MatchDriver&) = delete;
 
   // Loads the input script and opens the analytics file; false with a message on a fault.
   bool Prepare(std::string& error);
@@ -50,6 +55,8 @@ class MatchDriver {
   MatchResult Result() const;
   // Repairs, catches and escapes seen so far.
   const MatchRecord& record() const { return _record; }
+  // The state hashes taken every 10 s of match time (each also logged).
+  const StateHasher& hasher() const { return _hasher; }
 
  private:
   void BeforeFrame(long long frame);
@@ -60,6 +67,7 @@ class MatchDriver {
   const Options& _o;
   long long _frame = 0;
   MatchRecord _record;
+  StateHasher _hasher;
   ScriptedInput _script;
   bool _hasScript = false;
   int _menuStep = 0;

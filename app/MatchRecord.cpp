@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "game/ai/AIKid.h"
+#include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
@@ -61,6 +63,21 @@ void MatchRecord::Observe() {
     k.lastPosition = k.kid->transform().position();
     if (caught && !k.caught) _events.push_back({MatchEvent::Kind::Catch, now, k.lastPosition, k.kid->GetName()});
     k.caught = caught;
+  }
+
+  // Stuck computer players, from their AIs' counts: the kids (the player's too, on autopilot) and
+  // the maniac. An AI added later (the autopilot) starts its own count.
+  if (_stuck.empty()) {
+    for (const KidSeen& k : _kids) _stuck.push_back({k.kid});
+    if (gc->maniac) _stuck.push_back({gc->maniac});
+  }
+  for (StuckSeen& s : _stuck) {
+    if (!s.who) continue;
+    int n = 0;
+    if (const AIKid* ai = s.who->GetComponent<AIKid>()) n += ai->stuckCount;
+    if (const AIManiac* ai = s.who->GetComponent<AIManiac>()) n += ai->stuckCount;
+    if (n < s.seen) s.seen = n;
+    for (; s.seen < n; ++s.seen) AddStuck(now, s.who->transform().position(), s.who->GetName());
   }
 }
 

@@ -30,7 +30,7 @@ class MatchRecord {
   // Looks at the game after a frame and records what changed since the last look. Does nothing
   // before a match controller exists.
   void Observe();
-  // Called for a stuck computer player.
+  // Called for a stuck computer player (Observe does it from the AIs' stuck counts).
   void AddStuck(float time, const glm::vec3& position, const std::string& who);
 
   const std::vector<MatchEvent>& events() const { return _events; }
@@ -46,6 +46,12 @@ class MatchRecord {
   std::vector<MatchEvent> _events;
   std::vector<KidSeen> _kids;
   std::vector<bool> _repaired;
+  // Every character of the match with the stuck count of its AI seen so far.
+  struct StuckSeen {
+    Ref<Character> who;
+    int seen = 0;
+  };
+  std::vector<StuckSeen> _stuck;
 };
 
 }  // namespace fb::app

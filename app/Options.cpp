@@ -45,6 +45,9 @@ Options (run and window):
   --input FILE          replay scripted pointer input (JSON timeline of pointer events)
   --autopilot           put the player's character under computer control
   --analytics FILE      write the match notifications to FILE as JSON lines
+  --replay FILE         play a recorded match: in the window as it was seen; with run headless,
+                        frame for frame, checking its state hashes (scene, seed and side come
+                        from the recording)
 
 Window only:
   --fullscreen          fullscreen on the current display
@@ -53,12 +56,15 @@ Window only:
                         one drawn as PNG and quit; --start, --input and --autopilot apply
   --settings FILE       read and save the settings in FILE (a screenshot run only reads it)
   --open-settings       start with the settings box open
+  --record FILE         write the recording of the match to FILE (when it ends or the window
+                        closes), also in a screenshot run
 
 In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
 inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
 the pause box sets the sound, the picture and the hints. The log, the match notifications and
 the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
-unless --log-file / --analytics / --settings say.
+unless --log-file / --analytics / --settings say. Every match played is recorded in replays/
+there (the newest 20 kept); the log has a state hash every 10 s of match time.
 
 sim only:
   --matches N           number of matches                                                [10]
@@ -79,6 +85,7 @@ Exit codes:
   0  success
   1  the scene could not be loaded, or a file could not be read or written
   2  bad command line
+  3  run --replay: the match went another way than the recording (the log says where)
 )";
 }
 
@@ -151,6 +158,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       (a == "--width" ? o.width : o.height) = static_cast<int>(n);
     } else if (a == "--screenshot") {
       if (!value("--screenshot", o.screenshot)) return false;
+    } else if (a == "--replay") {
+      if (!value("--replay", o.replayFile)) return false;
+    } else if (a == "--record") {
+      if (!value("--record", o.recordFile)) return false;
     } else if (a == "--settings") {
       if (!value("--settings", o.settingsFile)) return false;
     } else if (a == "--open-settings") {

@@ -29,6 +29,8 @@ struct Options {
   bool autopilot = false;
   std::string analyticsFile;
   std::string logFile;
+  std::string replayFile;
+  std::string recordFile;  // window: write the match's recording here (also in a screenshot run)  // play a recorded match instead of the player (window) or headless (run)
   // Window only.
   bool fullscreen = false;
   int width = 1280, height = 720;

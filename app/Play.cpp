@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/MatchDriver.h"
 #include "app/MatchWatch.h"
 #include "app/PlayerSettings.h"
+#include "app/Replay.h"
 #include "app/Runner.h"
 #include "app/SoundCues.h"
 #include "engine/audio/Audio.h"
@@ -61,6 +63,7 @@ class PlayedWindow {
 
  private:
   void Draw();
+  void SaveReplay();
 
   Options o;
   const bool capture;
@@ -74,6 +77,13 @@ class PlayedWindow {
   SoundCues cues;
   Hints hints;
   MatchView view;
+  // Every played match is recorded; --replay plays a recording back instead of the player.
+  bool recording = false;
+  ReplayRecorder recorder;
+  long long savedFrames = 0;  // frames in the last replay file written
+  Replay playback;
+  bool playingBack = false;
+  size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
   bool quit = false;
@@ -113,6 +123,21 @@ bool PlayedWindow::Open() {
   }
 
   std::string error;
+  if (!o.replayFile.empty()) {
+    if (!LoadReplay(o.replayFile, playback, error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      return false;
+    }
+    playingBack = true;
+    o.scene = playback.scene;
+    o.seed = playback.seed;
+    o.start.clear();
+    o.inputFile.clear();
+    o.autopilot = playback.autopilot;
+    o.width = playback.screen.x;
+    o.height = playback.screen.y;
+  }
+  recording = (!capture || !o.recordFile.empty()) && !playingBack;
   if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
@@ -130,7 +155,10 @@ bool PlayedWindow::Open() {
   if (o.openSettings) settings.OpenPanel();
 
   platform::WindowConfig config;
-  config.multisamples = 4;
+  // A multisampled framebuffer costs even with multisampling switched off, so it is asked for
+  // only when anti-aliasing is on at start; switching it on later uses the softer shadows until
+  // the next start.
+  config.multisamples = settings.values.antiAliasing ? 4 : 0;
   config.width = o.width;
   config.height = o.height;
   config.fullscreen = o.fullscreen;
@@ -157,9 +185,44 @@ bool PlayedWindow::Open() {
     std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
     return false;
   }
+  if (recording) {
+    recorder.Begin(o.scene, o.seed, drawable);
+    recorder.replay().autopilot = o.autopilot;
+  }
   last = platform::Window::Now();
   exitCode = 0;
   return true;
+}
+
+void PlayedWindow::SaveReplay() {
+  if (!recording || recorder.frames() == savedFrames) return;
+  // A named file gets every recording; the user's folder only matches that were started.
+  std::string folder, path = o.recordFile;
+  if (path.empty()) {
+    const std::string pref = platform::Window::PrefPath();
+    if (pref.empty() || recorder.replay().side.empty()) return;
+    folder = pref + "replays/";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    path = NewReplayPath(folder);
+  }
+  Replay& r = recorder.replay();
+  r.finalHash = HashMatchState();
+  r.hashes = driver.hasher().hashes();
+  const MatchResult result = driver.Result();
+  r.outcome = OutcomeWord(result.outcome);
+  r.maniacScore = result.maniacScore;
+  r.kidsScore = result.kidsScore;
+  r.reward = result.reward;
+  r.matchTime = result.matchTime;
+  std::string error;
+  if (!app::SaveReplay(path, r, error)) {
+    Log::Warning(error);
+    recording = false;  // reported once; the game goes on unrecorded
+    return;
+  }
+  savedFrames = recorder.frames();
+  if (!folder.empty()) PruneReplays(folder, kKeptReplays);
 }
 
 void PlayedWindow::Draw() {
@@ -168,7 +231,10 @@ void PlayedWindow::Draw() {
   renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
   window.BeginImGuiFrame();
   if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-  render::DrawHintBanner(hints.text(), hints.opacity());
+  if (playingBack && driver.frames() >= static_cast<long long>(playback.dt.size()))
+    render::DrawHintBanner("End of the replay", 1.0f);
+  else
+    render::DrawHintBanner(hints.text(), hints.opacity());
   if (scene && toggles.overlay) {
     OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
     DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
@@ -210,8 +276,10 @@ bool PlayedWindow::Frame() {
   // get it.
   if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
   // The settings box over the start menu holds the game like the pause box does.
-  const bool hold = !capture && (toggles.paused || settings.panelOpen());
-  window.pointerBlocked = hold;
+  const bool replayOver = playingBack && driver.frames() >= static_cast<long long>(playback.dt.size());
+  const bool hold = !capture && (toggles.paused || settings.panelOpen() || replayOver);
+  // A replay is played by its recording: the player's pointer does not reach the game.
+  window.pointerBlocked = hold || playingBack;
   const double now = platform::Window::Now();
   const float realDt = static_cast<float>(now - last);
   last = now;
@@ -231,13 +299,25 @@ bool PlayedWindow::Frame() {
     Draw();
   } else {
     // A screenshot run and a run with a given frame time play the same frames every time.
-    const float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+    if (playingBack) {
+      const long long f = driver.frames();
+      dt = playback.dt[static_cast<size_t>(f)];
+      if (nextSize == 0) Screen::SetSize(playback.screen.x, playback.screen.y);
+      while (nextSize < playback.sizes.size() && playback.sizes[nextSize].frame <= f) ++nextSize;
+      if (nextSize > 0) Screen::SetSize(playback.sizes[nextSize - 1].size.x, playback.sizes[nextSize - 1].size.y);
+      while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
+        Input::Push(playback.events[nextEvent++].event);
+    }
     driver.Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+    if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);
     view = now;
     cues.Update(view, moments, dt, audio);
-    if (hints.Update(view, settings.values, dt)) settings.Save();
+    if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
+    if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+    if (moments.won || moments.lost) SaveReplay();
   }
   if (capture && driver.frames() >= captureFrame) {
     std::string error;
@@ -260,6 +340,7 @@ int PlayedWindow::Close() {
   if (!closed) {
     closed = true;
     settings.SaveIfChanged();
+    SaveReplay();
     audio.Close();
     SceneManager::CancelPendingLoad();
     SceneManager::Unload();

@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MatchDriver.h"
 #include "app/Runner.h"
+#include "app/SimReport.h"
 #include "app/SimResults.h"
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
@@ -49,8 +53,6 @@ MatchStats PlayOne(const Options& base, int seed) {
   }
   s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
   if (GameController* gc = GameController::instance.get()) s.playerEscaped = o.side == "kid" && !gc->player;
-  for (const LogLine& l : sink->lines)
-    if (l.text == "Stuck") s.stuck++;
   s.events = driver.record().events();
   SceneManager::Unload();
   Log::ClearSinks();
@@ -58,9 +60,22 @@ MatchStats PlayOne(const Options& base, int seed) {
   return s;
 }
 
+// Creates (truncates) a file that sim writes at the end, so that a bad path fails first.
+bool CanWrite(const std::string& path, const char* what, std::string& error) {
+  if (path.empty()) return true;
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    error = std::string("cannot write the ") + what + " " + path;
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
 // What a match needs that does not depend on its seed, checked once before any is played: the
-// scene loads, the input script and the analytics and log files can be used.
-bool CheckSetUp(const Options& o, std::string& error) {
+// scene loads, the input script and the analytics, log and result files can be used. Keeps the
+// walkable surface of the map for the report's top view.
+bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
   Log::ClearSinks();
   Log::SetMinLevel(LogLevel::Error);
   Options probe = o;
@@ -73,16 +88,27 @@ bool CheckSetUp(const Options& o, std::string& error) {
     error = r.error.message();
     return false;
   }
+  if (!o.reportDir.empty())
+    if (NavMeshSystem* nav = SceneManager::active()->GetSystem<NavMeshSystem>(); nav && nav->hasMesh())
+      nav->DebugTriangles(map);
   SceneManager::Unload();
-  if (!o.logFile.empty()) {
-    FILE* f = std::fopen(o.logFile.c_str(), "w");
-    if (!f) {
-      error = "cannot write the log file " + o.logFile;
-      return false;
-    }
-    std::fclose(f);
-  }
   Log::ClearSinks();
+  return CanWrite(o.logFile, "log file", error) && CanWrite(o.jsonFile, "JSON file", error) &&
+         CanWrite(o.csvFile, "CSV file", error) && (o.reportDir.empty() || PrepareReportDir(o.reportDir, error));
+}
+
+bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::string& error) {
+  if (!o.jsonFile.empty()) {
+    std::ofstream out(o.jsonFile, std::ios::trunc);
+    for (const MatchStats& s : all) out << EncodeStats(s) << '\n';
+    if (!out) return error = "cannot write the JSON file " + o.jsonFile, false;
+  }
+  if (!o.csvFile.empty()) {
+    std::ofstream out(o.csvFile, std::ios::trunc);
+    out << CsvHeader() << '\n';
+    for (const MatchStats& s : all) out << CsvRow(s) << '\n';
+    if (!out) return error = "cannot write the CSV file " + o.csvFile, false;
+  }
   return true;
 }
 
@@ -90,7 +116,8 @@ bool CheckSetUp(const Options& o, std::string& error) {
 
 int RunSim(const Options& o) {
   std::string error;
-  if (!CheckSetUp(o, error)) {
+  MapTriangles map;
+  if (!CheckSetUp(o, map, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
@@ -160,7 +187,12 @@ int RunSim(const Options& o) {
     if (!ok) return 1;
   }
   progress.Finish();
+  std::sort(all.begin(), all.end(), [](const MatchStats& a, const MatchStats& b) { return a.seed < b.seed; });
   PrintSummary(o, all);
+  if (!WriteResults(o, all, error) || (!o.reportDir.empty() && !WriteReport(o.reportDir, o, all, map, error))) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   if (static_cast<int>(all.size()) != n) {
     std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n", n - static_cast<int>(all.size()), n);
     return 1;

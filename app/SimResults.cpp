@@ -65,7 +65,7 @@ std::string EncodeStats(const MatchStats& s) {
             {"repairs", s.Count(MatchEvent::Kind::Repair)},
             {"catches", s.Count(MatchEvent::Kind::Catch)},
             {"escapes", s.Count(MatchEvent::Kind::Escape)},
-            {"stucks", s.stuck},
+            {"stucks", s.Count(MatchEvent::Kind::Stuck)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -84,7 +84,6 @@ bool DecodeStats(const std::string& line, MatchStats& s) {
     s.result.reward = j.at("reward").get<int>();
     s.result.matchTime = j.at("matchTime").get<float>();
     s.playerEscaped = j.at("playerEscaped").get<bool>();
-    s.stuck = j.at("stucks").get<int>();
     s.error = j.value("error", std::string());
     s.events.clear();
     for (const json& e : j.at("events")) {
@@ -99,6 +98,22 @@ bool DecodeStats(const std::string& line, MatchStats& s) {
     return false;
   }
   return true;
+}
+
+std::string CsvHeader() {
+  return "seed,side,difficulty,outcome,maniac_score,kids_score,reward,match_time,repairs,catches,escapes,stucks,"
+         "player_escaped";
+}
+
+std::string CsvRow(const MatchStats& s) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f", s.result.matchTime);
+  using K = MatchEvent::Kind;
+  return std::to_string(s.seed) + "," + s.side + "," + s.difficulty + "," + OutcomeName(s.result.outcome) + "," +
+         std::to_string(s.result.maniacScore) + "," + std::to_string(s.result.kidsScore) + "," +
+         std::to_string(s.result.reward) + "," + time + "," + std::to_string(s.Count(K::Repair)) + "," +
+         std::to_string(s.Count(K::Catch)) + "," + std::to_string(s.Count(K::Escape)) + "," +
+         std::to_string(s.Count(K::Stuck)) + "," + (s.playerEscaped ? "1" : "0");
 }
 
 bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
@@ -132,7 +147,7 @@ void SimProgress::Done(const MatchStats& s) {
   ++_done;
   if (!_bar) {
     const MatchResult& r = s.result;
-    const int stuck = s.stuck;
+    const int stuck = s.Count(MatchEvent::Kind::Stuck);
     std::printf("[%zu/%zu] seed %d: %s in %.1f s, %d repairs, %d catches, %d escapes%s%s\n", _done, _total, s.seed,
                 r.over() ? OutcomeWord(r.outcome) : "no result", r.matchTime, s.Count(MatchEvent::Kind::Repair),
                 s.Count(MatchEvent::Kind::Catch), s.Count(MatchEvent::Kind::Escape),
@@ -166,7 +181,7 @@ void PrintSummary(const Options& o, const std::vector<MatchStats>& all) {
     over += s.result.over();
     escaped += s.playerEscaped;
     wins += s.result.outcome == Outcome::PlayerWon;
-    stuck += s.stuck;
+    stuck += s.Count(MatchEvent::Kind::Stuck);
     catches += s.Count(MatchEvent::Kind::Catch);
     repairs += s.Count(MatchEvent::Kind::Repair);
     escapes += s.Count(MatchEvent::Kind::Escape);

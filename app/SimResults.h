@@ -20,7 +20,6 @@ struct MatchStats {
   std::string error;     // why the match could not be played; empty when it was
   MatchResult result;
   bool playerEscaped = false;
-  int stuck = 0;         // "Stuck" lines of the match
   std::vector<MatchEvent> events;
 
   int Count(MatchEvent::Kind k) const;
@@ -29,6 +28,10 @@ struct MatchStats {
 // One line of JSON (no newline) and back; DecodeStats is false on anything it cannot read.
 std::string EncodeStats(const MatchStats& s);
 bool DecodeStats(const std::string& line, MatchStats& s);
+
+// A table of one row per match: the columns of CsvHeader.
+std::string CsvHeader();
+std::string CsvRow(const MatchStats& s);
 
 // Appends one match's log to `path` as a block headed by its seed, in one write; false when the
 // file cannot be written.

@@ -5,6 +5,7 @@
 #if FUSEBOX_HAS_WINDOW
 #include "app/Play.h"
 #endif
+#include "app/Replay.h"
 #include "app/Runner.h"
 #include "app/Sim.h"
 #include "engine/EngineTypes.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   }
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
+  if (options.command == "run" && !options.replayFile.empty()) return fb::app::RunReplayHeadless(options);
   if (options.command == "run") return fb::app::RunHeadless(options);
   if (options.command == "sim") return fb::app::RunSim(options);
 #if FUSEBOX_HAS_WINDOW

@@ -3,7 +3,8 @@
 // match frozen. Needs a display; under a software renderer run it as
 //   LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' build/release/bench/bench_render
 // (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
-// the GPU's work too. Counters: draw calls of the 3D passes and of the UI, instances, triangles.
+// the GPU's work too. BENCH_RENDER_SAMPLES=4 opens the window multisampled, as the game does, for
+// the smooth-edge figures (BM_Game2Smooth; compare against a run without it). Counters: draw calls of the 3D passes and of the UI, instances, triangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct Gfx {
     config.width = kWidth;
     config.height = kHeight;
     config.vsync = false;
+    if (const char* samples = std::getenv("BENCH_RENDER_SAMPLES")) config.multisamples = std::atoi(samples);
     ok = window.Open(config, error) && renderer.Init(error);
   }
   ~Gfx() {
@@ -153,6 +155,33 @@ void BM_Game2Frame(benchmark::State& state) {
   G().renderer.shadowMapSize = defaults.shadowMapSize;
 }
 BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(512)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Smooth edges: argument 0 multisampling on (1) or off (0; it only counts on a multisampled
+// window), argument 1 the softer shadow edges. Light shafts drawn when argument 2 is 1.
+void BM_Game2Smooth(benchmark::State& state) {
+  if (!Ready(state)) return;
+  Match m;
+  if (!m.Start(600)) {
+    state.SkipWithError("Game2 did not load");
+    return;
+  }
+  const fb::render::Renderer defaults;
+  G().renderer.multisample = state.range(0) != 0;
+  G().renderer.softShadows = state.range(1) != 0;
+  for (auto _ : state) m.Step(true);
+  Report(state);
+  state.counters["samples"] = G().window.multisamples();
+  G().renderer.multisample = defaults.multisample;
+  G().renderer.softShadows = defaults.softShadows;
+}
+BENCHMARK(BM_Game2Smooth)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // Drawing alone: the same match frozen, each frame drawn again.
 void BM_Game2DrawOnly(benchmark::State& state) {

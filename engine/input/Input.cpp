@@ -12,6 +12,7 @@ namespace {
 
 struct PointerState {
   std::vector<PointerEvent> queue;
+  std::vector<PointerEvent> consumed;  // what the last BeginFrame turned into state
   bool down = false;
   bool held = false;
   bool up = false;
@@ -54,8 +55,11 @@ void Input::BeginFrame() {
       case PointerEvent::Move: break;
     }
   }
+  s.consumed.swap(s.queue);
   s.queue.clear();
 }
+
+const std::vector<PointerEvent>& Input::frameEvents() { return State().consumed; }
 
 void Input::Reset() { State() = PointerState{}; }
 

@@ -31,6 +31,8 @@ class Input {
   // Queues an event for the next BeginFrame (the SDL pump and scripted sources call this).
   static void Push(const PointerEvent& e);
   static void BeginFrame();
+  // The events the last BeginFrame took in, in order (what a recording of the frame keeps).
+  static const std::vector<PointerEvent>& frameEvents();
   // Forgets queued events and the pointer state (tests, scene runners).
   static void Reset();
   // Convenience for tests and runners: Push each event, then BeginFrame.

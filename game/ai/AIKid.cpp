@@ -272,7 +272,13 @@ void AIKid::MotionModule() {
   }
 }
 
-void AIKid::AntiStuckModule() { ai::CheckStuck(*this); }
+void AIKid::AntiStuckModule() {
+  // Logged like the maniac's, so that a kid that keeps running into something shows in the log.
+  if (ai::CheckStuck(*this)) {
+    ++stuckCount;
+    Log::Error("Stuck", character.get());
+  }
+}
 
 void AIKid::CheckTaskModule() {
   const glm::vec3 pos = ai::Position(*character);

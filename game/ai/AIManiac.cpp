@@ -274,7 +274,10 @@ void AIManiac::MotionModule() {
 }
 
 void AIManiac::AntiStuckModule() {
-  if (ai::CheckStuck(*this)) Log::Error("Stuck", character.get());
+  if (ai::CheckStuck(*this)) {
+    ++stuckCount;
+    Log::Error("Stuck", character.get());
+  }
 }
 
 void AIManiac::CheckTaskModule() {

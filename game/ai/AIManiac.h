@@ -46,6 +46,7 @@ class AIManiac : public Behaviour {
   glm::vec3 prevDir{0.0f};              // smoothed heading handed to the character; unit length
   float rotationError = 0.0f;           // wander angle about the vertical axis, degrees
   float stuckTimer = 0.0f;              // seconds the measured speed has stayed below half speed
+  int stuckCount = 0;                   // times the stuck rule has dropped the path (each logs "Stuck")
   float motionSpeed = 0.0f;             // smoothed measured speed, units/s; reset at every new path
   glm::vec3 prevPos{0.0f};              // character position at the previous stuck check
   std::vector<glm::vec3> exploredPoints;  // positions at reached corners; read by roaming

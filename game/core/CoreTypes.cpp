@@ -69,6 +69,7 @@ void RegisterCoreTypes() {
   Register<Difficulty>("Difficulty")
       .Field("levels", &Difficulty::levels)
       .Field("label", &Difficulty::label)
+      .Field("labelPrefix", &Difficulty::labelPrefix)
       .Method("Next", &Difficulty::Next)
       .Method("Previous", &Difficulty::Previous);
 

@@ -49,7 +49,7 @@ void Difficulty::ShowLabel() {
   if (!label) return;
   for (const Ref<DifficultyLevel>& r : levels)
     if (r && r->level == static_cast<int>(chosen)) {
-      label->text = r->name;
+      label->text = labelPrefix + r->name;
       return;
     }
 }

@@ -38,6 +38,7 @@ class Difficulty : public Behaviour {
 
   std::vector<Ref<DifficultyLevel>> levels;  // the table; set in the scene
   Ref<Text> label;                           // shows the chosen level's name, if set
+  std::string labelPrefix;                   // written before the name on the label
 
   void Start();
   void OnDestroy();

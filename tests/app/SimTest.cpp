@@ -60,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot write the analytics file /nonexistent/dir/analytics.jsonl"},
         SimCase{"UnwritableLog", "--log-file /nonexistent/dir/sim.log", 1,
                 "cannot write the log file /nonexistent/dir/sim.log"},
+        SimCase{"UnwritableJson", "--json /nonexistent/dir/results.jsonl", 1,
+                "cannot write the JSON file /nonexistent/dir/results.jsonl"},
+        SimCase{"UnwritableCsv", "--csv /nonexistent/dir/results.csv", 1,
+                "cannot write the CSV file /nonexistent/dir/results.csv"},
+        SimCase{"ReportFolderIsAFile", "--report /dev/null", 1, "cannot create the report folder /dev/null"},
+        SimCase{"BadDifficulty", "--difficulty brutal", 2, "--difficulty takes easy, normal or hard"},
         SimCase{"BadSide", "--side ghost", 2, "--side takes kid or maniac"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -102,6 +108,67 @@ TEST(Sim, log_file_holds_every_match_under_its_seed) {
     EXPECT_NE(block.find("Set "), std::string::npos) << "the result panel's line";
   }
   std::remove(log.c_str());
+}
+
+// Reads a PNG's size from its header; false when the file is not a PNG.
+bool PngSize(const std::string& path, int& w, int& h) {
+  const std::string b = Slurp(path);
+  if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+  auto be = [&](size_t at) {
+    return (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+           (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
+  };
+  w = static_cast<int>(be(16));
+  h = static_cast<int>(be(20));
+  return true;
+}
+
+TEST(Sim, json_csv_and_report_describe_the_same_matches) {
+  const std::string json = Temp("r.jsonl"), csv = Temp("r.csv"), dir = Temp("report");
+  fbtest::ShellResult r = Fusebox("sim --matches 3 --jobs 3 --seed 11 --side maniac --difficulty easy --json " + json +
+                                  " --csv " + csv + " --report " + dir);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("95 % interval"), std::string::npos) << r.out;
+
+  // One object per match, in seed order, with its counts matching its events.
+  std::istringstream lines(Slurp(json));
+  std::string line;
+  int seed = 11;
+  while (std::getline(lines, line)) {
+    EXPECT_NE(line.find("\"seed\":" + std::to_string(seed)), std::string::npos) << line;
+    EXPECT_NE(line.find("\"difficulty\":\"easy\""), std::string::npos) << line;
+    EXPECT_NE(line.find("\"side\":\"maniac\""), std::string::npos) << line;
+    auto count = [&](const std::string& kind) {
+      size_t n = 0;
+      for (size_t at = line.find("\"kind\":\"" + kind + "\""); at != std::string::npos;
+           at = line.find("\"kind\":\"" + kind + "\"", at + 1))
+        ++n;
+      return n;
+    };
+    for (auto [field, kind] : {std::pair{"catches", "catch"}, std::pair{"repairs", "repair"},
+                               std::pair{"escapes", "escape"}, std::pair{"stucks", "stuck"}})
+      EXPECT_NE(line.find("\"" + std::string(field) + "\":" + std::to_string(count(kind))), std::string::npos)
+          << field << " in " << line.substr(0, 300);
+    ++seed;
+  }
+  EXPECT_EQ(seed, 14) << "three matches";
+
+  std::istringstream table(Slurp(csv));
+  ASSERT_TRUE(std::getline(table, line));
+  EXPECT_EQ(line.rfind("seed,side,difficulty,outcome,", 0), 0u) << line;
+  for (int s = 11; s < 14; ++s) {
+    ASSERT_TRUE(std::getline(table, line)) << "row for seed " << s;
+    EXPECT_EQ(line.rfind(std::to_string(s) + ",maniac,easy,", 0), 0u) << line;
+  }
+
+  int w = 0, h = 0;
+  EXPECT_TRUE(PngSize(dir + "/heatmap-maniac-easy.png", w, h));
+  EXPECT_GT(w * h, 100 * 100);
+  EXPECT_TRUE(PngSize(dir + "/winrate.png", w, h));
+  EXPECT_NE(Slurp(dir + "/results-maniac-easy.jsonl").find("\"seed\":13"), std::string::npos);
+  std::remove(json.c_str());
+  std::remove(csv.c_str());
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -357,7 +357,7 @@ menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], 
     button("btnManiac", "Play as the maniac", (0.5, 0), (0, 90), (420, 96), active=False,
            colour=(0.70, 0.14, 0.14, 0.95)),
     # The difficulty: each press moves to the next level; the label shows the one chosen.
-    button("btnDifficulty", "Normal", (0.5, 0), (0, 200), (300, 64), font=28,
+    button("btnDifficulty", "Difficulty: Normal", (0.5, 0), (0, 200), (340, 64), font=28,
            calls=[{"target": "@difficulty/Difficulty", "method": "Next"}]),
     button("btnLeft", "<", (0.5, 0.5), (-330, -20), (96, 96), font=48,
            calls=[{"target": "@selector/CharacterSelector", "method": "Left"}]),
@@ -442,7 +442,7 @@ for i, (level, name, maniac_side, kid_speed, maniac_speed, react, wait, knows, l
         "maniacKnowsKidsAtExit": knows, "gameTime": length}]))
 objects.append(obj("difficulty", "Difficulty", comps=[{
     "type": "Difficulty", "levels": [f"@difficulty{i}/DifficultyLevel" for i in range(len(DIFFICULTY))],
-    "label": "@btnDifficulty_label/Text"}], children=difficulty_rows))
+    "label": "@btnDifficulty_label/Text", "labelPrefix": "Difficulty: "}], children=difficulty_rows))
 objects.append(obj("ui", "UIManager", comps=[{
     "type": "UIManager",
     "onStart": [{"target": "@hud", "method": "GameObject.SetActive", "arg": True}],

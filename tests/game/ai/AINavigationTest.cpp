@@ -120,9 +120,16 @@ TYPED_TEST(PipelineTest, standing_still_is_stuck_in_the_eighth_frame_of_an_eight
   }
   EXPECT_EQ(droppedAt, 8);
   EXPECT_FLOAT_EQ(ai->stuckTimer, 0.625f) << "the timer is not reset with the path";
-  const size_t stuckLines = this->ctx.log->Count("Stuck");
-  const size_t expectedLines = std::is_same_v<TypeParam, AIManiac> ? 1u : 0u;
-  EXPECT_EQ(stuckLines, expectedLines);
+  // Kid and maniac alike: one error line "Stuck" naming the character, and one on the count.
+  EXPECT_EQ(ai->stuckCount, 1);
+  int lines = 0;
+  for (const fb::LogLine& l : this->ctx.log->lines) {
+    if (l.text != "Stuck") continue;
+    ++lines;
+    EXPECT_EQ(l.level, fb::LogLevel::Error);
+    EXPECT_EQ(l.context, fb::ToText(static_cast<const fb::Object*>(this->Self()))) << "the line names who is stuck";
+  }
+  EXPECT_EQ(lines, 1);
 }
 
 TYPED_TEST(PipelineTest, moving_at_speed_is_never_stuck) {

@@ -1,0 +1,194 @@
+// Replay files: what is written reads back the same, damaged files are refused with the path
+// and the fault, the user's folder keeps the newest recordings, and the state hash sees a change.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/Replay.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "game/core/Character.h"
+#include "game/core/GameController.h"
+#include "tests/support/SceneTestContext.h"
+
+using fb::app::Replay;
+using fb::app::ReplayFromJson;
+using fb::app::ReplayToJson;
+
+namespace {
+
+Replay Sample() {
+  Replay r;
+  r.scene = "Game2";
+  r.seed = -7;
+  r.side = "maniac";
+  r.autopilot = true;
+  r.screen = {1600, 900};
+  r.dt = {0.016f, 0.0171234f, 0.1f, 0.0005531f};
+  r.events = {{1, {fb::PointerEvent::Down, {640.5f, 200}}}, {1, {fb::PointerEvent::Move, {650, 210.25f}}},
+              {3, {fb::PointerEvent::Up, {651, 211}}}};
+  r.sizes = {{2, {800, 600}}};
+  r.hashes = {{10, 0x9c1f0a3b5d7e2f41ull}, {20, 0x1ull}};
+  r.finalHash = 0xfedcba9876543210ull;
+  r.outcome = "ПОБЕДА";
+  r.maniacScore = 320;
+  r.kidsScore = 2100;
+  r.reward = 2100;
+  r.matchTime = 95.25f;
+  return r;
+}
+
+}  // namespace
+
+TEST(ReplayTest, a_recording_reads_back_exactly_frame_times_included) {
+  const Replay r = Sample();
+  Replay back;
+  std::string error;
+  ASSERT_TRUE(ReplayFromJson(ReplayToJson(r), "r.json", back, error)) << error;
+  EXPECT_EQ(back.scene, r.scene);
+  EXPECT_EQ(back.seed, r.seed);
+  EXPECT_EQ(back.side, r.side);
+  EXPECT_EQ(back.autopilot, r.autopilot);
+  EXPECT_EQ(back.screen, r.screen);
+  EXPECT_EQ(back.dt, r.dt) << "frame times must come back bit for bit, or the replay drifts";
+  ASSERT_EQ(back.events.size(), r.events.size());
+  for (size_t i = 0; i < r.events.size(); ++i) {
+    EXPECT_EQ(back.events[i].frame, r.events[i].frame);
+    EXPECT_EQ(back.events[i].event.kind, r.events[i].event.kind);
+    EXPECT_EQ(back.events[i].event.position, r.events[i].event.position);
+  }
+  ASSERT_EQ(back.sizes.size(), 1u);
+  EXPECT_EQ(back.sizes[0].size, glm::ivec2(800, 600));
+  ASSERT_EQ(back.hashes.size(), 2u);
+  EXPECT_EQ(back.hashes[0].hash, 0x9c1f0a3b5d7e2f41ull);
+  EXPECT_EQ(back.finalHash, r.finalHash);
+  EXPECT_EQ(back.outcome, r.outcome);
+  EXPECT_EQ(back.kidsScore, 2100);
+}
+
+struct DamagedReplay {
+  const char* name;
+  std::string text;
+  const char* fault;  // "path: reason"
+};
+
+class ReplayDamagedTest : public ::testing::TestWithParam<DamagedReplay> {};
+
+TEST_P(ReplayDamagedTest, is_refused_naming_the_file_path_and_fault) {
+  Replay out = Sample();
+  std::string error;
+  EXPECT_FALSE(ReplayFromJson(GetParam().text, "bad.json", out, error));
+  EXPECT_EQ(error.rfind(std::string("bad.json: ") + GetParam().fault, 0), 0u) << error;
+  EXPECT_EQ(out.seed, -7) << "a refused file must leave the target as it was";
+}
+
+namespace {
+// A good replay with one key replaced.
+std::string With(const std::string& key, const std::string& value) {
+  std::string good = R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1280, 720],
+    "dt": [0.016, 0.016, 0.016], "events": [{"frame": 0, "type": "down", "x": 1, "y": 2}]})";
+  const size_t at = good.find("\"" + key + "\"");
+  if (at == std::string::npos) return good.substr(0, good.size() - 1) + ", \"" + key + "\": " + value + "}";
+  size_t end = at + key.size() + 3;
+  int depth = 0;
+  for (; end < good.size(); ++end) {
+    const char c = good[end];
+    if (c == '[' || c == '{') ++depth;
+    if (c == ']' || c == '}') {
+      if (depth == 0) break;
+      --depth;
+    }
+    if (c == ',' && depth == 0) break;
+  }
+  return good.substr(0, at) + "\"" + key + "\": " + value + good.substr(end);
+}
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReplayDamagedTest,
+    ::testing::Values(
+        DamagedReplay{"not_json", "{\"replay\": 1,", "(root): not valid JSON"},
+        DamagedReplay{"newer_format", With("replay", "2"), "replay: format 2 is not known"},
+        DamagedReplay{"scene_path", With("scene", "\"../../etc/passwd\""), "scene: expected a scene name"},
+        DamagedReplay{"seed_too_big", With("seed", "4294967296"), "seed: expected a 32-bit whole number"},
+        DamagedReplay{"side", With("side", "\"ghost\""), "side: expected"},
+        DamagedReplay{"screen", With("screen", "[0, 720]"), "screen: sizes run from 1 to 16384 pixels"},
+        DamagedReplay{"dt_zero", With("dt", "[0.016, 0, 0.016]"), "dt[1]: expected a frame time"},
+        DamagedReplay{"dt_long", With("dt", "[2]"), "dt[0]: expected a frame time"},
+        DamagedReplay{"event_after_the_end", With("events", R"([{"frame": 3, "type": "up", "x": 1, "y": 2}])"),
+                      "events[0].frame: frames run in order from 0 to 2"},
+        DamagedReplay{"event_type", With("events", R"([{"frame": 0, "type": "tap", "x": 1, "y": 2}])"),
+                      "events[0].type: expected"},
+        DamagedReplay{"event_x", With("events", R"([{"frame": 0, "type": "up", "x": "left", "y": 2}])"),
+                      "events[0].x: expected a pixel coordinate"},
+        DamagedReplay{"hash", With("hashes", R"([{"time": 10, "hash": "xyz"}])"), "hashes[0].hash: expected 16 hex digits"},
+        DamagedReplay{"missing_dt", R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
+                      "dt: missing"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touched) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fusebox-replays-" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto touch = [&](const std::string& name) { std::ofstream(dir / name) << "{}"; };
+  for (int i = 0; i < 23; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "replay-20261223-1600%02d.json", i);
+    touch(name);
+  }
+  touch("replay-20261223-160022-2.json");  // the second of that second: newer than its first
+  touch("notes.json");
+  fb::app::PruneReplays(dir.string() + "/", 20);
+  EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-160003.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160004.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160022-2.json"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.json"));
+  int left = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) left += e.path().filename().string().rfind("replay-", 0) == 0;
+  EXPECT_EQ(left, 20);
+  const std::string next = fb::app::NewReplayPath(dir.string() + "/");
+  EXPECT_EQ(next.rfind(dir.string() + "/replay-", 0), 0u) << next;
+  EXPECT_FALSE(std::filesystem::exists(next));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ReplayTest, the_state_hash_sees_a_moved_kid_a_score_and_the_clock) {
+  fbtest::SceneTestContext ctx(1.0f / 60.0f, 2);
+  EXPECT_EQ(fb::app::HashMatchState(), 0u) << "no match controller, no hash";
+  const std::string oldDirectory = fb::SceneManager::sceneDirectory();
+  fb::SceneManager::SetSceneDirectory(std::string(FUSEBOX_ASSET_DIR) + "/scenes");
+  ASSERT_TRUE(static_cast<bool>(fb::SceneManager::LoadImmediately("Game2")));
+  fb::SceneManager::SetSceneDirectory(oldDirectory);
+  ctx.Step(1);
+  fb::GameController* gc = fb::GameController::instance.get();
+  gc->StartGame(false);
+  ctx.Step(3);
+  const uint64_t before = fb::app::HashMatchState();
+  EXPECT_EQ(fb::app::HashMatchState(), before) << "the same state hashes the same";
+  fb::Character* kid = gc->kids.back().get();
+  const glm::vec3 at = kid->transform().position();
+  kid->transform().SetPosition(at + glm::vec3(0.001f, 0, 0));
+  EXPECT_NE(fb::app::HashMatchState(), before) << "a kid a millimetre away";
+  kid->transform().SetPosition(at);
+  EXPECT_EQ(fb::app::HashMatchState(), before);
+  kid->SetScore(kid->score() + 1);
+  EXPECT_NE(fb::app::HashMatchState(), before) << "a score";
+  kid->SetScore(kid->score() - 1);
+  ctx.Step(1);
+  EXPECT_NE(fb::app::HashMatchState(), before) << "a frame later";
+
+  // Hashes every 10 s of match time, one per mark even on a long frame.
+  fb::app::StateHasher hasher;
+  ctx.SetDt(0.5f);
+  for (int i = 0; i < 70; ++i) {
+    ctx.Step(1);
+    hasher.Update();
+  }
+  ASSERT_GE(hasher.hashes().size(), 3u);
+  EXPECT_DOUBLE_EQ(hasher.hashes()[0].time, 10.0);
+  EXPECT_DOUBLE_EQ(hasher.hashes()[1].time, 20.0);
+  EXPECT_TRUE(ctx.log->Contains("State hash at 10 s: " + fb::app::HashText(hasher.hashes()[0].hash)));
+}

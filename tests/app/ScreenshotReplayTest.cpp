@@ -1,0 +1,127 @@
+// Recorded matches played again: a match played in the window (real frame times, a scripted
+// pointer) and a whole match to its result are recorded, then replayed headless with the same
+// state hashes and the same result; a recording that was changed is caught where it goes wrong.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/support/Shell.h"
+
+namespace {
+
+using fbtest::Shell;
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Tail(const std::string& s) { return s.size() > 2500 ? s.substr(s.size() - 2500) : s; }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The window program under Xvfb when there is one.
+fbtest::ShellResult Window(const std::string& args) {
+  std::string cmd = Quote(FUSEBOX_BIN) + " " + args;
+  if (Shell("command -v xvfb-run >/dev/null").code == 0)
+    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 400) % 800)) +
+          " -s '-screen 0 1280x720x24' " + cmd;
+  return Shell(cmd);
+}
+
+std::string Base(const std::string& what) { return ::testing::TempDir() + "/fusebox_replay_" + what + "_" + std::to_string(getpid()); }
+
+// The "Result: ..." line of a run's output ("" when none).
+std::string ResultLine(const std::string& out) {
+  std::smatch m;
+  return std::regex_search(out, m, std::regex("(Result: [^\n]*|No result yet[^\n]*)")) ? m.str(1) : "";
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const std::string base = Base("window"), rec = base + ".json";
+  auto played = Window("--frames 200 --start kid --input " + Quote(std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json") +
+                       " --record " + Quote(rec) + " --settings " + Quote(base + ".settings.json") + " --log-file " +
+                       Quote(base + ".log"));
+  ASSERT_EQ(played.code, 0) << Tail(played.out);
+  const std::string recording = Slurp(rec);
+  ASSERT_NE(recording.find("\"side\":\"kid\""), std::string::npos) << recording.substr(0, 300);
+  const std::string windowLog = Slurp(base + ".log");
+
+  auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
+  EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
+  EXPECT_NE(replayed.out.find("The replay played out as recorded"), std::string::npos) << Tail(replayed.out);
+  // The same hashes in both logs, line for line.
+  std::regex hashLine("State hash at [0-9]+ s: [0-9a-f]{16}");
+  std::string windowHashes, replayHashes;
+  for (std::sregex_iterator it(windowLog.begin(), windowLog.end(), hashLine), end; it != end; ++it) windowHashes += it->str() + "\n";
+  for (std::sregex_iterator it(replayed.out.begin(), replayed.out.end(), hashLine), end; it != end; ++it) replayHashes += it->str() + "\n";
+  EXPECT_EQ(replayHashes, windowHashes);
+
+  // One frame time changed early on: the replay says it went another way.
+  std::string changed = recording;
+  const size_t dt = changed.find("\"dt\":[");
+  ASSERT_NE(dt, std::string::npos);
+  changed.replace(dt, 6, "\"dt\":[0.0999,");  // one more frame, a long one, at the start
+  std::ofstream(base + ".changed.json") << changed;
+  auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".changed.json"));
+  EXPECT_EQ(diverged.code, 3) << Tail(diverged.out);
+  EXPECT_NE(diverged.out.find("fusebox: the replay "), std::string::npos) << Tail(diverged.out);
+  for (const char* suffix : {".json", ".changed.json", ".settings.json", ".log"}) std::remove((base + suffix).c_str());
+}
+
+TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const std::string base = Base("whole"), rec = base + ".json";
+  auto recorded = Window("--screenshot " + Quote(base + ".png") + " --frames 12000 --start maniac --autopilot --seed 11 --record " +
+                         Quote(rec) + " --log-file " + Quote(base + ".log"));
+  ASSERT_EQ(recorded.code, 0) << Tail(recorded.out);
+  const std::string result = ResultLine(recorded.out);
+  ASSERT_EQ(result.rfind("Result: ", 0), 0u) << "the match did not finish in the recording:\n" << Tail(recorded.out);
+  const std::string log = Slurp(base + ".log");
+
+  auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
+  EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
+  EXPECT_EQ(ResultLine(replayed.out), result);
+  EXPECT_GE(Count(log, "State hash at "), 5);
+  EXPECT_EQ(Count(replayed.out, "State hash at "), Count(log, "State hash at "));
+
+  // Another seed in the file: the first hash already differs.
+  std::string other = Slurp(rec);
+  other.replace(other.find("\"seed\":11"), 9, "\"seed\":12");
+  std::ofstream(base + ".other.json") << other;
+  auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".other.json"));
+  EXPECT_EQ(diverged.code, 3);
+  EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"), std::string::npos) << Tail(diverged.out);
+  for (const char* suffix : {".json", ".other.json", ".png", ".log"}) std::remove((base + suffix).c_str());
+}
+
+TEST(Replay, a_file_that_is_no_replay_gets_one_message) {
+  const std::string base = Base("bad");
+  std::ofstream(base + ".json") << "{\"replay\": 1, \"scene\": \"../x\"}";
+  for (const auto& [file, message] :
+       {std::pair{base + ".json", base + ".json: scene: expected a scene name"},
+        std::pair{base + ".missing.json", "cannot read the replay " + base + ".missing.json"},
+        std::pair{std::string("/"), std::string("cannot read the replay / (not a file)")}}) {
+    auto r = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(file));
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    EXPECT_EQ(Count(r.out, "\n"), 1) << r.out;
+  }
+  std::remove((base + ".json").c_str());
+}

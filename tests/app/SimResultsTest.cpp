@@ -1,0 +1,91 @@
+// What sim keeps of a match: the win-rate interval, the line a job hands to the parent, the table.
+#include <gtest/gtest.h>
+
+#include "app/SimResults.h"
+
+namespace {
+
+using fb::app::Interval;
+using fb::app::MatchEvent;
+using fb::app::MatchStats;
+using fb::app::Outcome;
+
+struct IntervalCase {
+  int wins, n;
+  double low, high;  // Wilson score interval at 95 %, worked out by hand
+};
+std::ostream& operator<<(std::ostream& os, const IntervalCase& c) { return os << c.wins << "/" << c.n; }
+
+class WinInterval : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(WinInterval, matches_the_wilson_score_interval) {
+  const IntervalCase& c = GetParam();
+  const Interval ci = fb::app::WinInterval(c.wins, c.n);
+  EXPECT_NEAR(ci.low, c.low, 5e-4);
+  EXPECT_NEAR(ci.high, c.high, 5e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(App, WinInterval,
+                         ::testing::Values(IntervalCase{50, 100, 0.4038, 0.5962},
+                                           // The edges stay inside 0..1 and are not empty.
+                                           IntervalCase{0, 10, 0.0, 0.2775}, IntervalCase{10, 10, 0.7225, 1.0},
+                                           IntervalCase{500, 1000, 0.4691, 0.5309},
+                                           // No matches: nothing is known.
+                                           IntervalCase{0, 0, 0.0, 1.0}));
+
+MatchStats Sample() {
+  MatchStats s;
+  s.seed = -42;
+  s.side = "maniac";
+  s.difficulty = "hard";
+  s.result.outcome = Outcome::PlayerLost;
+  s.result.maniacScore = 1267;
+  s.result.kidsScore = 11958;
+  s.result.reward = 100;
+  s.result.matchTime = 123.25f;
+  s.events = {{MatchEvent::Kind::Repair, 52.5f, {-16, 0, 11}, "Generator"},
+              {MatchEvent::Kind::Catch, 60.0f, {1.5f, 0, -2.25f}, "Kid \"2\""},
+              {MatchEvent::Kind::Stuck, 70.0f, {3, 0, 4}, "Maniac"},
+              {MatchEvent::Kind::Escape, 119.875f, {8.9f, 0, -21.5f}, "Kid3"}};
+  return s;
+}
+
+TEST(SimResults, a_match_survives_the_trip_from_a_job_to_the_parent) {
+  const MatchStats s = Sample();
+  const std::string line = fb::app::EncodeStats(s);
+  EXPECT_EQ(line.find('\n'), std::string::npos) << "one line per match";
+  MatchStats back;
+  ASSERT_TRUE(fb::app::DecodeStats(line, back)) << line;
+  EXPECT_EQ(back.seed, -42);
+  EXPECT_EQ(back.side, "maniac");
+  EXPECT_EQ(back.difficulty, "hard");
+  EXPECT_EQ(back.result.outcome, Outcome::PlayerLost);
+  EXPECT_EQ(back.result.maniacScore, 1267);
+  EXPECT_EQ(back.result.kidsScore, 11958);
+  EXPECT_FLOAT_EQ(back.result.matchTime, 123.25f);
+  ASSERT_EQ(back.events.size(), s.events.size());
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    EXPECT_EQ(back.events[i].kind, s.events[i].kind) << i;
+    EXPECT_EQ(back.events[i].who, s.events[i].who) << i;
+    EXPECT_FLOAT_EQ(back.events[i].time, s.events[i].time) << i;
+    EXPECT_FLOAT_EQ(back.events[i].position.z, s.events[i].position.z) << i;
+  }
+}
+
+TEST(SimResults, lines_that_are_not_a_match_are_refused) {
+  MatchStats s;
+  for (const char* bad : {"", "{", "[]", "{\"seed\": 1}", "1 0 0 2 4 1 0 165 ПРОИГРЫШ"})
+    EXPECT_FALSE(fb::app::DecodeStats(bad, s)) << bad;
+  std::string wrongKind = fb::app::EncodeStats(Sample());
+  wrongKind.replace(wrongKind.find("\"catch\""), 7, "\"nap\"");
+  EXPECT_FALSE(fb::app::DecodeStats(wrongKind, s));
+}
+
+TEST(SimResults, csv_row_has_a_value_under_every_column) {
+  const std::string header = fb::app::CsvHeader(), row = fb::app::CsvRow(Sample());
+  auto commas = [](const std::string& t) { return std::count(t.begin(), t.end(), ','); };
+  EXPECT_EQ(commas(row), commas(header));
+  EXPECT_EQ(row, "-42,maniac,hard,loss,1267,11958,100,123.25,1,1,1,1,0");
+}
+
+}  // namespace
