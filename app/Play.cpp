@@ -28,6 +28,7 @@
 #include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/time/Time.h"
+#include "game/core/Difficulty.h"
 #include "game/ai/AIDiagnostics.h"
 
 namespace fb::app {
@@ -134,6 +135,10 @@ bool PlayedWindow::Open() {
     o.start.clear();
     o.inputFile.clear();
     o.autopilot = playback.autopilot;
+    if (!playback.difficulty.empty()) {
+      o.difficulty = playback.difficulty;
+      o.difficultyGiven = true;
+    }
     o.width = playback.screen.x;
     o.height = playback.screen.y;
   }
@@ -188,6 +193,8 @@ bool PlayedWindow::Open() {
   if (recording) {
     recorder.Begin(o.scene, o.seed, drawable);
     recorder.replay().autopilot = o.autopilot;
+    // The level in force when the recording starts; the menu's changes are in the pointer events.
+    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
   }
   last = platform::Window::Now();
   exitCode = 0;

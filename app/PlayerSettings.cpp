@@ -39,6 +39,7 @@ void PlayerSettings::Apply(render::Renderer& renderer, int windowSamples) const 
   render::SetColourBlindPalette(values.colourBlindPalette);
   renderer.multisample = values.antiAliasing && windowSamples > 0;
   renderer.softShadows = values.antiAliasing;
+  renderer.lightShafts = values.lightShafts;
   render::SetPanelScale(values.uiScale);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "game/core/Difficulty.h"
 
 namespace fb::app {
 
@@ -107,6 +108,9 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
   if (auto it = j.find("difficulty"); it != j.end()) {
     if (!it->is_string() || it->get_ref<const std::string&>().size() > 32) return fail("difficulty", "expected a short name");
     r.difficulty = it->get<std::string>();
+    Difficulty::Level level;
+    if (!r.difficulty.empty() && !Difficulty::FromKey(r.difficulty, level))
+      return fail("difficulty", "expected \"easy\", \"normal\", \"hard\" or \"\"");
   }
   if (auto it = j.find("autopilot"); it != j.end()) {
     if (!it->is_boolean()) return fail("autopilot", "expected true or false");
@@ -299,6 +303,10 @@ int RunReplayHeadless(const Options& given) {
   o.start.clear();
   o.inputFile.clear();
   o.autopilot = rec.autopilot;
+  if (!rec.difficulty.empty()) {
+    o.difficulty = rec.difficulty;
+    o.difficultyGiven = true;
+  }
   MatchDriver driver(o);
   if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());

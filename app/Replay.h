@@ -28,7 +28,7 @@ struct Replay {
   std::string scene = "Game2";  // a scene name (letters, digits, _ and -)
   int seed = 0;
   std::string side;        // "kid", "maniac" or "" (no match started)
-  std::string difficulty;  // "" when the game has none chosen
+  std::string difficulty;  // the level when the recording began ("easy", "normal", "hard"; "" none)
   bool autopilot = false;  // the player's character was under computer control
   glm::ivec2 screen{1280, 720};  // pixels at frame 0 [Limit: 1..16384]
   std::vector<float> dt;         // one per frame, seconds [Limit: (0, 1]]

@@ -120,16 +120,19 @@
   const state = (root.fuseboxState = { phase: 'loading', errors: [], log: [], exitCode: null });
   document.getElementById('reload').addEventListener('click', () => root.location.reload());
 
-  function showError(message) {
-    if (state.phase === 'failed') {
-      state.errors.push(message);
-      return;
-    }
-    state.phase = 'failed';
-    state.errors.push(message);
+  const errorTitle = document.getElementById('error-title');
+  function showMessage(title, message) {
     loading.hidden = true;
+    errorTitle.textContent = title;
     errorText.textContent = message;
     errorBox.hidden = false;
+    fullscreenButton.hidden = true;
+  }
+  function showError(message) {
+    state.errors.push(message);
+    if (state.phase === 'failed') return;  // the first fault is the one to read
+    state.phase = 'failed';
+    showMessage('Fusebox cannot run', message);
   }
 
   const options = optionsFromQuery(root.location.search);
@@ -235,8 +238,9 @@
   function printedError(line) {
     state.log.push(line);
     console.error(line);
-    // The program's own messages ("fusebox: ...") say what went wrong in its words.
-    if (/^fusebox: /.test(line)) state.errors.push(line.replace(/^fusebox: /, ''));
+    // The program writes "fusebox: ..." only when it cannot go on (a bad option, a scene that
+    // does not load, no renderer); in the browser its exit is not seen, so say it here.
+    if (/^fusebox: /.test(line)) showError(`Fusebox stopped: ${line.replace(/^fusebox: /, '')}.`.replace(/\.\.$/, '.'));
   }
 
   root.Module = {
@@ -277,11 +281,10 @@
     onExit(code) {
       state.exitCode = code;
       if (code !== 0) {
-        const why = state.errors.length ? state.errors[state.errors.length - 1] : `exit code ${code}`;
-        showError(`The game could not go on: ${why}.`);
+        showError(`The game could not go on (exit code ${code}). Reload the page to play again.`);
       } else if (state.phase !== 'failed') {
         state.phase = 'ended';
-        updateFullscreenButton();
+        showMessage('Thanks for playing', 'The game has ended. Reload the page for another match.');
       }
     },
   };

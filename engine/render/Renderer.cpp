@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/GL.h"
 #include "engine/render/Palette.h"
+#include "engine/visual/LightShafts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -22,8 +23,12 @@ namespace fb::render {
 namespace {
 
 // Kept to the common ground of GLSL 3.30 and GLSL ES 3.00; only the version line differs.
-constexpr const char* kVersion = "#version 330 core\n";
 constexpr const char* kVersionES = "#version 300 es\n";
+#if defined(__EMSCRIPTEN__)
+constexpr const char* kVersion = kVersionES;  // WebGL2 takes only GLSL ES
+#else
+constexpr const char* kVersion = "#version 330 core\n";
+#endif
 
 // The vertex and instance inputs, in the attribute slots the instance buffers are bound to: one
 // layout for both passes.
@@ -136,6 +141,43 @@ precision highp float;
 void main() {}
 )";
 
+// Light shafts: one triangle over the whole screen, the gradient worked out per pixel. Keep in
+// step with LightShafts::ColourAt.
+constexpr const char* kShaftsVertex = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kShaftsFragment = R"(
+precision highp float;
+in vec2 v_uv;
+uniform vec4 u_start;
+uniform vec4 u_end;
+uniform vec2 u_origin;
+uniform vec2 u_dir;
+uniform float u_aspect;
+uniform float u_length;
+uniform int u_radial;
+uniform float u_rays;
+uniform float u_softness;
+uniform float u_intensity;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec2 d = (v_uv - u_origin) * vec2(u_aspect, 1.0);
+  float t = u_radial != 0 ? length(d) / u_length : dot(d, u_dir) / u_length;
+  vec4 c = mix(u_start, u_end, clamp(t, 0.0, 1.0));
+  if (u_rays > 0.0 && length(d) > 1e-6) {
+    float wave = 0.5 + 0.5 * cos(atan(d.y, d.x) * u_rays * 2.0);
+    c.a *= u_softness + (1.0 - u_softness) * wave * wave;
+  }
+  o_color = vec4(c.rgb, clamp(c.a * u_intensity, 0.0, 1.0));
+}
+)";
+
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
 
@@ -213,7 +255,8 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
 Renderer::~Renderer() { Shutdown(); }
 
 bool Renderer::CompileAsES(std::string& error) {
-  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment}}) {
+  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment},
+                        std::pair{kShaftsVertex, kShaftsFragment}}) {
     unsigned p = Link(vs, fs, error, kVersionES);
     if (!p) return false;
     glDeleteProgram(p);
@@ -227,6 +270,9 @@ bool Renderer::Init(std::string& error) {
   if (!_litProgram) return false;
   _depthProgram = Link(kDepthVertex, kDepthFragment, error);
   if (!_depthProgram) return false;
+  _shaftsProgram = Link(kShaftsVertex, kShaftsFragment, error);
+  if (!_shaftsProgram) return false;
+  glGenVertexArrays(1, &_emptyVao);  // the shafts' triangle comes from gl_VertexID alone
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -279,6 +325,9 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &_instanceVbo);
   glDeleteProgram(_litProgram);
   glDeleteProgram(_depthProgram);
+  glDeleteProgram(_shaftsProgram);
+  glDeleteVertexArrays(1, &_emptyVao);
+  _emptyVao = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -495,12 +544,38 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   }
 
   glBindTexture(GL_TEXTURE_2D, 0);
-  glBindVertexArray(0);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glUseProgram(0);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
+  if (lightShafts) DrawLightShafts(*camera, width, height);
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glUseProgram(0);
+}
+
+void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
+  const LightShafts* fx = camera.GetComponent<LightShafts>();
+  if (!fx || !fx->enabled() || height <= 0) return;
+  glUseProgram(_shaftsProgram);
+  glUniform4fv(Loc(_shaftsProgram, "u_start"), 1, glm::value_ptr(fx->startColor));
+  glUniform4fv(Loc(_shaftsProgram, "u_end"), 1, glm::value_ptr(fx->endColor));
+  glUniform2fv(Loc(_shaftsProgram, "u_origin"), 1, glm::value_ptr(fx->origin));
+  const float a = glm::radians(fx->angle);
+  glUniform2f(Loc(_shaftsProgram, "u_dir"), std::cos(a), std::sin(a));
+  glUniform1f(Loc(_shaftsProgram, "u_aspect"), static_cast<float>(width) / static_cast<float>(height));
+  glUniform1f(Loc(_shaftsProgram, "u_length"), std::max(fx->length, 0.01f));
+  glUniform1i(Loc(_shaftsProgram, "u_radial"), fx->mode == LightShafts::Mode::Radial ? 1 : 0);
+  glUniform1f(Loc(_shaftsProgram, "u_rays"), static_cast<float>(std::clamp(fx->rays, 0, 64)));
+  glUniform1f(Loc(_shaftsProgram, "u_softness"), std::clamp(fx->raySoftness, 0.0f, 1.0f));
+  glUniform1f(Loc(_shaftsProgram, "u_intensity"), std::max(fx->intensity, 0.0f));
+  glEnable(GL_BLEND);
+  if (fx->blend == LightShafts::Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glBindVertexArray(_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++_stats.drawCalls;
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 }  // namespace fb::render

@@ -53,6 +53,8 @@ class Renderer {
   // four times the texels.
   bool multisample = true;
   bool softShadows = true;
+  // The camera's LightShafts effect, when it has one and it is enabled.
+  bool lightShafts = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
 
   const RenderStats& stats() const { return _stats; }
@@ -69,12 +71,14 @@ class Renderer {
   void RenderShadows(const glm::mat4& lightViewProj,
                      const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor);
   bool EnsureShadowMap();
+  void DrawLightShafts(const Camera& camera, int width, int height);
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  unsigned _litProgram = 0, _depthProgram = 0;
+  unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
+  unsigned _emptyVao = 0;
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

@@ -71,7 +71,16 @@ bool DrawSettingsButton() {
   ImGui::SetNextWindowBgAlpha(0.0f);
   ImGui::Begin("##settings-button", nullptr,
                kBoxFlags | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBackground);
+  // Big enough for a finger, in the colour of the menu's own buttons.
+  ImGui::SetWindowFontScale(1.5f);
+  ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(41, 46, 61, 255));
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, IM_COL32(58, 64, 84, 255));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, IM_COL32(30, 34, 46, 255));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(margin, margin * 0.6f));
   const bool clicked = ImGui::Button("Settings");
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(3);
   ImGui::End();
   return clicked;
 }

@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/visual/LightShafts.h"
 #include "engine/visual/MeshRenderer.h"
 
 namespace fb {
@@ -74,6 +75,20 @@ void RegisterServiceTypes() {
       .Field("padding", &HorizontalLayout::padding)
       .Field("childAlignment", &HorizontalLayout::childAlignment).EnumNames({"Left", "Center", "Right"})
       .Field("includeInactive", &HorizontalLayout::includeInactive);
+
+  Register<LightShafts>("LightShafts")
+      .Field("mode", &LightShafts::mode).EnumNames({"Linear", "Radial"}).Header("Gradient")
+      .Tooltip("Linear: along a direction; Radial: out from the origin")
+      .Field("blend", &LightShafts::blend).EnumNames({"Alpha", "Additive"})
+      .Tooltip("Alpha: laid over the picture; Additive: added to it (light)")
+      .Field("startColor", &LightShafts::startColor).Tooltip("At the origin; alpha is the strength")
+      .Field("endColor", &LightShafts::endColor).Tooltip("At the gradient's length and beyond")
+      .Field("origin", &LightShafts::origin).Tooltip("Viewport point: (0, 0) bottom left, (1, 1) top right")
+      .Field("angle", &LightShafts::angle).Range(0, 360).Tooltip("Linear: direction, degrees from screen right")
+      .Field("length", &LightShafts::length).Range(0.01f, 10).Tooltip("Screen heights from start to end colour")
+      .Field("rays", &LightShafts::rays).Range(0, 64).Header("Shafts").Tooltip("Shafts fanning out from the origin")
+      .Field("raySoftness", &LightShafts::raySoftness).Range(0, 1).Tooltip("0: hard-edged shafts, 1: none")
+      .Field("intensity", &LightShafts::intensity).Range(0, 4);
 
   Register<MeshRenderer>("MeshRenderer")
       .Field("shape", &MeshRenderer::shape)

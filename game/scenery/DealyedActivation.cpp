@@ -13,6 +13,12 @@ int DealyedActivation::Iterations(float delay, float frameTime) {
   // The quotient is taken in float, as the two values are held: 0.025 / 0.01 is then exactly
   // 2.5 (a double quotient of the same floats lands just above it). nearbyint rounds halves to
   // even in the default rounding mode.
+  // A zero frame time gives what the float quotient would (an infinite or undefined count),
+  // without dividing by zero.
+  if (frameTime == 0.0f) {
+    if (!(delay > 0.0f) && !(delay < 0.0f)) return 1;                 // 0 / 0 or NaN: undefined
+    return (delay > 0.0f) != std::signbit(frameTime) ? INT_MAX : 1;  // +inf or -inf
+  }
   const float quotient = delay / frameTime;
   const double n = std::nearbyint(static_cast<double>(quotient));
   const double iterations = n * 200.0;

@@ -1,7 +1,10 @@
 #include "game/scenery/SceneryTypes.h"
 
 #include "engine/serial/Registry.h"
+#include "game/scenery/ButtonCounter.h"
+#include "game/scenery/ButtonMessage.h"
 #include "game/scenery/DealyedActivation.h"
+#include "game/scenery/EditorButtonAttribute.h"
 #include "game/scenery/EnableTracker.h"
 #include "game/scenery/TreeSwinger.h"
 
@@ -37,6 +40,23 @@ void RegisterSceneryTypes() {
       .Tooltip("Seconds before each batch of children comes on; also sizes the batches");
 
   Register<EnableTracker>("EnableTracker");
+
+  // Two small components for trying the inspector's method buttons.
+  MarkEditorButton(
+      MarkEditorButton(Register<ButtonCounter>("ButtonCounter")
+                           .Field("presses", &ButtonCounter::presses)
+                           .Tooltip("How often Press ran since the last Reset")
+                           .Method("Press", &ButtonCounter::Press),
+                       EditorButtonAttribute("Press", true))
+          .Method("Reset", &ButtonCounter::Reset),
+      EditorButtonAttribute("", false));
+  MarkEditorButton(MarkEditorButton(Register<ButtonMessage>("ButtonMessage")
+                                        .Field("message", &ButtonMessage::message)
+                                        .Tooltip("What Say writes to the log")
+                                        .Method("Say", &ButtonMessage::Say),
+                                    EditorButtonAttribute())
+                       .Method("ToggleObject", &ButtonMessage::ToggleObject),
+                   EditorButtonAttribute("Toggle object", true));
 }
 
 }  // namespace fb

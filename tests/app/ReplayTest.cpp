@@ -115,6 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedReplay{"scene_path", With("scene", "\"../../etc/passwd\""), "scene: expected a scene name"},
         DamagedReplay{"seed_too_big", With("seed", "4294967296"), "seed: expected a 32-bit whole number"},
         DamagedReplay{"side", With("side", "\"ghost\""), "side: expected"},
+        DamagedReplay{"difficulty", With("difficulty", "\"nightmare\""), "difficulty: expected"},
         DamagedReplay{"screen", With("screen", "[0, 720]"), "screen: sizes run from 1 to 16384 pixels"},
         DamagedReplay{"dt_zero", With("dt", "[0.016, 0, 0.016]"), "dt[1]: expected a frame time"},
         DamagedReplay{"dt_long", With("dt", "[2]"), "dt[0]: expected a frame time"},

@@ -293,6 +293,10 @@ objects.append(obj("sun", "Sun", (0, 20, 0), (52, 35, 0), comps=[
 objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainCamera", comps=[
     {"type": "Camera", "fieldOfView": 50, "nearClip": 0.3, "farClip": 120,
      "backgroundColor": [0.62, 0.72, 0.80, 1]},
+    # Sun through the trees: warm shafts from above the top right corner, added to the picture.
+    {"type": "LightShafts", "mode": "Radial", "blend": "Additive", "startColor": [1.0, 0.93, 0.72, 0.22],
+     "endColor": [1.0, 0.9, 0.65, 0.0], "origin": [0.88, 1.12], "length": 1.25, "rays": 7, "raySoftness": 0.35,
+     "intensity": 1.0},
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
      "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
 

@@ -104,3 +104,22 @@ TEST(NavMeshObstacle, DoorSwitchedOffInTheFileStartsOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// A match opens its gates; the next match on the same map must find them shut again, however
+// the mesh is kept between loads.
+TEST(NavMeshObstacle, ReloadedSceneStartsWithItsDoorsClosed) {
+  {
+    Door first;
+    ASSERT_TRUE(first.ok);
+    first.door->SetEnabled(false);
+    ASSERT_TRUE(first.Through());
+  }
+  Door second;
+  ASSERT_TRUE(second.ok);
+  EXPECT_TRUE(second.nav->ObstacleClosed(*second.door));
+  EXPECT_FALSE(second.Through());
+}
+
+}  // namespace

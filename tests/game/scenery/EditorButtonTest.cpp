@@ -5,6 +5,9 @@
 #include "engine/core/Behaviour.h"
 #include "engine/serial/Registry.h"
 #include "game/core/GameController.h"
+#include "engine/core/GameObject.h"
+#include "game/scenery/ButtonCounter.h"
+#include "game/scenery/ButtonMessage.h"
 #include "game/scenery/EditorButtonAttribute.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -45,3 +48,39 @@ TEST(EditorButton, match_controller_offers_its_start_without_a_side_as_a_button)
 }
 
 }  // namespace
+
+// The two components made for trying the buttons: every button runs its method through the
+// method table, as the inspector does.
+TEST(EditorButton, the_counter_and_the_message_buttons_run_their_methods) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+      {"id": "a", "name": "Counter", "components": [{"type": "ButtonCounter"}]},
+      {"id": "b", "name": "Talker", "components": [{"type": "ButtonMessage", "message": "Lights on"}]}]})"));
+  auto press = [&](fb::Behaviour* c, const char* type, const char* method) {
+    const fb::MethodInfo* m = fb::ComponentRegistry::Find(type)->FindMethod(method);
+    ASSERT_NE(m, nullptr) << method;
+    ASSERT_TRUE(m->editorButton) << method;
+    ASSERT_EQ(m->arg, fb::ArgKind::None) << method;
+    m->invoke(c, fb::MethodArg{});
+  };
+  auto* counter = ctx.Get<fb::ButtonCounter>("Counter");
+  auto* talker = ctx.Get<fb::ButtonMessage>("Talker");
+  ASSERT_NE(counter, nullptr);
+  ASSERT_NE(talker, nullptr);
+  press(counter, "ButtonCounter", "Press");
+  press(counter, "ButtonCounter", "Press");
+  EXPECT_TRUE(ctx.log->Contains("Pressed 1 time"));
+  EXPECT_TRUE(ctx.log->Contains("Pressed 2 times"));
+  press(counter, "ButtonCounter", "Reset");
+  press(counter, "ButtonCounter", "Press");
+  EXPECT_EQ(ctx.log->Count("Pressed 1 time"), 2u) << "Reset starts the count again";
+  EXPECT_EQ(counter->presses, 1);
+  EXPECT_FALSE(fb::ComponentRegistry::Find("ButtonCounter")->FindMethod("Reset")->buttonShowInfo);
+
+  press(talker, "ButtonMessage", "Say");
+  EXPECT_TRUE(ctx.log->Contains("Lights on"));
+  press(talker, "ButtonMessage", "ToggleObject");
+  EXPECT_FALSE(ctx.Find("Talker")->activeSelf());
+  press(talker, "ButtonMessage", "ToggleObject");
+  EXPECT_TRUE(ctx.Find("Talker")->activeSelf());
+}
