@@ -115,6 +115,9 @@ bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::str
 }  // namespace
 
 int RunSim(const Options& o) {
+  // Every match loads the same scene: its navigation mesh is built once (here, by the check)
+  // and reused, in the forked players too.
+  NavMeshSystem::KeepBuiltMeshes(1);
   std::string error;
   MapTriangles map;
   if (!CheckSetUp(o, map, error)) {

@@ -14,3 +14,14 @@ shot turntable.png --frames 120
 shot match.png --frames "${MATCH_FRAMES:-260}" --start maniac --autopilot --seed "${MATCH_SEED:-1}"
 end=$(frames_to_end --start kid --autopilot --seed "${RESULT_SEED:-5}")
 shot result.png --frames $((end + 30)) --start kid --autopilot --seed "${RESULT_SEED:-5}"
+# The settings box, a first-match hint, and the light shafts with and without (settings files of
+# their own, so the player's are never read).
+settings="$(mktemp -d)"
+trap 'rm -rf "$settings"' EXIT
+echo '{}' > "$settings/fresh.json"
+echo '{"hintsSeen": ["kid.run", "generator"]}' > "$settings/seen.json"
+echo '{"hintsSeen": ["kid.run", "generator"], "lightShafts": false}' > "$settings/noshafts.json"
+shot settings.png --frames 10 --open-settings --settings "$settings/fresh.json"
+shot hint.png --frames 90 --start kid --settings "$settings/fresh.json"
+shot shafts-on.png --frames 60 --start kid --settings "$settings/seen.json"
+shot shafts-off.png --frames 60 --start kid --settings "$settings/noshafts.json"

@@ -19,6 +19,13 @@ bool NavAgent::CalculatePath(const glm::vec3& target, NavPath& path) const {
   return nav && nav->CalculatePath(transform().position(), target, path);
 }
 
+bool NavAgent::IsReachable(const glm::vec3& target) const {
+  if (!isActiveAndEnabled()) return false;
+  Scene* s = scene();
+  NavMeshSystem* nav = s ? s->GetSystem<NavMeshSystem>() : nullptr;
+  return nav && nav->IsReachable(transform().position(), target);
+}
+
 void NavAgent::LateUpdate() {
   Scene* s = scene();
   NavMeshSystem* nav = s ? s->GetSystem<NavMeshSystem>() : nullptr;

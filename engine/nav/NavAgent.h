@@ -30,6 +30,10 @@ class NavAgent : public Behaviour {
   static constexpr float kCheckSeconds = 0.25f;
 
   bool CalculatePath(const glm::vec3& target, NavPath& path) const;
+  // Whether CalculatePath(target) would succeed, without searching for the path (see
+  // NavMeshSystem::IsReachable): a cheap test for callers that need only the answer.
+  bool IsReachable(const glm::vec3& target) const;
+
   void LateUpdate();
 
   // How often this agent's object has been put back on the mesh.

@@ -1,6 +1,9 @@
 #include "engine/nav/NavMeshSystem.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 #include <utility>
 
 #include "engine/log/Log.h"
@@ -43,6 +46,65 @@ bool NavMeshSystem::Configure(const SettingsBlock& settings, std::string& error)
 // ---------------------------------------------------------------------------------------------
 // The mesh, over the build's backend
 
+namespace {
+
+// A mesh kept for reuse: the bytes it was built from, and what Build derived besides the
+// backend's objects.
+struct KeptMesh {
+  std::string key;
+  std::shared_ptr<NavMeshBackend> backend;
+  glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+};
+
+struct KeptMeshes {
+  int capacity = 0;
+  std::vector<KeptMesh> meshes;  // oldest first
+};
+
+KeptMeshes& Kept() {
+  static KeptMeshes k;
+  return k;
+}
+
+template <class T>
+void AppendBytes(std::string& key, const T* data, size_t count) {
+  key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+}
+
+// Everything a build reads, as bytes: the settings and the gathered geometry. Two equal keys
+// give the same mesh.
+std::string BuildKey(const NavMeshSettings& s, const NavGeometry& g) {
+  std::string key;
+  const float settings[] = {s.cellSize,   s.cellHeight, s.agentRadius, s.agentHeight,
+                            s.agentClimb, s.maxSlope,   s.tolerance,   s.verticalTolerance};
+  AppendBytes(key, settings, std::size(settings));
+  const size_t counts[] = {g.verts.size(), g.tris.size(), g.areas.size(), g.obstacles.size(), g.doors.size()};
+  AppendBytes(key, counts, std::size(counts));
+  AppendBytes(key, g.verts.data(), g.verts.size());
+  AppendBytes(key, g.tris.data(), g.tris.size());
+  AppendBytes(key, g.areas.data(), g.areas.size());
+  for (const auto* volumes : {&g.obstacles, &g.doors})
+    for (const NavObstacle& v : *volumes) {
+      const size_t n = v.hull.size();
+      AppendBytes(key, &n, 1);
+      AppendBytes(key, v.hull.data(), n);
+      const float ys[] = {v.ymin, v.ymax};
+      AppendBytes(key, ys, 2);
+      AppendBytes(key, &v.door, 1);
+    }
+  const glm::vec3 walk[] = {g.walkMin, g.walkMax};
+  AppendBytes(key, walk, 2);
+  return key;
+}
+
+}  // namespace
+
+void NavMeshSystem::KeepBuiltMeshes(int count) {
+  KeptMeshes& k = Kept();
+  k.capacity = std::max(0, count);
+  while (static_cast<int>(k.meshes.size()) > k.capacity) k.meshes.erase(k.meshes.begin());
+}
+
 NavMeshSystem::NavMeshSystem() = default;
 NavMeshSystem::~NavMeshSystem() = default;
 
@@ -67,6 +129,31 @@ bool NavMeshSystem::Build(const Scene& scene) {
     Log::Warning("NavMesh: no ground face is flat enough to walk on; no navigation mesh");
     return false;
   }
+  // What every build ends with, new or kept: the doors and the islands as this scene has them.
+  auto finish = [&] {
+    _polyFlags = _backend->PolyFlags();
+    const int doors = static_cast<int>(g.doorOwners.size());
+    _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
+    for (int i = 0; i < doors; ++i) {
+      g.doorOwners[static_cast<size_t>(i)]->_slot = i;
+      if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= NavDoorFlag(i);
+    }
+    _backend->SetExcludeFlags(_closedDoors);
+    LabelIslands();
+    return true;
+  };
+  std::string key;
+  if (Kept().capacity > 0) {
+    key = BuildKey(s, g);
+    for (const KeptMesh& k : Kept().meshes)
+      // A mesh another live scene queries stays that scene's: its filter carries that scene's doors.
+      if (k.key == key && k.backend.use_count() == 1) {
+        _backend = k.backend;
+        _boundsMin = k.boundsMin;
+        _boundsMax = k.boundsMax;
+        return finish();
+      }
+  }
   NavBuildConfig cfg = MakeNavBuildConfig(s, g);
   NavMeshBackend::GridSize(cfg);
   std::string error;
@@ -89,16 +176,12 @@ bool NavMeshSystem::Build(const Scene& scene) {
   _boundsMin = backend->boundsMin() - tol;
   _boundsMax = backend->boundsMax() + tol;
   _backend = std::move(backend);
-  _polyFlags = _backend->PolyFlags();
-  const int doors = static_cast<int>(g.doorOwners.size());
-  _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
-  for (int i = 0; i < doors; ++i) {
-    g.doorOwners[static_cast<size_t>(i)]->_slot = i;
-    if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= NavDoorFlag(i);
+  if (!key.empty()) {
+    KeptMeshes& kept = Kept();
+    if (static_cast<int>(kept.meshes.size()) >= kept.capacity) kept.meshes.erase(kept.meshes.begin());
+    kept.meshes.push_back({std::move(key), _backend, _boundsMin, _boundsMax});
   }
-  _backend->SetExcludeFlags(_closedDoors);
-  LabelIslands();
-  return true;
+  return finish();
 }
 
 int NavMeshSystem::polygonCount() const { return _backend ? _backend->polygonCount() : 0; }
@@ -177,6 +260,20 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
   if (startIsland < 0 || startIsland != _island[static_cast<size_t>(_backend->PolyIndex(endRef))]) return false;
   ++_searchCount;
   return _backend->Path(startRef, endRef, startPos, endPos, path.corners);
+}
+
+bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {
+  if (!_backend) return false;
+  if (polygonCount() > kMaxPathPolys) {
+    NavPath path;
+    return CalculatePath(start, end, path);
+  }
+  LibraryTime::Scope timing(LibraryTime::detourNs);
+  NavPolyRef startRef = 0, endRef = 0;
+  glm::vec3 startPos, endPos;
+  if (!Snap(start, startRef, startPos) || !Snap(end, endRef, endPos)) return false;
+  const int startIsland = _island[static_cast<size_t>(_backend->PolyIndex(startRef))];
+  return startIsland >= 0 && startIsland == _island[static_cast<size_t>(_backend->PolyIndex(endRef))];
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {

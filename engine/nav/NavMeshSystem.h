@@ -77,6 +77,13 @@ class NavMeshSystem : public SceneSystem {
   // Builds the mesh from the scene as described above.
   void OnObjectsCreated(Scene& scene) override;
 
+  // Meshes kept for reuse across scenes in this process (0, the default, keeps none). A build
+  // whose settings and gathered geometry equal a kept mesh's, byte for byte, takes that mesh
+  // instead of running Recast again, as long as no other live scene holds it; the result is
+  // the same mesh. For programs that load the same scene again and again (the batch
+  // simulator); the most recently built meshes are kept.
+  static void KeepBuiltMeshes(int count);
+
   // Throws the old mesh away and builds anew from the scene's current objects. False (and no
   // mesh) when there is no walkable ground, or with an error in the log when the grid would be
   // too large or Recast fails.
@@ -89,6 +96,11 @@ class NavMeshSystem : public SceneSystem {
   // `path` empty, when either end is not finite, lies off the mesh (beyond the tolerances) or
   // on another island than the other, or when the search is partial or fails.
   bool CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path);
+  // Whether CalculatePath(start, end) would succeed, answered without a search: both ends snap
+  // onto the mesh and lie on one island (past closed doors included), and within an island
+  // every search completes, the query having a node for every polygon. Runs the search only on
+  // a mesh of more than kMaxPathPolys polygons, where a corridor could outgrow its buffer.
+  bool IsReachable(const glm::vec3& start, const glm::vec3& end);
   // The mesh point nearest to `point` within the tolerances; false when there is none.
   bool SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const;
   // The open mesh point nearest to `point`, however far away it lies (for putting back what left
@@ -126,7 +138,7 @@ class NavMeshSystem : public SceneSystem {
   bool Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const;
 
   NavMeshSettings _settings;
-  std::unique_ptr<NavMeshBackend> _backend;
+  std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
   std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1 behind a closed door
   int _islandCount = 0;

@@ -164,7 +164,7 @@ void AIKid::SelectTargetModule() {
         best = pos;
         int misses = 0;
         for (int probe = 0; misses < kExploreMissLimit && probe < kExploreProbeLimit; ++probe) {
-          if (ai::Query(agent, q, *pathTester)) {
+          if (ai::Reachable(agent, q)) {
             best = q;
             misses = 0;
           } else {
@@ -190,13 +190,13 @@ void AIKid::SelectTargetModule() {
       const glm::vec3 away = math::Normalized(pos - ai::Position(*maniac));
       const glm::vec3 side(away.z, 0.0f, -away.x);
       glm::vec3 candidate = pos + away * kFlightReach + side * Random::Range(-kFlightSpread, kFlightSpread);
-      bool ok = ai::Query(agent, candidate, *pathTester);
+      bool ok = ai::Reachable(agent, candidate);
       // Shorter and shorter, ending a little toward the maniac's side; the last is untested.
       for (int k = 0; !ok; ++k) {
         float along = kFlightReach * (1.0f - static_cast<float>(k) / 15.0f);
         candidate = pos + away * along + side * Random::Range(-kFlightSpread, kFlightSpread);
         if (k == kFlightQueries - 1) break;
-        ok = ai::Query(agent, candidate, *pathTester);
+        ok = ai::Reachable(agent, candidate);
       }
       targetPoint = candidate;
       ai::SetMarker(*this, candidate);
@@ -244,7 +244,7 @@ void AIKid::SelectTargetModule() {
       targetPoint = ai::Position(*nearest);
       if (nearest->exitPoint) {
         const glm::vec3 exitPoint = nearest->exitPoint->transform().position();
-        if (ai::Query(agent, exitPoint, *pathTester)) targetPoint = exitPoint;
+        if (ai::Reachable(agent, exitPoint)) targetPoint = exitPoint;
       }
       if (math::Distance(targetPoint, pos) < kAtExit) targetPoint = pos;
       ai::SetMarker(*this, targetPoint);

@@ -52,6 +52,10 @@ inline bool Query(const Ref<NavAgent>& agent, const glm::vec3& to, NavPath& out)
   return agent->CalculatePath(to, out);
 }
 
+// Whether a query from the agent to `to` would succeed, without building the path; an absent
+// agent reaches nothing. For the probes that only need the answer (marches, flights).
+inline bool Reachable(const Ref<NavAgent>& agent, const glm::vec3& to) { return agent && agent->IsReachable(to); }
+
 // Start: fresh paths, heading and stuck reference from the character as it stands.
 template <class AI>
 void StartNavigation(AI& ai) {

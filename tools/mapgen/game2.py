@@ -124,13 +124,18 @@ objects.append(obj("walls", "Walls", children=walls))
 
 TREES = [(-17, -17), (-3, 15), (6, 17), (17, 5), (9, -3), (-10, -3), (-16, 6), (3, -16),
          (-6, -16), (15, -17), (-17, 13), (9, 7), (-9, 12), (17, -11)]
+# The sway is for the eye: a trunk's collider stands apart from its swaying tree, upright and
+# still, so that the wind never pushes anyone and the physics never follows 14 moving obstacles.
 trees = []
+trunks = []
 for i, (x, z) in enumerate(TREES):
     trees.append(obj(f"tree{i}", "Tree", (x, 0, z), children=[
-        obj(f"tree{i}_trunk", "Trunk", comps=[mesh("Cylinder", TRUNK, (0.35, 1.6, 0.35), (0, 0.8, 0)),
-                                              {"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]}]),
+        obj(f"tree{i}_trunk", "Trunk", comps=[mesh("Cylinder", TRUNK, (0.35, 1.6, 0.35), (0, 0.8, 0))]),
         obj(f"tree{i}_crown", "Crown", comps=[mesh("Cone", LEAVES, (1.8, 2.4, 1.8), (0, 2.6, 0))]),
     ]))
+    trunks.append(obj(f"tree{i}_stem", "TrunkCollider", (x, 0, z),
+                      comps=[{"type": "BoxCollider", "size": [0.5, 1.6, 0.5], "center": [0, 0.8, 0]}]))
+objects.append(obj("trunks", "TreeTrunks", children=trunks))
 objects.append(obj("trees", "Trees", comps=[{
     "type": "TreeSwinger",
     "swingSpeedX": 1.1, "swingSpeedRandomnessX": 0.4, "swingSpeedY": 0.6, "swingSpeedRandomnessY": 0.2,
