@@ -126,6 +126,9 @@ class NavMeshSystem : public SceneSystem {
   // The mesh surface as triangles in world coordinates, three points each (debug drawing).
   void DebugTriangles(std::vector<glm::vec3>& out) const;
 
+  // Which built mesh this system queries: the same for systems sharing one kept mesh, null
+  // without a mesh. On every backend (detourMesh is native only).
+  const void* meshId() const { return _backend.get(); }
   // Detour's mesh, for benchmarks that run raw Detour against the same mesh. Null without a
   // mesh, and in the browser (no native Detour there).
   const dtNavMesh* detourMesh() const;
