@@ -1,7 +1,10 @@
 #include "app/MatchRecord.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/nav/NavAgent.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
@@ -17,8 +20,27 @@ const char* KindName(MatchEvent::Kind k) {
     case MatchEvent::Kind::Catch: return "catch";
     case MatchEvent::Kind::Escape: return "escape";
     case MatchEvent::Kind::Stuck: return "stuck";
+    case MatchEvent::Kind::PutBack: return "putback";
   }
   return "";
+}
+
+float MatchRecord::LongestStuck(const std::vector<MatchEvent>& events, float gap, float firstDelay) {
+  float longest = 0;
+  std::vector<std::pair<std::string, std::pair<float, float>>> runs;  // who, (first, last)
+  for (const MatchEvent& e : events) {
+    if (e.kind != MatchEvent::Kind::Stuck) continue;
+    auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == e.who; });
+    if (it == runs.end() || e.time - it->second.second > gap) {
+      if (it != runs.end()) runs.erase(it);
+      runs.push_back({e.who, {e.time, e.time}});
+      it = runs.end() - 1;
+    } else {
+      it->second.second = e.time;
+    }
+    longest = std::max(longest, it->second.second - it->second.first + firstDelay);
+  }
+  return longest;
 }
 
 int MatchRecord::Count(MatchEvent::Kind k) const {
@@ -51,6 +73,20 @@ void MatchRecord::Observe() {
   if (_kids.empty())
     for (const Ref<Character>& kid : gc->kids)
       if (kid) _kids.push_back({kid, kid->IsDead(), false, kid->transform().position()});
+  // The navigation safety net's put-backs, of every character on the map.
+  if (_agents.empty()) {
+    if (gc->maniac) _agents.push_back({gc->maniac});
+    for (const Ref<Character>& kid : gc->kids)
+      if (kid) _agents.push_back({kid});
+  }
+  for (AgentSeen& a : _agents) {
+    if (!a.character) continue;
+    const NavAgent* agent = a.character->GetComponent<NavAgent>();
+    if (!agent || agent->putBacks() == a.putBacks) continue;
+    a.putBacks = agent->putBacks();
+    _events.push_back({MatchEvent::Kind::PutBack, now, a.character->transform().position(), a.character->GetName()});
+  }
+
   for (KidSeen& k : _kids) {
     if (k.gone) continue;
     if (!k.kid) {

@@ -1,6 +1,7 @@
 #pragma once
 // MatchRecord: what happened in one match, watched from the game's state after every frame:
-// repairs, catches, escapes and stuck computer players, each with its match time and place.
+// repairs, catches, escapes, stuck computer players and characters put back on the navigation
+// mesh after a fall, each with its match time and place.
 #include <string>
 #include <vector>
 
@@ -15,14 +16,15 @@ class Character;
 namespace fb::app {
 
 struct MatchEvent {
-  enum class Kind { Repair, Catch, Escape, Stuck };
+  enum class Kind { Repair, Catch, Escape, Stuck, PutBack };
   Kind kind = Kind::Repair;
   float time = 0;        // the match clock, seconds
   glm::vec3 position{};  // where it happened (world units)
-  std::string who;       // the kid caught or escaped, the stuck character, the repaired generator
+  std::string who;       // the kid caught or escaped, the stuck character, the repaired generator,
+                         // the character the navigation safety net put back on the mesh
 };
 
-// "repair", "catch", "escape", "stuck".
+// "repair", "catch", "escape", "stuck", "putback".
 const char* KindName(MatchEvent::Kind k);
 
 class MatchRecord {
@@ -35,6 +37,10 @@ class MatchRecord {
 
   const std::vector<MatchEvent>& events() const { return _events; }
   int Count(MatchEvent::Kind k) const;
+  // The longest time one character stayed stuck: a run of its stuck events each within `gap`
+  // seconds of the one before, from the slowdown that led to the first (the stuck rule fires
+  // after `firstDelay` seconds slow) to the last. 0 without stuck events.
+  static float LongestStuck(const std::vector<MatchEvent>& events, float gap = 1.0f, float firstDelay = 0.5f);
 
  private:
   struct KidSeen {
@@ -46,6 +52,11 @@ class MatchRecord {
   std::vector<MatchEvent> _events;
   std::vector<KidSeen> _kids;
   std::vector<bool> _repaired;
+  struct AgentSeen {
+    Ref<Character> character;
+    int putBacks = 0;
+  };
+  std::vector<AgentSeen> _agents;
   // Every character of the match with the stuck count of its AI seen so far.
   struct StuckSeen {
     Ref<Character> who;

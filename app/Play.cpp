@@ -161,8 +161,7 @@ bool PlayedWindow::Open() {
 
   platform::WindowConfig config;
   // A multisampled framebuffer costs even with multisampling switched off, so it is asked for
-  // only when anti-aliasing is on at start; switching it on later uses the softer shadows until
-  // the next start.
+  // only when anti-aliasing is on at start; switching it on later takes effect at the next start.
   config.multisamples = settings.values.antiAliasing ? 4 : 0;
   config.width = o.width;
   config.height = o.height;

@@ -38,7 +38,7 @@ void PlayerSettings::Save() {
 void PlayerSettings::Apply(render::Renderer& renderer, int windowSamples) const {
   render::SetColourBlindPalette(values.colourBlindPalette);
   renderer.multisample = values.antiAliasing && windowSamples > 0;
-  renderer.softShadows = values.antiAliasing;
+  renderer.softShadows = true;  // four shadow lookups cost nothing measurable, even in software
   renderer.lightShafts = values.lightShafts;
   render::SetPanelScale(values.uiScale);
 }

@@ -37,7 +37,7 @@ bool OutcomeFromName(const std::string& s, Outcome& o) {
 
 bool KindFromName(const std::string& s, MatchEvent::Kind& k) {
   using K = MatchEvent::Kind;
-  for (K c : {K::Repair, K::Catch, K::Escape, K::Stuck})
+  for (K c : {K::Repair, K::Catch, K::Escape, K::Stuck, K::PutBack})
     if (s == KindName(c)) return k = c, true;
   return false;
 }
@@ -66,6 +66,8 @@ std::string EncodeStats(const MatchStats& s) {
             {"catches", s.Count(MatchEvent::Kind::Catch)},
             {"escapes", s.Count(MatchEvent::Kind::Escape)},
             {"stucks", s.Count(MatchEvent::Kind::Stuck)},
+            {"longestStuck", MatchRecord::LongestStuck(s.events)},
+            {"putBacks", s.Count(MatchEvent::Kind::PutBack)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -100,20 +102,28 @@ bool DecodeStats(const std::string& line, MatchStats& s) {
   return true;
 }
 
+namespace {
+std::string Seconds(float t) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", t);
+  return b;
+}
+}  // namespace
+
 std::string CsvHeader() {
   return "seed,side,difficulty,outcome,maniac_score,kids_score,reward,match_time,repairs,catches,escapes,stucks,"
-         "player_escaped";
+         "player_escaped,longest_stuck,put_backs";
 }
 
 std::string CsvRow(const MatchStats& s) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%.2f", s.result.matchTime);
+  const std::string time = Seconds(s.result.matchTime);
   using K = MatchEvent::Kind;
   return std::to_string(s.seed) + "," + s.side + "," + s.difficulty + "," + OutcomeName(s.result.outcome) + "," +
          std::to_string(s.result.maniacScore) + "," + std::to_string(s.result.kidsScore) + "," +
          std::to_string(s.result.reward) + "," + time + "," + std::to_string(s.Count(K::Repair)) + "," +
          std::to_string(s.Count(K::Catch)) + "," + std::to_string(s.Count(K::Escape)) + "," +
-         std::to_string(s.Count(K::Stuck)) + "," + (s.playerEscaped ? "1" : "0");
+         std::to_string(s.Count(K::Stuck)) + "," + (s.playerEscaped ? "1" : "0") + "," + Seconds(MatchRecord::LongestStuck(s.events)) +
+         "," + std::to_string(s.Count(K::PutBack));
 }
 
 bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
@@ -175,13 +185,19 @@ void SimProgress::Finish() {
 }
 
 void PrintSummary(const Options& o, const std::vector<MatchStats>& all) {
-  int over = 0, escaped = 0, wins = 0, stuck = 0;
+  int over = 0, escaped = 0, wins = 0, stuck = 0, putBacks = 0, longSpells = 0;
+  float longest = 0;
+  int longestSeed = 0;
   double catches = 0, repairs = 0, escapes = 0, time = 0;
   for (const MatchStats& s : all) {
     over += s.result.over();
     escaped += s.playerEscaped;
     wins += s.result.outcome == Outcome::PlayerWon;
     stuck += s.Count(MatchEvent::Kind::Stuck);
+    putBacks += s.Count(MatchEvent::Kind::PutBack);
+    const float spell = MatchRecord::LongestStuck(s.events);
+    longSpells += spell > 3.0f;
+    if (spell > longest) longest = spell, longestSeed = s.seed;
     catches += s.Count(MatchEvent::Kind::Catch);
     repairs += s.Count(MatchEvent::Kind::Repair);
     escapes += s.Count(MatchEvent::Kind::Escape);
@@ -197,7 +213,10 @@ void PrintSummary(const Options& o, const std::vector<MatchStats>& all) {
   if (o.side == "kid") std::printf("  player escaped      %d (%.0f %%)\n", escaped, 100.0 * escaped / m);
   std::printf("  per match: %.1f repairs, %.1f catches, %.1f escapes, %.1f s\n", repairs / m, catches / m,
               escapes / m, time / m);
-  std::printf("  \"Stuck\" lines       %d\n", stuck);
+  std::printf("  \"Stuck\" lines       %d (%.2f per match)\n", stuck, stuck / m);
+  if (longest > 0)
+    std::printf("  longest stuck spell %.1f s (seed %d); matches with one over 3 s: %d\n", longest, longestSeed, longSpells);
+  std::printf("  put back on the mesh %d\n", putBacks);
 }
 
 }  // namespace fb::app

@@ -157,7 +157,7 @@ void BM_Game2Frame(benchmark::State& state) {
 BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(512)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 // Smooth edges: argument 0 multisampling on (1) or off (0; it only counts on a multisampled
-// window), argument 1 the softer shadow edges. Light shafts drawn when argument 2 is 1.
+// window), argument 1 the softer shadow edges, argument 2 the camera's light shafts.
 void BM_Game2Smooth(benchmark::State& state) {
   if (!Ready(state)) return;
   Match m;
@@ -168,17 +168,20 @@ void BM_Game2Smooth(benchmark::State& state) {
   const fb::render::Renderer defaults;
   G().renderer.multisample = state.range(0) != 0;
   G().renderer.softShadows = state.range(1) != 0;
+  G().renderer.lightShafts = state.range(2) != 0;
   for (auto _ : state) m.Step(true);
   Report(state);
   state.counters["samples"] = G().window.multisamples();
   G().renderer.multisample = defaults.multisample;
   G().renderer.softShadows = defaults.softShadows;
+  G().renderer.lightShafts = defaults.lightShafts;
 }
 BENCHMARK(BM_Game2Smooth)
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

@@ -35,6 +35,11 @@ class Collider : public Behaviour {
 class BoxCollider : public Collider {
  public:
   glm::vec3 size{1.0f};  // full extents in local units
+  // A ground that nothing leaves: a static box (no body, not a trigger) with this set collides
+  // as the endless plane of its top face, which Bullet tests against a resting character far
+  // more cheaply than the box. Ray tests see the same plane. Ignored on a body's part and on a
+  // trigger; the navigation mesh still takes the box.
+  bool plane = false;
 };
 
 // Upright capsule (along local y).

@@ -21,10 +21,13 @@ constexpr float kDefaultMargin = 0.04f;
 constexpr float kMinHalfExtent = 0.0005f;
 
 // The shape of one collider at the given (absolute) scale, centred on its own origin.
-std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scale) {
+// `standalone`: the collider gets a Bullet object of its own (not a body's part).
+std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scale, bool standalone) {
   const glm::vec3 s = glm::abs(scale);
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     glm::vec3 half = glm::max(glm::abs(box->size) * s * 0.5f, glm::vec3(kMinHalfExtent));
+    // Bullet takes a plane only as a static object of its own; as a body's part it stays a box.
+    if (box->plane && standalone && !c.isTrigger) return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), half.y);
     auto shape = std::make_unique<btBoxShape>(Bt(half));
     shape->setMargin(std::min(kDefaultMargin, 0.5f * std::min({half.x, half.y, half.z})));
     return shape;
@@ -182,7 +185,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const
     if (underBody && !c->isTrigger) continue;
     Part part;
     part.collider = c;
-    part.shape = MakeShape(*c, scale);
+    part.shape = MakeShape(*c, scale, !(e.body && !c->isTrigger));
     if (!part.shape) continue;
     part.shape->setUserPointer(c);
     if (e.body && !c->isTrigger) {
@@ -213,7 +216,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const
       Part part;
       part.collider = c;
       part.below = true;
-      part.shape = MakeShape(*c, c->transform().lossyScale());
+      part.shape = MakeShape(*c, c->transform().lossyScale(), false);
       if (!part.shape) continue;
       part.shape->setUserPointer(c);
       part.child = e.compound->getNumChildShapes();

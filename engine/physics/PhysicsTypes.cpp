@@ -15,7 +15,12 @@ void RegisterPhysicsTypes() {
       .Tooltip("Seen by ray tests only; never pushes")
       .Field("center", &Collider::center)
       .Tooltip("Offset in the object's local frame");
-  Register<BoxCollider>("BoxCollider").Base<Collider>().Field("size", &BoxCollider::size).Tooltip("Full extents");
+  Register<BoxCollider>("BoxCollider")
+      .Base<Collider>()
+      .Field("size", &BoxCollider::size)
+      .Tooltip("Full extents")
+      .Field("plane", &BoxCollider::plane)
+      .Tooltip("Static ground: collides as the endless plane of its top face");
   Register<CapsuleCollider>("CapsuleCollider")
       .Base<Collider>()
       .Field("radius", &CapsuleCollider::radius)

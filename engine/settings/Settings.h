@@ -3,7 +3,7 @@
 // kept as one small JSON file in the per-user data folder.
 //
 //   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
-//    "colourBlindPalette": false, "antiAliasing": true, "lightShafts": true,
+//    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true,
 //    "showFrameTime": false, "hintsSeen": ["run"]}
 //
 // Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
@@ -19,7 +19,9 @@ struct Settings {
   bool muted = false;
   float uiScale = 1.0f;        // [Limit: kMinUiScale..kMaxUiScale] text and panels
   bool colourBlindPalette = false;
-  bool antiAliasing = true;
+  // Multisampled edges. Off unless chosen: under a software renderer (llvmpipe) 4x multisampling
+  // costs about 60% more per frame, more than the frame budget allows.
+  bool antiAliasing = false;
   bool lightShafts = true;
   bool showFrameTime = false;
   std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown

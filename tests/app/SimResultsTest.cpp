@@ -1,6 +1,9 @@
 // What sim keeps of a match: the win-rate interval, the line a job hands to the parent, the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "app/MatchRecord.h"
 #include "app/SimResults.h"
 
 namespace {
@@ -85,7 +88,37 @@ TEST(SimResults, csv_row_has_a_value_under_every_column) {
   const std::string header = fb::app::CsvHeader(), row = fb::app::CsvRow(Sample());
   auto commas = [](const std::string& t) { return std::count(t.begin(), t.end(), ','); };
   EXPECT_EQ(commas(row), commas(header));
-  EXPECT_EQ(row, "-42,maniac,hard,loss,1267,11958,100,123.25,1,1,1,1,0");
+  EXPECT_EQ(row, "-42,maniac,hard,loss,1267,11958,100,123.25,1,1,1,1,0,0.50,0");
 }
+
+struct SpellCase {
+  const char* name;
+  std::vector<std::pair<const char*, float>> stucks;  // who, match time
+  float longest;
+};
+std::ostream& operator<<(std::ostream& os, const SpellCase& c) { return os << c.name; }
+
+class LongestStuck : public ::testing::TestWithParam<SpellCase> {};
+
+// The stuck rule fires after half a second slow and again each time the character stays slow;
+// a spell is a run of one character's lines at most a second apart.
+TEST_P(LongestStuck, joins_one_characters_lines_into_spells) {
+  const SpellCase& c = GetParam();
+  std::vector<MatchEvent> events;
+  for (auto [who, t] : c.stucks) events.push_back({MatchEvent::Kind::Stuck, t, {}, who});
+  events.push_back({MatchEvent::Kind::Catch, 1.0f, {}, "Kid1"});  // other events do not count
+  EXPECT_FLOAT_EQ(fb::app::MatchRecord::LongestStuck(events), c.longest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    App, LongestStuck,
+    ::testing::Values(SpellCase{"None", {}, 0.0f}, SpellCase{"One", {{"Kid1", 5.0f}}, 0.5f},
+                      SpellCase{"RunOfLines", {{"Kid1", 5.0f}, {"Kid1", 5.5f}, {"Kid1", 6.5f}, {"Kid1", 8.0f}}, 2.0f},
+                      SpellCase{"GapOverASecondStartsAgain", {{"Kid1", 5.0f}, {"Kid1", 6.25f}}, 0.5f},
+                      // Another character's line in between neither joins nor breaks the run.
+                      SpellCase{"Interleaved",
+                                {{"Kid1", 5.0f}, {"Maniac", 5.2f}, {"Kid1", 5.9f}, {"Kid1", 6.8f}, {"Kid1", 7.7f}},
+                                3.2f}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

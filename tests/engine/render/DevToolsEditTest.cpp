@@ -239,7 +239,7 @@ TEST_F(DevToolsEdit, fields_come_base_first_without_hidden_ones) {
     for (const fb::FieldInfo* f : fb::InspectorFields(t)) out.push_back(f->name);
     return out;
   };
-  EXPECT_EQ(names(fb::TypeOf<fb::BoxCollider>()), (std::vector<std::string>{"isTrigger", "center", "size"}));
+  EXPECT_EQ(names(fb::TypeOf<fb::BoxCollider>()), (std::vector<std::string>{"isTrigger", "center", "size", "plane"}));
   const auto probeFields = names(fb::TypeOf<Probe>());
   EXPECT_EQ(std::count(probeFields.begin(), probeFields.end(), "secret"), 0);
   EXPECT_EQ(probeFields.front(), "flag");

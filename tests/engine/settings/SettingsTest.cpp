@@ -47,7 +47,7 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.muted = true;
   s.uiScale = 1.5f;
   s.colourBlindPalette = true;
-  s.antiAliasing = false;
+  s.antiAliasing = true;
   s.lightShafts = false;
   s.showFrameTime = true;
   s.MarkHintSeen("run");
