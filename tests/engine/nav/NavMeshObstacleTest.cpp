@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavAgent.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
