@@ -1,7 +1,7 @@
 #include "app/MatchDriver.h"
 
 #include "engine/analytics/Analytics.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"

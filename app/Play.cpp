@@ -17,7 +17,7 @@
 #include "app/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"

@@ -15,7 +15,7 @@
 #include "app/Options.h"
 #include "app/Runner.h"
 #include "engine/camera/Camera.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/MatchDriver.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"

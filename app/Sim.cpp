@@ -15,7 +15,7 @@
 #include "app/Runner.h"
 #include "app/SimReport.h"
 #include "app/SimResults.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"

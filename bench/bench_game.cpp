@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/EngineTypes.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "engine/nav/NavAgent.h"

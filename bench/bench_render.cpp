@@ -14,7 +14,7 @@
 #include "app/MatchDriver.h"
 #include "engine/EngineTypes.h"
 #include "engine/camera/Camera.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/random/Random.h"

@@ -31,6 +31,13 @@ bool Audio::Open(std::string& error) {
     _subsystem = false;
     return false;
   }
+  _framesMixed = 0;
+  // Runs on the audio thread after each mix: counts what was produced (stereo 16-bit frames).
+  Mix_SetPostMix(
+      [](void* self, Uint8*, int bytes) {
+        static_cast<Audio*>(self)->_framesMixed += bytes / static_cast<int>(2 * sizeof(int16_t));
+      },
+      this);
   Mix_AllocateChannels(kChannels);
   Mix_ReserveChannels(0);
   for (int i = 0; i < kSoundCount; ++i) {
@@ -48,6 +55,7 @@ bool Audio::Open(std::string& error) {
 void Audio::Close() {
   if (_open) {
     Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
     for (Mix_Chunk*& c : _chunks) {
       if (c) Mix_FreeChunk(c);
       c = nullptr;

@@ -3,6 +3,7 @@
 // 16-bit device. Only the window opens one; headless runs never construct it. Every call is
 // safe (and silent) when the device is not open.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ class Audio {
   bool looping(Sound sound) const { return _loopChannel[static_cast<size_t>(sound)] >= 0; }
   // Volume of every channel [Limit: 0..1]; 0 is silence.
   void SetVolume(float volume);
+  // Sample frames the mixer has produced since Open: the sound's own clock (it runs with the
+  // device, not with the game's frames). Safe from any thread.
+  long long framesMixed() const { return _framesMixed.load(); }
 
  private:
   bool _open = false;
@@ -42,6 +46,7 @@ class Audio {
   std::array<std::vector<int16_t>, kSoundCount> _pcm{};  // interleaved stereo; the chunks point into it
   std::array<Mix_Chunk*, kSoundCount> _chunks{};
   std::array<int, kSoundCount> _loopChannel{};
+  std::atomic<long long> _framesMixed{0};
 };
 
 }  // namespace fb::audio

@@ -3,7 +3,7 @@
 //
 // A component belongs to one GameObject for its whole life. The hooks a type declares (Awake,
 // OnEnable, Start, Update, LateUpdate, FixedUpdate, OnDisable, OnDestroy, OnValidate) are called
-// by the scene at the points documented in SceneManager.h; nothing here is virtual.
+// by the scene at the points documented in engine/runtime/SceneManager.h; nothing here is virtual.
 #include <vector>
 
 #include "engine/core/Object.h"

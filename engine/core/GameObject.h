@@ -4,7 +4,7 @@
 // activeSelf is the object's own flag; activeInHierarchy is true when it and all its parents
 // are active (templates never are). Switching an object on wakes its components (Awake once,
 // then OnEnable) and queues their Start for the next Start phase; switching it off calls
-// OnDisable and ends the timed sequences of its components. See SceneManager.h for when each
+// OnDisable and ends the timed sequences of its components. See engine/runtime/SceneManager.h for when each
 // hook runs within a frame.
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // Registers the physics service: the colliders, RigidBody and the "physics" scene system.
-// Listed in engine/core/EngineServices.cpp.
+// Listed in engine/EngineTypes.cpp.
 namespace fb {
 void RegisterPhysicsTypes();
 }

@@ -141,35 +141,17 @@ precision highp float;
 void main() {}
 )";
 
-// Light shafts: the gradient is worked out at the corners of a grid over the screen and blended
-// across each cell, so the pixels only blend a colour (a software renderer pays per pixel; the
-// gradient and its shafts change slowly across the screen). Keep in step with
-// LightShafts::ColourAt.
+// Light shafts: the gradient (LightShafts::ColourAt) is worked out on the CPU at the corners of a
+// grid over the screen and blended across each cell, and only cells with some light are drawn:
+// a software renderer pays per pixel, and the gradient and its shafts change slowly.
 constexpr int kShaftCellsX = 64, kShaftCellsY = 36;
 
 constexpr const char* kShaftsVertex = R"(
 layout(location = 0) in vec2 a_uv;
-uniform vec4 u_start;
-uniform vec4 u_end;
-uniform vec2 u_origin;
-uniform vec2 u_dir;
-uniform float u_aspect;
-uniform float u_length;
-uniform int u_radial;
-uniform int u_rays;
-uniform float u_softness;
-uniform float u_intensity;
+layout(location = 1) in vec4 a_color;
 out vec4 v_color;
 void main() {
-  vec2 d = (a_uv - u_origin) * vec2(u_aspect, 1.0);
-  float r = length(d);
-  float t = u_radial != 0 ? r / u_length : dot(d, u_dir) / u_length;
-  vec4 c = mix(u_start, u_end, clamp(t, 0.0, 1.0));
-  if (u_rays > 0 && r > 1e-6) {
-    float wave = 0.5 + 0.5 * cos(atan(d.y, d.x) * float(u_rays) * 2.0);
-    c.a *= u_softness + (1.0 - u_softness) * wave * wave;
-  }
-  v_color = vec4(c.rgb, clamp(c.a * u_intensity, 0.0, 1.0));
+  v_color = a_color;
   gl_Position = vec4(a_uv * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -275,24 +257,17 @@ bool Renderer::Init(std::string& error) {
   if (!_depthProgram) return false;
   _shaftsProgram = Link(kShaftsVertex, kShaftsFragment, error);
   if (!_shaftsProgram) return false;
-  {
-    // The shafts' grid: two triangles a cell, corners in viewport units.
-    std::vector<float> grid;
-    for (int y = 0; y < kShaftCellsY; ++y)
-      for (int x = 0; x < kShaftCellsX; ++x) {
-        const float x0 = static_cast<float>(x) / kShaftCellsX, x1 = static_cast<float>(x + 1) / kShaftCellsX;
-        const float y0 = static_cast<float>(y) / kShaftCellsY, y1 = static_cast<float>(y + 1) / kShaftCellsY;
-        grid.insert(grid.end(), {x0, y0, x1, y0, x1, y1, x0, y0, x1, y1, x0, y1});
-      }
-    glGenVertexArrays(1, &_shaftsVao);
-    glBindVertexArray(_shaftsVao);
-    glGenBuffers(1, &_shaftsVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindVertexArray(0);
-  }
+  glGenVertexArrays(1, &_shaftsVao);
+  glBindVertexArray(_shaftsVao);
+  glGenBuffers(1, &_shaftsVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glGenBuffers(1, &_shaftsIbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
+  glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
   for (int s = 0; s < kShapeCount; ++s) {
@@ -348,7 +323,8 @@ void Renderer::Shutdown() {
   glDeleteProgram(_shaftsProgram);
   glDeleteVertexArrays(1, &_shaftsVao);
   glDeleteBuffers(1, &_shaftsVbo);
-  _shaftsVao = _shaftsVbo = 0;
+  glDeleteBuffers(1, &_shaftsIbo);
+  _shaftsVao = _shaftsVbo = _shaftsIbo = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -577,23 +553,38 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
 void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
   const LightShafts* fx = camera.GetComponent<LightShafts>();
   if (!fx || !fx->enabled() || height <= 0) return;
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
+  constexpr int cols = kShaftCellsX + 1, rows = kShaftCellsY + 1;
+  _shaftCorners.resize(static_cast<size_t>(cols * rows) * 6);
+  std::vector<float> alpha(static_cast<size_t>(cols * rows));
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x) {
+      const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX, static_cast<float>(y) / kShaftCellsY);
+      const glm::vec4 c = fx->ColourAt(uv, aspect);
+      const size_t k = static_cast<size_t>(y * cols + x);
+      float* v = &_shaftCorners[k * 6];
+      v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
+      alpha[k] = c.w;
+    }
+  _shaftIndices.clear();
+  for (int y = 0; y < kShaftCellsY; ++y)
+    for (int x = 0; x < kShaftCellsX; ++x) {
+      const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
+      if (std::max({alpha[a], alpha[b], alpha[c], alpha[d]}) <= 0.002f) continue;  // nothing to see
+      _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
+    }
+  if (_shaftIndices.empty()) return;
   glUseProgram(_shaftsProgram);
-  glUniform4fv(Loc(_shaftsProgram, "u_start"), 1, glm::value_ptr(fx->startColor));
-  glUniform4fv(Loc(_shaftsProgram, "u_end"), 1, glm::value_ptr(fx->endColor));
-  glUniform2fv(Loc(_shaftsProgram, "u_origin"), 1, glm::value_ptr(fx->origin));
-  const float a = glm::radians(fx->angle);
-  glUniform2f(Loc(_shaftsProgram, "u_dir"), std::cos(a), std::sin(a));
-  glUniform1f(Loc(_shaftsProgram, "u_aspect"), static_cast<float>(width) / static_cast<float>(height));
-  glUniform1f(Loc(_shaftsProgram, "u_length"), std::max(fx->length, 0.01f));
-  glUniform1i(Loc(_shaftsProgram, "u_radial"), fx->mode == LightShafts::Mode::Radial ? 1 : 0);
-  glUniform1i(Loc(_shaftsProgram, "u_rays"), std::clamp(fx->rays, 0, 64));
-  glUniform1f(Loc(_shaftsProgram, "u_softness"), std::clamp(fx->raySoftness, 0.0f, 1.0f));
-  glUniform1f(Loc(_shaftsProgram, "u_intensity"), std::max(fx->intensity, 0.0f));
+  glBindVertexArray(_shaftsVao);
+  glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)), _shaftCorners.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
+               _shaftIndices.data(), GL_STREAM_DRAW);
   glEnable(GL_BLEND);
   if (fx->blend == LightShafts::Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  glBindVertexArray(_shaftsVao);
-  glDrawArrays(GL_TRIANGLES, 0, kShaftCellsX * kShaftCellsY * 6);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT, nullptr);
   ++_stats.drawCalls;
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

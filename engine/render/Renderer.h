@@ -8,6 +8,7 @@
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ class Renderer {
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
   unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
-  unsigned _shaftsVao = 0, _shaftsVbo = 0;
+  unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
+  std::vector<float> _shaftCorners;      // per corner: viewport x, y, then RGBA
+  std::vector<uint32_t> _shaftIndices;   // the cells with some light
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

@@ -5,7 +5,7 @@
 
 namespace fb {
 
-// Keep in step with the fragment shader in engine/render/Renderer.cpp.
+// engine/render draws exactly this, at the corners of a grid over the screen.
 glm::vec4 LightShafts::ColourAt(glm::vec2 p, float aspect) const {
   // Distances in screen heights, so a circle stays round on a wide screen.
   glm::vec2 d = (p - origin) * glm::vec2(aspect, 1.0f);

@@ -27,7 +27,7 @@ class LightShafts : public Behaviour {
   float intensity = 1.0f;    // multiplies the gradient's alpha [Limit: 0..4]
 
   // The effect's colour and strength at viewport point `p` for a screen of `aspect` (width /
-  // height): what the shader computes, for tests. Alpha already includes shafts and intensity.
+  // height); the renderer draws this. Alpha already includes shafts and intensity.
   glm::vec4 ColourAt(glm::vec2 p, float aspect) const;
 };
 

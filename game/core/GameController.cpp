@@ -5,7 +5,7 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavAgent.h"

@@ -1,6 +1,6 @@
 #include "game/core/GeneratorController.h"
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "engine/random/Random.h"
 #include "game/core/GameController.h"

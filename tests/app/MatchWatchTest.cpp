@@ -7,7 +7,7 @@
 
 #include "app/MatchWatch.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"

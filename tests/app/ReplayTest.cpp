@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/Replay.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"

@@ -2,25 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/EngineTypes.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
-#include "game/GameTypes.h"
 #include "tests/support/Recorder.h"
 
 namespace fbtest {
 
-void RegisterAll() {
-  fb::RegisterEngineTypes();
-  fb::RegisterGameTypes();
-  static bool testTypes = (RegisterTestComponents(), true);
-  (void)testTypes;
+namespace {
+std::vector<void (*)()>& Registrations() {
+  static std::vector<void (*)()> fns;
+  return fns;
+}
+}  // namespace
+
+bool AddRegistration(void (*registerTypes)()) {
+  Registrations().push_back(registerTypes);
+  return true;
 }
 
-std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_TEST_DIR) + "/" + relative; }
+void RegisterAll() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  fb::RegisterEngineTypes();
+  for (auto fn : Registrations()) fn();
+  RegisterTestComponents();
+}
 
-SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
-  RegisterAll();
+void ResetEngineStatics(int seed) {
   fb::SceneManager::Unload();
   fb::SceneManager::CancelPendingLoad();
   fb::SceneManager::ResetClock();
@@ -28,6 +40,13 @@ SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb
   fb::Random::InitState(seed);
   fb::Log::ClearSinks();
   fb::Log::SetMinLevel(fb::LogLevel::Info);
+}
+
+std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_TEST_DIR) + "/" + relative; }
+
+SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
+  RegisterAll();
+  ResetEngineStatics(seed);
   fb::Log::AddSink(log);
   Journal::Clear();
   Recorder::ResetCounts();

@@ -5,19 +5,29 @@
 //   ctx.LoadText(R"({"objects": [...]})");      // or LoadFixture("engine/nav/fixtures/walled_yard.json")
 //   ctx.Step(3);  ctx.Simulate(2.2f);
 //   EXPECT_TRUE(ctx.log->Contains("Catch"));
-// The shared random generator is seeded (0 unless told) and the clock reset for every context;
-// engine and game types are registered. The scene is unloaded (with its hooks) when the context
-// goes.
+// Every context resets the engine's statics (ResetEngineStatics) and registers the types: the
+// engine's and the test components here; the game's too in test programs that link the game's
+// support (tests/support/game). The scene is unloaded (with its hooks) when the context goes.
 #include <memory>
 #include <string>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 
 namespace fbtest {
 
-// Registers engine and game types (idempotent).
+// Registers the engine's types, every registration added with AddRegistration, and the test
+// components (idempotent: each runs once per program).
 void RegisterAll();
+
+// Adds a registration for RegisterAll to run after the engine's (the game's support adds the
+// game's types). Call before the first context, from a static initialiser.
+bool AddRegistration(void (*registerTypes)());
+
+// The one reset point for the engine's statics between tests: no scene and no pending load, the
+// clock at 0, scene order, the shared generator seeded with `seed`, no log sinks and the info
+// level.
+void ResetEngineStatics(int seed = 0);
 
 // Path of a file under tests/.
 std::string TestPath(const std::string& relative);

@@ -129,19 +129,19 @@ TEST(AudioMixerTest, the_heartbeat_heard_through_the_mixer_quickens_as_the_mania
   ASSERT_TRUE(audio.Open(error)) << error;
   audio.SetVolume(1.0f);
 
-  // The maniac stands 17 units away for 3 s, then 2 units away for 2 s; the game's frame loop
-  // ticks the heart in real time, as the window does.
+  // The maniac stands 17 units away for 3 s, then 2 units away for 2 s; a frame loop ticks the
+  // heart. Time is the mixer's own clock, so a busy machine that starves the audio thread does
+  // not bend the beats heard.
   Heartbeat heart;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point start = Clock::now();
-  Clock::time_point last = start;
+  double last = 0;
+  const auto wallStart = std::chrono::steady_clock::now();
   for (;;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const Clock::time_point now = Clock::now();
-    const double t = std::chrono::duration<double>(now - start).count();
+    const double t = static_cast<double>(audio.framesMixed()) / Audio::kRate;
     if (t > 5.0) break;
-    const float dt = std::chrono::duration<float>(now - last).count();
-    last = now;
+    ASSERT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60)) << "the mixer stopped";
+    const float dt = static_cast<float>(t - last);
+    last = t;
     if (heart.Tick(dt, t < 3.0 ? 17.0f : 2.0f)) audio.Play(Sound::Heartbeat);
   }
   audio.Close();

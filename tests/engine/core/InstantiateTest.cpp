@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"

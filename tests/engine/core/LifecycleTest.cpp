@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 

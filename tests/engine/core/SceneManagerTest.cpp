@@ -1,5 +1,5 @@
 // SceneManager: deferred loads by name, reloads, statics across reloads.
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavAgent.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
@@ -107,9 +107,15 @@ TEST(NavMeshObstacle, DoorSwitchedOffInTheFileStartsOpen) {
 
 namespace {
 
-// A match opens its gates; the next match on the same map must find them shut again, however
-// the mesh is kept between loads.
-TEST(NavMeshObstacle, ReloadedSceneStartsWithItsDoorsClosed) {
+// A match opens its gates; the next match on the same map must find them shut again, whether
+// the mesh is built anew or a kept one is taken for the new load.
+class ReloadedDoors : public ::testing::TestWithParam<int> {
+ protected:
+  void TearDown() override { fb::NavMeshSystem::KeepBuiltMeshes(0); }
+};
+
+TEST_P(ReloadedDoors, StartClosed) {
+  fb::NavMeshSystem::KeepBuiltMeshes(GetParam());
   {
     Door first;
     ASSERT_TRUE(first.ok);
@@ -120,6 +126,11 @@ TEST(NavMeshObstacle, ReloadedSceneStartsWithItsDoorsClosed) {
   ASSERT_TRUE(second.ok);
   EXPECT_TRUE(second.nav->ObstacleClosed(*second.door));
   EXPECT_FALSE(second.Through());
+  second.door->SetEnabled(false);
+  EXPECT_TRUE(second.Through()) << "and open again when switched off";
 }
+
+INSTANTIATE_TEST_SUITE_P(MeshesKept, ReloadedDoors, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return "kept" + std::to_string(i.param); });
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/serial/SceneLoader.h"
 #include "tests/engine/nav/NavTestScenes.h"

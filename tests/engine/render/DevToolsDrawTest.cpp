@@ -10,7 +10,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/render/DevTools.h"
 #include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"
@@ -137,25 +137,6 @@ TEST_F(HeadlessImGui, the_selection_is_forgotten_when_its_object_goes) {
   EXPECT_EQ(fb::InspectorSelection(), nullptr);
   bool open = true;
   Frame([&] { fb::DrawInspector(scene, &open); });  // nothing selected: no dangling read
-  fb::SelectInInspector(nullptr);
-}
-
-// Every object of the map, every field kind the game registers: each selected and drawn for a
-// frame, the hierarchy opened down to it. ImGui aborts on an unbalanced stack; a widget of the
-// wrong kind for a field throws.
-TEST_F(HeadlessImGui, every_object_of_the_map_can_be_inspected) {
-  const fb::LoadResult loaded = fb::SceneManager::LoadImmediately("Game2");
-  ASSERT_TRUE(loaded) << loaded.error.message();
-  fb::Scene& scene = *fb::SceneManager::active();
-  ctx.Step(1);
-  std::vector<fb::GameObject*> objects;
-  scene.ForEachObject([&](fb::GameObject& go) { objects.push_back(&go); });
-  ASSERT_FALSE(objects.empty());
-  bool open = true;
-  for (fb::GameObject* go : objects) {
-    fb::SelectInInspector(go);
-    EXPECT_NO_THROW(Frame([&] { fb::DrawInspector(scene, &open); })) << go->name();
-  }
   fb::SelectInInspector(nullptr);
 }
 

@@ -14,8 +14,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/DevTools.h"
 #include "engine/serial/Registry.h"
-#include "game/core/GameController.h"
-#include "game/scenery/TreeSwinger.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -258,32 +256,6 @@ TEST_F(DevToolsEdit, editor_buttons_are_the_marked_methods_and_only_argumentless
   EXPECT_FALSE(fb::InvokeEditorButton(*probe, *fb::TypeOf<Probe>().FindMethod("Unmarked")));
   EXPECT_EQ(probe->pressed, 1);
   EXPECT_EQ(probe->validated, 0);
-}
-
-TEST_F(DevToolsEdit, the_match_controller_offers_its_start_button) {
-  const auto buttons = fb::EditorButtons(fb::TypeOf<fb::GameController>());
-  ASSERT_EQ(buttons.size(), 1u);
-  EXPECT_EQ(buttons[0]->name, "StartGame");
-  EXPECT_EQ(buttons[0]->arg, fb::ArgKind::None);
-}
-
-// The tree swinger redraws its trees in OnValidate: an edit through the inspector must reach
-// the records, clamped to the slider's range.
-TEST(DevToolsTreeSwinger, an_edit_redraws_the_trees_with_the_clamped_value) {
-  fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
-    {"name": "Forest", "components": [{"type": "TreeSwinger", "swingSpeedX": 1.5, "swingMaxAngleX": 5}],
-     "children": [{"name": "Tree1"}, {"name": "Tree2"}]}]})"));
-  ctx.Step(1);
-  auto* swinger = ctx.Get<fb::TreeSwinger>("Forest");
-  ASSERT_NE(swinger, nullptr);
-  ASSERT_EQ(swinger->Trees().size(), 2u);
-  const fb::FieldInfo* f = fb::TypeOf<fb::TreeSwinger>().FindField("swingSpeedX");
-  ASSERT_NE(f, nullptr);
-
-  EXPECT_TRUE(fb::EditField(*swinger, *f, 7.0f));
-  EXPECT_FLOAT_EQ(swinger->swingSpeedX, 3.0f);
-  for (const auto& tree : swinger->Trees()) EXPECT_FLOAT_EQ(tree.speedX, 3.0f);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"

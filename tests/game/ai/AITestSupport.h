@@ -3,7 +3,7 @@
 // the modules so that each test drives exactly the steps it checks.
 #include <gtest/gtest.h>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIDiagnostics.h"

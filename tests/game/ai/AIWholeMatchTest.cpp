@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"

@@ -3,7 +3,7 @@
 // reload of the map.
 #include <gtest/gtest.h>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/ui/Text.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"

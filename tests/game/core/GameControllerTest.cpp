@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/control/UserInput.h"
 #include "game/core/Maniac.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "game/objectives/Goal.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Ref.h"
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"

@@ -1,4 +1,4 @@
-#include "engine/core/SceneManager.h"
+#include "engine/runtime/SceneManager.h"
 
 #include <cctype>
 #include <filesystem>
