@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Math.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                    c.mid->transform().position();  // the middle read in between, the leaf not
                    c.root->transform().SetLocalPosition({0, 5, 0});
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(TransformCacheTest, kept_world_pose_equals_a_fresh_walk) {
   fb::Scene& scene = ctx.Empty();
