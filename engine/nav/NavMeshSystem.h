@@ -1,5 +1,7 @@
 #pragma once
-// NavMeshSystem: the scene's navigation mesh (built by Recast) and its path queries (Detour).
+// NavMeshSystem: the scene's navigation mesh (built by Recast) and its path queries (Detour),
+// over the build's navigation backend (NavMeshBackend.h: native Detour, or @recast-navigation
+// in the browser), with the same behaviour on both.
 //
 // Settings, the scene file's "navmesh" block (every key optional, unknown keys rejected):
 //   {"cellSize": 0.2,    voxel width, world units            [Limit: 0.01 .. 10]
@@ -37,9 +39,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/nav/NavMeshBackend.h"
 #include "engine/nav/NavPath.h"
-
-class dtNavMesh;
 
 namespace fb {
 
@@ -62,6 +63,8 @@ class NavMeshSystem : public SceneSystem {
   static constexpr int64_t kMaxGridCells = 4096LL * 4096LL;
   // Longest polygon corridor a query may use; longer paths fail.
   static constexpr int kMaxPathPolys = 4096;
+  // The tallest column of cells the build allows (Recast keeps span heights in 13 bits).
+  static constexpr int kMaxSpanCells = (1 << 13) - 2;
   // Doors one mesh can open and close (one query-filter bit each).
   static constexpr int kMaxObstacles = 15;
 
@@ -85,7 +88,7 @@ class NavMeshSystem : public SceneSystem {
   // mesh) when there is no walkable ground, or with an error in the log when the grid would be
   // too large or Recast fails.
   bool Build(const Scene& scene);
-  bool hasMesh() const { return _mesh != nullptr; }
+  bool hasMesh() const { return _backend != nullptr; }
   const NavMeshSettings& settings() const { return _settings; }
 
   // A complete path from `start` to `end` into `path` (replacing its corners): the corners of
@@ -105,7 +108,7 @@ class NavMeshSystem : public SceneSystem {
   bool NearestPoint(const glm::vec3& point, glm::vec3& onMesh) const;
   // Whether `point` lies lower than the lowest mesh point by more than verticalTolerance: below
   // the floor of the world. False without a mesh.
-  bool BelowMesh(const glm::vec3& point) const { return _mesh && point.y < _boundsMin.y; }
+  bool BelowMesh(const glm::vec3& point) const { return _backend && point.y < _boundsMin.y; }
 
   // Closes or opens the door of `obstacle` to queries (and to the islands); nothing when this
   // mesh has no door for it. NavMeshObstacle calls it when it is switched on or off.
@@ -123,27 +126,31 @@ class NavMeshSystem : public SceneSystem {
   // The mesh surface as triangles in world coordinates, three points each (debug drawing).
   void DebugTriangles(std::vector<glm::vec3>& out) const;
 
-  // Detour's objects, for benchmarks that run raw Detour against the same mesh. Null without
-  // a mesh.
-  const dtNavMesh* detourMesh() const { return _mesh; }
-  int searchNodeLimit() const { return _maxNodes; }
+  // Which built mesh this system queries: the same for systems sharing one kept mesh, null
+  // without a mesh. On every backend (detourMesh is native only).
+  const void* meshId() const { return _backend.get(); }
+  // Detour's mesh, for benchmarks that run raw Detour against the same mesh. Null without a
+  // mesh, and in the browser (no native Detour there).
+  const dtNavMesh* detourMesh() const;
+  int searchNodeLimit() const;
 
  private:
-  struct Detour;  // Detour's objects and the query scratch, kept out of this header
   void Reset();
   void LabelIslands();
+  // Snaps p onto the mesh within the tolerances: its polygon and the point on it.
+  bool Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const;
 
   NavMeshSettings _settings;
-  std::shared_ptr<Detour> _dt;  // shared with the kept meshes, if any
-  dtNavMesh* _mesh = nullptr;  // owned by _dt; cached for hasMesh and the benchmarks
-  int _maxNodes = 0;
+  std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
   std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1 behind a closed door
   int _islandCount = 0;
   uint64_t _searchCount = 0;
-  // The doors by slot, only compared (never followed), and the filter bits of the closed ones.
+  // The doors by slot, only compared (never followed), and the filter bits of the closed ones;
+  // each polygon's filter bits (its door's bit besides the walkable one).
   std::vector<const NavMeshObstacle*> _doors;
   unsigned short _closedDoors = 0;
+  std::vector<unsigned short> _polyFlags;
 };
 
 }  // namespace fb

@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 using fb::app::Replay;
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedReplay{"hash", With("hashes", R"([{"time": 10, "hash": "xyz"}])"), "hashes[0].hash: expected 16 hex digits"},
         DamagedReplay{"missing_dt", R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
                       "dt: missing"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touched) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fusebox-replays-" + std::to_string(getpid()));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -119,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {kNotJson, "line 1, column 1: syntax error"}, "", "last read"},
         RunCase{"GoodScene", {"run", "--scene", kGood, "--frames", "30", "--seed", "4"}, 0, {},
                 "Ran 30 frames"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(App, shuffled_order_gives_the_same_output) {
   Outcome plain = Fusebox({"run", "--scene", kGood, "--frames", "60", "--seed", "9"});

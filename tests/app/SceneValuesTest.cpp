@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/Shell.h"
 
 namespace {
@@ -93,6 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NavUnknownSetting", "$NAV", ", \"cellSise\": 1", 1, "navmesh", "cellSise: unknown navmesh setting (known: cellSize"},
         ValueCase{"GravityBeyondAFloat", "$GRAVITY", "[0, -1e39, 0]", 1, "physics", "gravity[1]: number out of range"},
         ValueCase{"GravityNotAVector", "$GRAVITY", "-9.81", 1, "physics", "gravity: expected [x, y, z]"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "app/MatchRecord.h"
 #include "app/SimResults.h"
 
+#include "tests/support/ParamName.h"
+
 namespace {
 
 using fb::app::Interval;
@@ -119,6 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SpellCase{"Interleaved",
                                 {{"Kid1", 5.0f}, {"Maniac", 5.2f}, {"Kid1", 5.9f}, {"Kid1", 6.8f}, {"Kid1", 7.7f}},
                                 3.2f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/ParamName.h"
 #include "tests/support/Shell.h"
 
 namespace {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         SimCase{"ReportFolderIsAFile", "--report /dev/null", 1, "cannot create the report folder /dev/null"},
         SimCase{"BadDifficulty", "--difficulty brutal", 2, "--difficulty takes easy, normal or hard"},
         SimCase{"BadSide", "--side ghost", 2, "--side takes kid or maniac"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 // The runner and the simulator play one loop: the same seed ends the same way in both.
 class SimAgreesWithRun : public ::testing::TestWithParam<const char*> {};

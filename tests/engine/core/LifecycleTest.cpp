@@ -7,6 +7,7 @@
 
 #include "engine/runtime/SceneManager.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MidFrameCase{"ActivatedInFixedUpdate", Phase::FixedUpdate, How::Activate, kWokenLater},
                       MidFrameCase{"ActivatedInUpdate", Phase::Update, How::Activate, kWokenLater},
                       MidFrameCase{"ActivatedInLateUpdate", Phase::LateUpdate, How::Activate, kWokenLater}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(Lifecycle, inactive_objects_and_their_children_sleep_until_activated) {
   SceneTestContext ctx(0.02f);

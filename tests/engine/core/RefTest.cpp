@@ -7,6 +7,7 @@
 
 #include "engine/runtime/SceneManager.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Ref, EscapedKid,
                          ::testing::Values(EscapeCase{"ObjectDestroyed", Target::Object},
                                            EscapeCase{"ComponentDestroyed", Target::Component},
                                            EscapeCase{"ParentDestroyed", Target::Parent}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(Ref, destroying_twice_or_nothing_is_harmless) {
   SceneTestContext ctx(0.1f);

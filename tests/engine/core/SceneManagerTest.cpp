@@ -12,6 +12,7 @@
 #include "engine/event/Event.h"
 #include "engine/serial/Registry.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -265,6 +266,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"BareExtension", ".json", true, false, "ends in .json"},
                       TargetCase{"DirectoryNamedJson", "$D/Folder.json", true, false, "not a regular file"},
                       TargetCase{"NameOfADirectory", "Folder", false, false, "not a regular file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 }  // namespace

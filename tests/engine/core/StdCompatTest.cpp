@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/ParamName.h"
+
 // Our own float text (the browser build's) must match the standard library's (the desktop's)
 // character for character, or the two builds print different logs for the same match.
 
@@ -83,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         FloatCase{"Inf", std::numeric_limits<float>::infinity(), "inf"},
         FloatCase{"NegativeInf", -std::numeric_limits<float>::infinity(), "-inf"},
         FloatCase{"NaN", std::numeric_limits<float>::quiet_NaN(), "nan"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 struct ParseCase {
   const char* name;
@@ -137,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"PointOnly", ".", std::errc::invalid_argument, 0, 0.0f},
         ParseCase{"Overflow", "1e40", std::errc::result_out_of_range, 4, 0.0f},
         ParseCase{"Underflow", "1e-50", std::errc::result_out_of_range, 5, 0.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(Chars, text_that_does_not_fit_is_an_error_and_writes_nothing) {
   char buf[4] = {'#', '#', '#', '#'};

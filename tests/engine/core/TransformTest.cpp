@@ -1,5 +1,6 @@
 // World poses through a parent chain: the kept world values always equal a fresh walk up the
-// chain, whatever was written, and wherever in the chain, since the last read.
+// chain, whatever was written, and wherever in the chain, since the last read; and the world
+// version moves whenever anything at or above an object is written.
 #include <functional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Math.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    c.mid->transform().position();  // the middle read in between, the leaf not
                    c.root->transform().SetLocalPosition({0, 5, 0});
                  }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(TransformCacheTest, kept_world_pose_equals_a_fresh_walk) {
   fb::Scene& scene = ctx.Empty();
@@ -106,7 +108,13 @@ TEST_P(TransformCacheTest, kept_world_pose_equals_a_fresh_walk) {
     go->transform().position();
     go->transform().rotation();
   }
+  const uint64_t leafVersion = c.leaf->transform().worldVersion();
+  const uint64_t spareVersion = c.spare->transform().worldVersion();
   GetParam().write(c);
+  EXPECT_NE(c.leaf->transform().worldVersion(), leafVersion) << "every row writes the leaf or above it";
+  if (c.mid->transform().parent() != &c.spare->transform()) {
+    EXPECT_EQ(c.spare->transform().worldVersion(), spareVersion) << "nothing was written at or above the spare";
+  }
   Chain m = Mirror(scene, c);
   for (auto [got, fresh] : {std::pair{c.root, m.root}, {c.mid, m.mid}, {c.leaf, m.leaf}}) {
     SCOPED_TRACE(got->name());

@@ -7,6 +7,7 @@
 
 #include "engine/event/SceneEvent.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -118,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                      e.Remove(&k2);
                    },
                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_F(EventTest, a_handler_added_twice_is_removed_one_copy_at_a_time) {
   ev.Add(&a, &Listener::OnHit);

@@ -6,6 +6,8 @@
 
 #include "engine/input/Input.h"
 
+#include "tests/support/ParamName.h"
+
 using fb::Input;
 using fb::PointerEvent;
 using fb::ScriptedInput;
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.json: events[0].x: out of range"},
         BadScript{"unknown_event_key", R"({"events": [{"frame": 1, "type": "up", "x": 1, "y": 1, "button": 2}]})",
                   "in.json: events[0].button: unknown key"}),
-    [](const ::testing::TestParamInfo<BadScript>& i) { return std::string(i.param.name); });
+    fbtest::ParamName());
 
 TEST_F(InputTest, missing_file_names_the_file) {
   ScriptedInput script;

@@ -36,13 +36,13 @@ class KeptMesh : public ::testing::Test {
 TEST_F(KeptMesh, the_same_scene_again_takes_the_kept_mesh) {
   NavMeshSystem* first = Load("walled_yard");
   ASSERT_TRUE(first && first->hasMesh());
-  const dtNavMesh* mesh = first->detourMesh();
+  const void* mesh = first->meshId();
   const auto corners = Corners(*first, {-5, 0, 0}, {5, 0, 3});
   const int islands = first->islandCount();
 
   NavMeshSystem* again = Load("walled_yard");  // the first scene is unloaded before the build
   ASSERT_TRUE(again && again->hasMesh());
-  EXPECT_EQ(again->detourMesh(), mesh) << "Recast ran again";
+  EXPECT_EQ(again->meshId(), mesh) << "Recast ran again";
   EXPECT_EQ(Corners(*again, {-5, 0, 0}, {5, 0, 3}), corners);
   EXPECT_EQ(again->islandCount(), islands);
 
@@ -55,10 +55,10 @@ TEST_F(KeptMesh, the_same_scene_again_takes_the_kept_mesh) {
 TEST_F(KeptMesh, other_geometry_or_settings_build_anew) {
   NavMeshSystem* yard = Load("walled_yard");
   ASSERT_TRUE(yard && yard->hasMesh());
-  const dtNavMesh* yardMesh = yard->detourMesh();
+  const void* yardMesh = yard->meshId();
   NavMeshSystem* open = Load("open_yard");
   ASSERT_TRUE(open && open->hasMesh());
-  EXPECT_NE(open->detourMesh(), yardMesh);
+  EXPECT_NE(open->meshId(), yardMesh);
   EXPECT_NE(open->polygonCount(), 0);
 
   // The same objects with a wider agent: another mesh.
@@ -71,7 +71,7 @@ TEST_F(KeptMesh, other_geometry_or_settings_build_anew) {
   wide.agentRadius = 0.6f;
   nav->SetSettings(wide);
   ASSERT_TRUE(nav->Build(*r.scene));
-  EXPECT_NE(nav->detourMesh(), yardMesh);
+  EXPECT_NE(nav->meshId(), yardMesh);
   fb::SceneManager::SetActive(std::move(r.scene));
 }
 
@@ -85,7 +85,7 @@ TEST_F(KeptMesh, a_live_scene_keeps_its_mesh_and_its_doors) {
   NavMeshSystem* other = r.scene->GetSystem<NavMeshSystem>();
   ASSERT_NE(other, nullptr);
   ASSERT_TRUE(other->Build(*r.scene));
-  EXPECT_NE(other->detourMesh(), live->detourMesh());
+  EXPECT_NE(other->meshId(), live->meshId());
   fb::NavPath path;
   EXPECT_TRUE(other->CalculatePath({0, 0, -3}, {0, 0, 3}, path)) << "the scene that never went live has its door open";
   EXPECT_FALSE(live->CalculatePath({0, 0, -3}, {0, 0, 3}, path)) << "the live scene's door is still shut";

@@ -9,6 +9,7 @@
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "tests/engine/nav/NavTestScenes.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReachRow{"through_a_closed_door", "door", {0, 0, -3}, {0, 0, 3}, false, false},
         ReachRow{"through_an_open_door", "door", {0, 0, -3}, {0, 0, 3}, true, true},
         ReachRow{"this_side_of_a_closed_door", "door", {0, 0, -3}, {2, 0, -4}, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(Reachable, agrees_with_a_full_query) {
   const ReachRow& row = GetParam();

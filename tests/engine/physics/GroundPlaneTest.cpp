@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RigidBody.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -42,7 +43,7 @@ class GroundPlaneRest : public ::testing::TestWithParam<RestRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, GroundPlaneRest,
                          ::testing::Values(RestRow{"standing_on_it", 0.0f, 0.0f}, RestRow{"dropped_from_a_unit", 0.0f, 1.0f},
                                            RestRow{"raised_ground", 1.5f, 2.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 // The plane and the box hold the capsule at the same height, within Bullet's contact slop.
 TEST_P(GroundPlaneRest, rests_where_the_box_holds_it) {

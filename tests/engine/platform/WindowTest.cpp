@@ -11,6 +11,8 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 
+#include "tests/support/ParamName.h"
+
 namespace {
 
 class WindowPump : public ::testing::Test {
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true, false},
                       AwayCase{"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true, true},
                       AwayCase{"shown_only", {SDL_WINDOWEVENT_SHOWN}, false, false}),
-    [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 // The desktop loop plays frames until one says stop, then finishes once, and the program's exit
 // code is what the finish returned.

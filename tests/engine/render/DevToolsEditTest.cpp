@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/DevTools.h"
 #include "engine/serial/Registry.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditRow{"enum_last_name", "mode", 2, true, 2},
         EditRow{"enum_past_names_refused", "mode", 3, false, 0},
         EditRow{"enum_negative_refused", "mode", -1, false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(DevToolsEditRows, writes_the_value_and_validates_once) {
   const EditRow& row = GetParam();
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListRow{"wrong_element_type_refused", "weights", 0, 7, false},
                       ListRow{"list_of_references_refused", "others", 0, 7.0f, false},
                       ListRow{"not_a_list_refused", "speed", 0, 7.0f, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(DevToolsListRows, edits_one_element) {
   const ListRow& row = GetParam();

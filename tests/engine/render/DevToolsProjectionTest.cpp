@@ -8,6 +8,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/DevTools.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -32,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlipRow{"dense_screen_scales_to_display", {2560, 0}, {2560, 1440}, {1280, 720}, {1280, 720}},
         FlipRow{"dense_screen_centre", {1280, 720}, {2560, 1440}, {1280, 720}, {640, 360}},
         FlipRow{"empty_screen_size_does_not_divide_by_zero", {10, 20}, {0, 0}, {1280, 720}, {10, 700}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(OverlayFlip, maps_screen_to_display) {
   const FlipRow& r = GetParam();

@@ -5,6 +5,8 @@
 
 #include "engine/render/Palette.h"
 
+#include "tests/support/ParamName.h"
+
 using fb::render::ColourBlindSafe;
 
 namespace {
@@ -63,7 +65,7 @@ TEST_P(PaletteVisionTest, maniac_kids_and_rings_stay_apart) {
 INSTANTIATE_TEST_SUITE_P(Dichromacy, PaletteVisionTest,
                          ::testing::Values(Vision{"protanopia", &kProtanopia}, Vision{"deuteranopia", &kDeuteranopia},
                                            Vision{"tritanopia", &kTritanopia}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(PaletteTest, red_against_green_is_much_clearer_for_red_green_blindness) {
   for (const Mat* m : {&kProtanopia, &kDeuteranopia}) {

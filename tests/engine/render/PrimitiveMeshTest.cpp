@@ -6,6 +6,8 @@
 
 #include "engine/render/PrimitiveMesh.h"
 
+#include "tests/support/ParamName.h"
+
 namespace {
 
 using fb::MeshRenderer;
@@ -61,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Cone", MeshRenderer::Shape::Cone, {1, 1, 1}},
                       ShapeCase{"Sphere", MeshRenderer::Shape::Sphere, {1, 1, 1}},
                       ShapeCase{"Plane", MeshRenderer::Shape::Plane, {1, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 // The vertex shader pulls the halves apart by the instance's stretch: every vertex must belong
 // to exactly one half, the upper one above the equator, or a long capsule tears.

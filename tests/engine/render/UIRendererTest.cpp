@@ -13,6 +13,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "tests/support/HeadlessImGui.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"HorizontalHalf", fb::Image::FillMethod::Horizontal, 0.5f, 540, 640, 260, 460},
         // Stored values outside [0, 1] are drawn clamped.
         FillCase{"OverFull", fb::Image::FillMethod::Horizontal, 7.0f, 540, 740, 260, 460}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_F(UIDraw, an_empty_fill_draws_nothing) {
   image()->fillMethod = fb::Image::FillMethod::Radial;

@@ -12,6 +12,7 @@
 #include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "tests/support/Recorder.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_P(MalformedScene, is_rejected_with_one_message_and_the_running_scene_goes_o
 }
 
 INSTANTIATE_TEST_SUITE_P(SceneLoader, MalformedScene, ::testing::ValuesIn(kMalformed),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(SceneLoader, missing_file_names_the_file) {
   fb::LoadResult r = fb::SceneLoader::LoadFile("/nonexistent/dir/Nope.json");
@@ -312,6 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"HugeNumberNotEchoed",
                  [](const std::string& d) { return WriteFile(d + "/num.json", "{\"objects\": [], \"k\": 4e999}"); },
                  "number out of range", "4e999"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UISystem.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 using fb::Button;
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"deactivated_while_pressed", kOnlyA, kOnlyA, false, Change::DeactivateA, true, 0, 0},
         ClickCase{"made_not_interactable_while_pressed", kOnlyA, kOnlyA, false, Change::NotInteractableA, true,
                   0, 0}),
-    [](const ::testing::TestParamInfo<ClickCase>& i) { return std::string(i.param.name); });
+    fbtest::ParamName());
 
 TEST_F(ButtonClicks, pressed_shows_while_held_and_one_click_per_release) {
   fbtest::SceneTestContext ctx;

@@ -7,6 +7,8 @@
 
 #include "engine/visual/LightShafts.h"
 
+#include "tests/support/ParamName.h"
+
 using fb::LightShafts;
 
 namespace {
@@ -50,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShaftCase{"linear_ahead_halfway", LightShafts::Mode::Linear, {0.75f, 0.9f}, 0.4f},
                       ShaftCase{"linear_behind_is_the_start", LightShafts::Mode::Linear, {0.1f, 0.5f}, 0.8f},
                       ShaftCase{"linear_sideways_does_not_count", LightShafts::Mode::Linear, {0.5f, 0.0f}, 0.8f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(LightShaftsTest, colours_blend_from_start_to_end) {
   LightShafts s;

@@ -6,6 +6,7 @@
 #include "engine/random/Random.h"
 #include "game/ai/AIDiagnostics.h"
 #include "tests/game/ai/AITestSupport.h"
+#include "tests/support/ParamName.h"
 
 namespace aitest {
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, AIDiagnosticsTest,
                                            TextsRow{"overlay_open", true, false, false},
                                            TextsRow{"kid_logs", false, true, false},
                                            TextsRow{"maniac_logs", false, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(AIDiagnosticsTest, texts_only_when_read_and_the_same_play_either_way) {
   const TextsRow& row = GetParam();

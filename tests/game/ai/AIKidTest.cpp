@@ -7,6 +7,7 @@
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
 #include "tests/game/ai/AITestSupport.h"
+#include "tests/support/ParamName.h"
 
 namespace aitest {
 namespace {
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
         TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1, Task::GoToGenerator, false},
         TaskRow{"nothing_left_keeps_the_task", Task::None, 20, false, 0, 0, -1, Task::None, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(KidTaskTest, chooses_the_task) {
   const TaskRow& row = GetParam();
@@ -172,7 +173,7 @@ struct StandRow {
 class KidStandTest : public KidTest, public ::testing::WithParamInterface<StandRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, KidStandTest,
                          ::testing::Values(StandRow{"at_limit", 0.36f, true}, StandRow{"beyond", 0.37f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(KidStandTest, at_the_generator_stays_put) {
   AIKid* ai = Make();
@@ -249,7 +250,7 @@ class KidGapTest : public KidTest, public ::testing::WithParamInterface<GapRow> 
 INSTANTIATE_TEST_SUITE_P(Rows, KidGapTest,
                          ::testing::Values(GapRow{"four_misses_are_crossed", 6.5f, 12.0f},
                                            GapRow{"five_misses_end_the_march", 7.5f, 2.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(KidGapTest, five_misses_in_a_row_end_the_march) {
   // The first exploration takes the 11th draw; find a seed that points it along +x.
@@ -391,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitRow{"already_there", {{{0.2f, 0, 0}, {0.29f, 0, 0}}}, {0, 0, 0}},
                       ExitRow{"at_arrival_distance", {{{0.3f, 0, 0}, {0.3f, 0, 0}}}, {0.3f, 0, 0}},
                       ExitRow{"no_exits", {}, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(KidExitTest, heads_for_the_nearest_exit) {
   AIScene scene;
@@ -415,7 +416,7 @@ struct DiscoverRow {
 class KidDiscoverTest : public KidTest, public ::testing::WithParamInterface<DiscoverRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, KidDiscoverTest,
                          ::testing::Values(DiscoverRow{"inside", 8.99f, true}, DiscoverRow{"at_range", 9.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(KidDiscoverTest, learns_a_generator_by_coming_near) {
   AIKid* ai = Make();

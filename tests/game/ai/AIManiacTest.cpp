@@ -7,6 +7,7 @@
 #include "game/core/Maniac.h"
 #include "game/objectives/Generator.h"
 #include "tests/game/ai/AITestSupport.h"
+#include "tests/support/ParamName.h"
 
 namespace aitest {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShouldCheckTest,
                                            CheckRow{"fifty_at_half", 50, 0.5f, false},
                                            CheckRow{"far_capped_at_half", 70, 0.51f, true},
                                            CheckRow{"repaired", 3, 1.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ShouldCheckTest, weighs_repair_against_distance) {
   AIManiac* ai = Make(0, 1);
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ManiacTaskRow{"chase_goes_on", 4, -1, {20}, Task::GoToKid, true, Task::GoToKid},
                       ManiacTaskRow{"generator_given_up_for_roaming", 4, -1, {}, Task::SearchKids, false,
                                     Task::GoToGenerator, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST_P(ManiacTaskTest, chooses_the_task) {
   const ManiacTaskRow& row = GetParam();
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ManiacSightTest,
                                            SightRow{"caught_kid_not_noticed", false, 1, true, false, ""},
                                            SightRow{"kept_at_loss_distance", true, 8.25f, false, true, ""},
                                            SightRow{"lost_beyond", true, 8.26f, false, false, "Lost kid0 (Character)"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacSightTest, knows_kids_by_distance) {
   const SightRow& row = GetParam();
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ManiacWaitTest,
                                            WaitRow{"a_little_left", 0.2500001f, 0.25f, Task::Wait},
                                            WaitRow{"overrun", 0.1f, 0.25f, Task::SearchKids},
                                            WaitRow{"zero_frame_time", 0.25f, 0.0f, Task::Wait}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacWaitTest, counts_the_standstill_down) {
   AIManiac* ai = Make(0, 0);
@@ -342,7 +343,7 @@ struct VisitedRow {
 class ManiacVisitedTest : public ManiacTest, public ::testing::WithParamInterface<VisitedRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacVisitedTest,
                          ::testing::Values(VisitedRow{"just_within", 3.9f, true}, VisitedRow{"at_the_radius", 4.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacVisitedTest, roams_to_an_unvisited_point) {
   AIManiac* ai = Make(0, 0);
@@ -373,7 +374,7 @@ class ManiacRoamTest : public ManiacTest, public ::testing::WithParamInterface<R
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacRoamTest,
                          ::testing::Values(RoamRow{"all_visited", 5.5f, 10, false},
                                            RoamRow{"record_too_long", 4.0f, 0, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacRoamTest, gives_up_or_forgets) {
   AIManiac* ai = Make(0, 0);
@@ -451,7 +452,7 @@ struct SlackRow {
 class ManiacSlackTest : public ManiacTest, public ::testing::WithParamInterface<SlackRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacSlackTest,
                          ::testing::Values(SlackRow{"at_slack", 0.2f, false}, SlackRow{"beyond", 0.21f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacSlackTest, re_aims_when_the_kid_has_moved_away_from_the_marker) {
   AIManiac* ai = Make(1, 0);
@@ -478,7 +479,7 @@ class ManiacApproachTest : public ManiacTest, public ::testing::WithParamInterfa
 // Generator at the origin's +x, activateDistance 0.6.
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacApproachTest,
                          ::testing::Values(ApproachRow{"outside", 5, 4.5f}, ApproachRow{"at_range", 0.6f, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(ManiacApproachTest, targets_just_inside_the_range) {
   AIManiac* ai = Make(0, 1);

@@ -6,6 +6,7 @@
 #include "engine/math/Math.h"
 #include "engine/random/Random.h"
 #include "tests/game/ai/AITestSupport.h"
+#include "tests/support/ParamName.h"
 
 namespace aitest {
 namespace {
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CornerReachTest,
                                            ReachRow{"just_beyond_this_frame", 0.2500001f, 0.125f, false},
                                            ReachRow{"zero_frame_time_uses_reach_only", 0.19f, 0.0f, true},
                                            ReachRow{"zero_frame_time_at_reach", 0.2f, 0.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(CornerReachTest, decides_whether_the_corner_advances) {
   const ReachRow& row = GetParam();
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FirstCornerTest,
                          ::testing::Values(FirstCornerRow{"on_the_mesh", 0.0f, 1},
                                            FirstCornerRow{"just_within", 0.19f, 1},
                                            FirstCornerRow{"just_beyond", 0.21f, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(FirstCornerTest, skips_a_first_corner_at_the_feet) {
   ASSERT_TRUE(Load(AIScene().Ground(12, 12).Kid("kid", {0, 0, 0}).Maniac({5, 0, 5}, false)));
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CornerShiftTest,
                                            ShiftRow{"kid_outside", false, {2.7f, 0, 0}, false},
                                            ShiftRow{"maniac_inside", true, {1.0f, 0, 0}, true},
                                            ShiftRow{"maniac_outside", true, {2.7f, 0, 0}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(CornerShiftTest, accepts_a_shift_reachable_in_a_straight_line) {
   const ShiftRow& row = GetParam();
@@ -317,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, BrownianTest,
                                            BrownRow{"inside_range", 0.5f, -4, 4, 0.2f},
                                            BrownRow{"outside_range", 10, -1, 1, 0.2f},
                                            BrownRow{"fast", 0, -1, 1, 50}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(BrownianTest, moves_a_fraction_toward_a_uniform_draw) {
   const BrownRow& r = GetParam();
@@ -357,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PathLengthTest,
                                            LengthRow{"off_the_mesh", {30, 0, 0}, -1},
                                            LengthRow{"inside_a_wall", {-3, 0, 3}, -1},
                                            LengthRow{"other_island", {0, 0, 20}, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(PathLengthTest, measures_the_path_or_gives_the_largest_float) {
   ASSERT_TRUE(Load(AIScene().Ground(12, 12).Ground(6, 6, {0, 0, 20}).Wall({-3, 0, 3}, {2, 2, 2}).Maniac({0, 0, 0})));
@@ -390,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FeelerTest,
                                            FeelerRow{"beyond_reach", {{0.45f, 0.75f, 2.3f}}, 0.0f},
                                            FeelerRow{"own_body_is_not_an_obstacle", {}, 0.0f, true},
                                            FeelerRow{"own_body_and_front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST_P(FeelerTest, nudges_the_wander_angle) {
   AIScene scene;

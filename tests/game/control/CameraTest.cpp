@@ -10,6 +10,7 @@
 #include "game/control/Observer.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, CameraFollowAxes,
                          ::testing::Values(FollowRow{"Defaults", true, false, {1, 7, -10}},
                                            FollowRow{"AllAxes", true, true, {1, 7, -1}},
                                            FollowRow{"OnlyX", false, false, {1, 10, -10}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(CameraFollow, RegistersAndStaysPutWithoutTarget) {
   FollowRig rig;
@@ -95,7 +96,7 @@ TEST_P(CameraFollowLerp, CoversShareOfTheWay) {
 INSTANTIATE_TEST_SUITE_P(Rates, CameraFollowLerp,
                          ::testing::Values(LerpRow{"Partial", 0.05f, 0.5f}, LerpRow{"Exactly1", 0.1f, 1.0f},
                                            LerpRow{"Beyond1", 0.25f, 1.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(CameraFollow, SeesTheTargetMovedThisFrame) {
   FollowRig rig;

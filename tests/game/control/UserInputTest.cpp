@@ -7,6 +7,7 @@
 #include "engine/math/Math.h"
 #include "game/control/UserInput.h"
 #include "game/core/Character.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, SwipeDirection,
                          ::testing::Values(DragRow{"Right", {50, 0}, {1, 0, 0}}, DragRow{"Up", {0, 3}, {0, 0, 1}},
                                            DragRow{"Left", {-200, 0}, {-1, 0, 0}},
                                            DragRow{"Down", {0, -1}, {0, 0, -1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(UserInput, HoldingStillKeepsRunningAndDraggingBackReverses) {
   SwipeRig rig;

@@ -8,6 +8,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
 #include "tests/game/core/CatchFixture.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -198,6 +199,6 @@ INSTANTIATE_TEST_SUITE_P(Owners, SequenceOwnerStops,
                                            OwnerRow{"ManiacComponentDestroyed", "Maniac", true, 0.5f},
                                            OwnerRow{"CagesSwitchedOff", "Cages", false, 4.0f},
                                            OwnerRow{"CageControllerDestroyed", "Cages", true, 4.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, CharacterDeadZone,
                                            DeadZoneRow{"BelowZoneStanding", 0.0099f, false, false, 0},
                                            DeadZoneRow{"BelowZoneRunning", 0.0099f, true, false, 2},
                                            DeadZoneRow{"ZeroRunning", 0.0f, true, false, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(Character, LockedOrCaughtIgnoresInputWithoutStopping) {
   for (bool caught : {false, true}) {
@@ -172,7 +173,7 @@ TEST_P(CharacterTraces, MarkOnlyBeyondSpacing) {
 INSTANTIATE_TEST_SUITE_P(Edges, CharacterTraces,
                          ::testing::Values(TraceRow{"ExactlySpacing", 0.18f, 0}, TraceRow{"JustBeyond", 0.1801f, 1},
                                            TraceRow{"Short", 0.1f, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(Character, MarksAlternateSidesAndRestartFromCurrentPosition) {
   fbtest::SceneTestContext ctx;
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TurnRow{"SnapsAt004", 0.04f, 90.0f}, TurnRow{"SnapsAbove", 0.1f, 90.0f},
                       // t = 0.5: h = (0.5, 0, 0.5), halfway.
                       TurnRow{"HalfAt002", 0.02f, 45.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 // Input straight behind the character (facing +z, input -z). A blend of more than one half
 // flips the heading at once; a smaller one would never turn it, so the character turns round
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BehindRow{"HalfAt002", 0.02f, 45.0f},
                       // t = 0.1: h = (0.1, 0, 0.9).
                       BehindRow{"SlowAt0004", 0.004f, 6.340192f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(Character, PhysicsStepTakesHorizontalVelocityAndKeepsVertical) {
   fbtest::SceneTestContext ctx(0.02f);

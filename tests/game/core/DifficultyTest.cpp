@@ -9,6 +9,7 @@
 #include "game/ai/AIManiac.h"
 #include "game/core/Difficulty.h"
 #include "tests/game/core/MatchFixture.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Rows are per side: the Easy row for the kid side does nothing for the maniac.
                       ApplyCase{"EasyAsManiacHasNoRow", Level::Easy, true, false},
                       ApplyCase{"NormalHasNoRow", Level::Normal, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(Difficulty, menu_button_steps_through_the_levels_and_the_label_follows) {
   ChosenLevel chosen(Level::Normal);

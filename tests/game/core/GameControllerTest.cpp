@@ -9,6 +9,7 @@
 #include "game/objectives/Generator.h"
 #include "game/ui/UIFollowTarget.h"
 #include "tests/game/core/MatchFixture.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_P(RepairIndicator, FollowsTheKidsAtTheGenerator) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, RepairIndicator,
                          ::testing::Values(RepairShownRow{"Maniac", true}, RepairShownRow{"Kid", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(GameController, ScoreLabelShowsWholePartOfPlayerScore) {
   MatchFixture f;
@@ -159,7 +160,7 @@ TEST_P(ManiacWarning, ShownOnlyStrictlyInsideSix) {
 INSTANTIATE_TEST_SUITE_P(Edges, ManiacWarning,
                          ::testing::Values(WarningRow{"Inside", 5.99f, true}, WarningRow{"Exactly", 6.0f, false},
                                            WarningRow{"Far", 20.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(GameController, WarningStaysHiddenForManiacPlayer) {
   MatchFixture f;
@@ -267,7 +268,7 @@ TEST_P(EndOrder, OnlyFirstEndCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, EndOrder,
                          ::testing::Values(EndOrderRow{"WinThenEnd", true}, EndOrderRow{"EndThenWin", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(GameController, FourthRepairOpensEveryExitAndAgainAfter) {
   MatchFixture f;

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "tests/game/core/CatchFixture.h"
+#include "tests/support/ParamName.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST_P(ManiacTouchDistance, TimesOnlyInsideRange) {
 INSTANTIATE_TEST_SUITE_P(Edges, ManiacTouchDistance,
                          ::testing::Values(TouchRow{"Inside", 0.399f, true}, TouchRow{"Exactly", 0.4f, false},
                                            TouchRow{"Beyond", 1.0f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 // Touch time: the kid is caught in the frame in which the summed frame times reach 0.2.
 struct TouchTimeRow {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ManiacTouchTime,
                                            TouchTimeRow{"OneFrameOfFifth", 0.2f, 1},
                                            TouchTimeRow{"OneLongFrame", 0.25f, 1},
                                            TouchTimeRow{"FourFramesOf0_06", 0.06f, 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(Maniac, RingShowsShareOfTouchTime) {
   CatchFixture f(0.05f);

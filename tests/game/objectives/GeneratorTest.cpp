@@ -4,6 +4,7 @@
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "game/objectives/Generator.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeRow{"ManiacAloneAtZero", -1, 0.3f, 0, 0, 0, 1, false},
                       // The sign stays on although the repair goes backwards.
                       RangeRow{"KidAndManiac", 0.3f, 0.3f, 50, 49.9f, 1, 1, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(Generator, TwoKidsRepairTwiceAsFastAndManiacCancelsThem) {
   GeneratorFixture f;

@@ -6,6 +6,7 @@
 #include "game/core/GameController.h"
 #include "game/objectives/Goal.h"
 #include "game/objectives/GoalManager.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExitRange,
                                            ExitRangeRow{"BeyondExitRange", {1.2001f, 0, 0}, false, false},
                                            ExitRangeRow{"AtExitPointRange", {0.4f, 0, 5}, false, true},
                                            ExitRangeRow{"BeyondExitPointRange", {0.4001f, 0, 5}, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 TEST(Goal, OpeningTimeAddsUpOverVisits) {
   ExitFixture f;

@@ -25,6 +25,7 @@
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -354,6 +355,6 @@ TEST_P(WholeMatchClock, RunningOutShowsTheResult) {
 INSTANTIATE_TEST_SUITE_P(Sides, WholeMatchClock,
                          ::testing::Values(ClockRow{"Kid", "ButtChild", "ПРОИГРЫШ", "100", "Call loose 0"},
                                            ClockRow{"Maniac", "ButtManiac", "ПОБЕДА", "150", "Call win 0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         fbtest::ParamName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/control/CameraFollow.h"
 #include "game/core/GameController.h"
 #include "game/ui/CharacterSelector.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardRow{"left_exactly_20_past", 200.0f, false, true},
                       GuardRow{"left_just_over_20_past", 200.01f, false, false},
                       GuardRow{"right_mid_turn", 90.0f, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(CharacterSelector, target_is_never_wrapped) {
   Menu m(0.1f);

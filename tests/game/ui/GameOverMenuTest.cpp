@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/ui/GameOverMenu.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShowRow{"kid_wins", true, false, 300, 120, 150, "ПОБЕДА", "icon-win", "icon-kid", "Set False"},
         ShowRow{"maniac_loses", false, true, 0, 0, 100, "ПРОИГРЫШ", "icon-loss", "icon-maniac", "Set True"},
         ShowRow{"negative_score", false, false, -5, -1200, 100, "ПРОИГРЫШ", "icon-loss", "icon-kid", "Set False"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(ResultPanel, negative_numbers_print_with_a_minus_sign) {
   SceneTestContext ctx;

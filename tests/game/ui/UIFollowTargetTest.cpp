@@ -10,6 +10,7 @@
 #include "engine/math/Math.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ui/UIFollowTarget.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -321,6 +322,6 @@ INSTANTIATE_TEST_SUITE_P(
         KeepOutRow{"far_right_past_a_hidden_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, false, "", Way::Stays, 0},
         KeepOutRow{"far_right_past_the_showing_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, true, "Warning", Way::Below, 0},
         KeepOutRow{"far_behind_nothing_in_the_way", {0.5f, -4.0f}, {0.0f, -1.0f}, false, "", Way::Stays, -90}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 }  // namespace

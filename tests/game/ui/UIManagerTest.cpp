@@ -16,6 +16,7 @@
 #include "game/objectives/Generator.h"
 #include "game/ui/UIFollowTarget.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockRow{"minus_a_hundredth_shows_0_without_a_sign", -1.0f, 0.25f, 1, "0", false},
                       // Far beyond any integer type: the float's own digits, not a wrapped cast.
                       ClockRow{"huge_clock_prints_every_digit", 1e20f, 0.25f, 1, "100000002004087734272", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(HudClock, starts_at_the_match_length_and_stands_still_in_the_menu) {
   Hud h;
@@ -160,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     Sides, HudTimeOver,
     ::testing::Values(OutcomeRow{"as_maniac_a_win", true, "Call win 0", "ПОБЕДА", "150", "WinMarker"},
                       OutcomeRow{"as_kid_a_loss", false, "Call loose 0", "ПРОИГРЫШ", "100", "LossMarker"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 // ---- counters ----
 
@@ -359,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
     Times, HudCageRingEdges,
     ::testing::Values(CageEdgeRow{"zero_shows_full_for_one_frame", 0.0f, true, false},
                       CageEdgeRow{"negative_hides_at_once", -1.0f, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    fbtest::ParamName());
 
 TEST(HudCageRing, second_run_keeps_filling_after_the_first_hides_the_ring) {
   Hud h(0.25f);

@@ -1,0 +1,77 @@
+#pragma once
+// The navigation backend: builds the mesh from the gathered geometry and answers the raw
+// queries NavMeshSystem builds its guarantees on. Exactly one implementation is compiled in:
+// engine/nav/detour/ (Recast/Detour, linked natively) or engine/nav/web/ (the
+// @recast-navigation npm package, reached from wasm through EM_JS). Both run the same Recast
+// steps with the same settings, so they build the same mesh.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/nav/NavGeometry.h"
+
+class dtNavMesh;
+
+namespace fb {
+
+struct NavMeshSettings;
+
+using NavPolyRef = uint32_t;
+
+class NavMeshBackend {
+ public:
+  // Recast's walkable marks (kNavWalkableArea or kNavNullArea) of the ground triangles, one per
+  // g.groundTris entry: faces no steeper than `maxSlope` degrees are walkable.
+  static std::vector<unsigned char> MarkWalkable(const NavGeometry& g, float maxSlope);
+  // Fills in cfg.width and cfg.height from its bounds and cell size.
+  static void GridSize(NavBuildConfig& cfg);
+
+  enum class BuildResult { kBuilt, kNoArea, kFailed };
+  // Runs Recast on the geometry and loads the result into Detour: obstacles carved, each door's
+  // footprint (widened by the agent radius) marked as the door's area, every polygon given its
+  // filter bits (NavPolyFlags). kNoArea: nothing walkable is
+  // left once obstacles and the agent's radius are taken off. kFailed: `failedStep` says which
+  // step ("rasterize the scene", ...).
+  static std::unique_ptr<NavMeshBackend> Build(const NavGeometry& g, const NavBuildConfig& cfg,
+                                               const NavMeshSettings& s, BuildResult& result,
+                                               std::string& failedStep);
+  ~NavMeshBackend();
+
+  int polygonCount() const;
+  // Search nodes of the query: enough for every polygon, so a search within one island never
+  // runs out.
+  int maxNodes() const;
+  // Bounds of the polygon mesh.
+  glm::vec3 boundsMin() const;
+  glm::vec3 boundsMax() const;
+  // Each polygon's filter bits, by polygon index.
+  std::vector<unsigned short> PolyFlags() const;
+  // The query filter leaves out polygons with any of these bits (the closed doors').
+  void SetExcludeFlags(unsigned short flags);
+  // Each polygon's neighbours across its edges, in compressed rows: the neighbours of polygon i
+  // are targets[offsets[i] .. offsets[i + 1]).
+  void Links(std::vector<int>& offsets, std::vector<int>& targets) const;
+  // Detour's findNearestPoly within the box; false when it fails or finds nothing.
+  bool NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents, NavPolyRef& ref, glm::vec3& nearest) const;
+  // The polygon's index in the (single) tile.
+  int PolyIndex(NavPolyRef ref) const;
+  // findPath then findStraightPath into `corners`. False when the search fails, is partial,
+  // runs out of nodes or room, or does not end on endRef.
+  bool Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos, const glm::vec3& endPos,
+            std::vector<glm::vec3>& corners);
+  // The detail triangles of every polygon, three points each.
+  void DebugTriangles(std::vector<glm::vec3>& out) const;
+  // The native Detour mesh, for the benchmarks that run raw Detour; null in the browser.
+  const dtNavMesh* detourMesh() const;
+
+  struct Impl;  // the backend's own objects
+
+ private:
+  explicit NavMeshBackend(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace fb

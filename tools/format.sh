@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Formats C++ files with the house style (.clang-format at the repository root).
+#   tools/format.sh FILE...     format these files in place
+#   tools/format.sh --check [FILE...]
+#                               print the files (all tracked C++ files when none are named)
+#                               that formatting would change, and fail if there are any
+set -euo pipefail
+usage() { sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; }
+cd "$(dirname "$0")/.."
+clang_format=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -z "$clang_format" ]; then
+  echo "format: clang-format not found (tools/setup.sh installs clang-format-14)" >&2
+  exit 1
+fi
+check=0
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+  --check) check=1; shift ;;
+  -*) echo "format: unknown option $1 (see --help)" >&2; exit 2 ;;
+esac
+files=("$@")
+if [ ${#files[@]} -eq 0 ]; then
+  if [ $check -eq 0 ]; then
+    echo "format: name the files to format (or --check for the whole tree); see --help" >&2
+    exit 2
+  fi
+  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+fi
+for f in "${files[@]}"; do
+  [ -f "$f" ] || { echo "format: no such file: $f" >&2; exit 2; }
+done
+if [ $check -eq 1 ]; then
+  changed=0
+  for f in "${files[@]}"; do
+    if ! "$clang_format" --style=file "$f" | cmp -s - "$f"; then echo "$f"; changed=1; fi
+  done
+  exit $changed
+fi
+"$clang_format" --style=file -i "${files[@]}"
