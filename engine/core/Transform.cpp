@@ -32,6 +32,7 @@ void Transform::Invalidate() const {
   // while this one stayed stale.
   _positionStale = true;
   _rotationStale = true;
+  ++_worldVersion;
   for (const Transform* c : _children) c->Invalidate();
 }
 

@@ -62,6 +62,9 @@ class Transform {
 
   // Bumped on every write; engine services use it to spot poses moved by hand.
   uint64_t version() const { return _version; }
+  // Bumped whenever the world pose may have changed: a write to this object or to any object
+  // above it, or a re-parent. Equal values mean the same world pose.
+  uint64_t worldVersion() const { return _worldVersion; }
 
  private:
   friend class GameObject;
@@ -84,6 +87,7 @@ class Transform {
   mutable glm::quat _worldRotation{1, 0, 0, 0};
   mutable bool _positionStale = true;
   mutable bool _rotationStale = true;
+  mutable uint64_t _worldVersion = 0;
 };
 
 }  // namespace fb

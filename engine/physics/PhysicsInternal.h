@@ -40,35 +40,23 @@ inline bool SamePose(const btTransform& a, const btTransform& b) {
 inline int Group(int layer) { return static_cast<int>(1u << layer); }
 inline int LayerOf(const GameObject* go) { return std::clamp(go->layer(), 0, 31); }
 
-// What a stand-alone collider's pose was computed from: every transform from its object up to
-// the root, with its version (bumped on every write), and the collider's centre. While they
-// all match, the pose cannot have changed, and a map's worth of static colliders costs a walk
-// up a short chain per step instead of a pose computed from matrices.
+// What a stand-alone collider's pose was computed from: its transform's world version (bumped
+// by any write to it or above it, and by a re-parent) and the collider's centre. While both
+// match, the pose cannot have changed, and a map's worth of static colliders costs two
+// comparisons each per step instead of a pose computed from matrices.
 struct PoseKey {
-  static constexpr int kMaxDepth = 6;
-  const Transform* node[kMaxDepth] = {};
-  uint64_t version[kMaxDepth] = {};
-  int depth = -1;  // -1: nothing stored (or too deep to store), so never a match
+  const Transform* node = nullptr;  // null: nothing stored, so never a match
+  uint64_t worldVersion = 0;
   glm::vec3 center{0.0f};
 
   bool Matches(const Collider& c) const {
-    int i = 0;
-    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i)
-      if (i >= depth || node[i] != n || version[i] != n->version()) return false;
-    return i == depth && c.center == center;
+    const Transform& t = c.transform();
+    return node == &t && worldVersion == t.worldVersion() && c.center == center;
   }
   void Store(const Collider& c) {
+    node = &c.transform();
+    worldVersion = node->worldVersion();
     center = c.center;
-    int i = 0;
-    for (const Transform* n = &c.transform(); n; n = n->parent(), ++i) {
-      if (i == kMaxDepth) {
-        depth = -1;
-        return;
-      }
-      node[i] = n;
-      version[i] = n->version();
-    }
-    depth = i;
   }
 };
 

@@ -1,5 +1,6 @@
 // World poses through a parent chain: the kept world values always equal a fresh walk up the
-// chain, whatever was written, and wherever in the chain, since the last read.
+// chain, whatever was written, and wherever in the chain, since the last read; and the world
+// version moves whenever anything at or above an object is written.
 #include <functional>
 #include <string>
 
@@ -107,7 +108,13 @@ TEST_P(TransformCacheTest, kept_world_pose_equals_a_fresh_walk) {
     go->transform().position();
     go->transform().rotation();
   }
+  const uint64_t leafVersion = c.leaf->transform().worldVersion();
+  const uint64_t spareVersion = c.spare->transform().worldVersion();
   GetParam().write(c);
+  EXPECT_NE(c.leaf->transform().worldVersion(), leafVersion) << "every row writes the leaf or above it";
+  if (c.mid->transform().parent() != &c.spare->transform()) {
+    EXPECT_EQ(c.spare->transform().worldVersion(), spareVersion) << "nothing was written at or above the spare";
+  }
   Chain m = Mirror(scene, c);
   for (auto [got, fresh] : {std::pair{c.root, m.root}, {c.mid, m.mid}, {c.leaf, m.leaf}}) {
     SCOPED_TRACE(got->name());
