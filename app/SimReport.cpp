@@ -219,7 +219,7 @@ bool WriteWinRate(const std::string& path, const std::map<std::pair<std::string,
     const Interval ci = WinInterval(g.wins, g.n);
     const glm::vec3 colour = key.first == "maniac" ? glm::vec3(0.8f, 0.25f, 0.22f) : glm::vec3(0.25f, 0.5f, 0.9f);
     pic.Text(12, y + 10, key.first + " / " + key.second, kInk, 2);
-    pic.Text(12, y + 32, std::to_string(g.wins) + " of " + std::to_string(g.n) + " matches", {0.7f, 0.7f, 0.7f}, 2);
+    pic.Text(12, y + 32, std::to_string(g.wins) + " of " + std::to_string(g.n) + " won", {0.7f, 0.7f, 0.7f}, 2);
     pic.FillRect(kLeft, y + 8, px(rate), y + kRow - 22, colour);
     pic.FillRect(px(ci.low), y + kRow / 2 - 8, px(ci.high), y + kRow / 2 - 6, kInk);
     pic.FillRect(px(ci.low), y + 14, px(ci.low) + 2, y + kRow - 28, kInk);
