@@ -1,7 +1,9 @@
 #include "game/GameRegistrations.h"
 
 #include "game/ai/AITypes.h"
+#include "game/control/ControlTypes.h"
 #include "game/core/CoreTypes.h"
+#include "game/objectives/ObjectivesTypes.h"
 #include "game/scenery/SceneryTypes.h"
 #include "game/ui/UITypes.h"
 
@@ -10,6 +12,8 @@ namespace fb {
 const std::vector<GameRegisterFn>& GameRegistrations() {
   static const std::vector<GameRegisterFn> fns = {
       RegisterCoreTypes,
+      RegisterObjectivesTypes,
+      RegisterControlTypes,
       RegisterUITypes,
       RegisterSceneryTypes,
       RegisterAITypes,

@@ -112,7 +112,6 @@ void Animator::LateUpdate() { Advance(Time::deltaTime * std::max(0.0f, _speed));
 
 void Animator::Enter(State s) {
   _state = s;
-  _stateTime = 0;
 }
 
 void Animator::Advance(float dt) {
@@ -127,7 +126,6 @@ void Animator::Advance(float dt) {
       ResetTrigger(kOpen);
       if (_state != State::Open) Enter(State::Open);
     }
-    _stateTime += dt;
     if (_state == State::Open && _openAmount < 1.0f) {
       _openAmount = std::min(1.0f, _openAmount + dt / kOpenSeconds);
       if (_openAmount >= 1.0f) onOpened.Invoke();
@@ -150,7 +148,6 @@ void Animator::Advance(float dt) {
     State want = GetBool(kRun) ? State::Run : State::Idle;
     if (want != _state) Enter(want);
   }
-  _stateTime += dt;
 
   _runBlend = Approach(_runBlend, _state == State::Run ? 1.0f : 0.0f, kBlendRate * dt);
   if (_state == State::Run) _runCycle = std::fmod(_runCycle + dt / kStrideSeconds, 1.0f);

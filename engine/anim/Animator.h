@@ -65,7 +65,6 @@ class Animator : public Behaviour {
 
   // ---- the pose, for the renderer (all fractions in [0, 1]) ----
   State state() const { return _state; }
-  float stateTime() const { return _stateTime; }     // seconds (scaled by speed) in state()
   float runCycle() const { return _runCycle; }       // phase of the stride, wraps 1 -> 0
   float runBlend() const { return _runBlend; }       // 0 standing .. 1 running, eased
   float fallAmount() const { return _fallAmount; }   // 0 upright .. 1 lying (Death)
@@ -92,7 +91,6 @@ class Animator : public Behaviour {
   std::unordered_map<int, float> _lastTrigger;
   std::vector<float> _layerWeights;
   State _state = State::Idle;
-  float _stateTime = 0;
   float _runCycle = 0;
   float _runBlend = 0;
   float _fallAmount = 0;

@@ -532,11 +532,4 @@ size_t Scene::liveObjectCount() const {
   return n;
 }
 
-size_t Scene::liveComponentCount() const {
-  size_t n = 0;
-  for (auto& o : _objects)
-    if (o->IsAlive() && !o->_isTemplate) n += o->_componentsView.size();
-  return n;
-}
-
 }  // namespace fb

@@ -120,7 +120,6 @@ class Scene {
 
   // Counts for tests and diagnostics.
   size_t liveObjectCount() const;
-  size_t liveComponentCount() const;
   size_t sequenceCount() const { return _sequences.size(); }
 
   // ---- used by the loader, GameObject and Behaviour ----

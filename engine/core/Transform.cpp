@@ -55,18 +55,11 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   SetRotation(q);
 }
 
-glm::vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(math::Euler(degrees)); }
 
 glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
 glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
-
-void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
-  glm::vec3 d = worldPoint - position();
-  if (glm::length(d) <= math::kNormalizeEpsilon) return;
-  SetRotation(math::LookRotation(d, worldUp));
-}
 
 glm::mat4 Transform::localToWorldMatrix() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
@@ -86,18 +79,10 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
   return {safeDiv(v.x, _localScale.x), safeDiv(v.y, _localScale.y), safeDiv(v.z, _localScale.z)};
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
-
 bool Transform::IsChildOf(const Transform* other) const {
   for (const Transform* t = this; t; t = t->_parent)
     if (t == other) return true;
   return false;
-}
-
-int Transform::GetSiblingIndex() const {
-  if (!_parent) return 0;
-  auto it = std::find(_parent->_children.begin(), _parent->_children.end(), this);
-  return static_cast<int>(it - _parent->_children.begin());
 }
 
 bool Transform::SetParent(Transform* parent, bool worldPositionStays) {

@@ -37,18 +37,15 @@ class Transform {
   void SetRotation(const glm::quat& world);
   void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
   // Euler angles in degrees (z, then x, then y about the world axes).
-  glm::vec3 eulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
 
   glm::vec3 forward() const;
   glm::vec3 right() const;
   glm::vec3 up() const;
-  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
 
   glm::mat4 localToWorldMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-  glm::vec3 TransformDirection(const glm::vec3& d) const;
 
   Transform* parent() const { return _parent; }
   // Re-parents; with worldPositionStays the world pose is kept (local values recomputed).
@@ -57,7 +54,6 @@ class Transform {
   int childCount() const { return static_cast<int>(_children.size()); }
   Transform* GetChild(int i) const { return _children[static_cast<size_t>(i)]; }
   const std::vector<Transform*>& children() const { return _children; }
-  int GetSiblingIndex() const;
   bool IsChildOf(const Transform* other) const;  // true for itself too
 
   // Bumped on every write; engine services use it to spot poses moved by hand.

@@ -95,7 +95,6 @@ void Log::RemoveSink(const std::shared_ptr<LogSink>& sink) {
 }
 void Log::ClearSinks() { State().sinks.clear(); }
 void Log::SetMinLevel(LogLevel level) { State().min = level; }
-LogLevel Log::minLevel() { return State().min; }
 
 std::string ToText(bool b) { return b ? "True" : "False"; }
 

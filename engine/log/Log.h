@@ -75,7 +75,6 @@ class Log {
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);
   static void ClearSinks();  // back to the console default
   static void SetMinLevel(LogLevel level);
-  static LogLevel minLevel();
   static const char* LevelName(LogLevel level);
   // Parses "info", "warning", "error" (case-insensitive).
   static bool ParseLevel(const std::string& text, LogLevel& out);

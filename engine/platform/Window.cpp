@@ -143,8 +143,6 @@ glm::ivec2 Window::drawableSize() const {
   return {w, h};
 }
 
-const char* Window::glRenderer() const { return reinterpret_cast<const char*>(glGetString(GL_RENDERER)); }
-
 void Window::Pointer(const SDL_Event& e) {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(_window, &ww, &wh);

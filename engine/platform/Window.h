@@ -53,7 +53,6 @@ class Window {
   // Opens the window, the GL context and ImGui (with the HUD font). False with a reason.
   bool Open(const WindowConfig& config, std::string& error);
   void Close();
-  bool isOpen() const { return _window != nullptr; }
 
   // Handles every pending event.
   WindowEvents Pump();
@@ -79,7 +78,6 @@ class Window {
   void SetVsync(bool on) { SetPresentInterval(on ? 1 : 0); }
   // A frame every `refreshes` display refreshes (0: as fast as possible; negative counts as 0).
   void SetPresentInterval(int refreshes);
-  const char* glRenderer() const;
   // Samples per pixel the window's framebuffer got (0: not multisampled).
   int multisamples() const { return _multisamples; }
 

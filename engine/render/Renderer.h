@@ -59,7 +59,6 @@ class Renderer {
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
 
   const RenderStats& stats() const { return _stats; }
-  const DrawList& drawList() const { return _list; }
 
  private:
   struct Mesh {

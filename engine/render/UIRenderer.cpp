@@ -363,7 +363,6 @@ bool UIRenderer::HasGlyph(unsigned codepoint) {
 }
 
 void UIRenderer::Draw(const Scene& scene, int width, int height) {
-  _drawn = 0;
   ImGuiIO& io = ImGui::GetIO();
   ToImGui to{static_cast<float>(height),
              ImVec2(io.DisplaySize.x > 0 ? static_cast<float>(width) / io.DisplaySize.x : 1.0f,
@@ -378,11 +377,9 @@ void UIRenderer::Draw(const Scene& scene, int width, int height) {
     if (button && !button->enabled()) button = nullptr;
     if (const Image* img = go->GetComponent<Image>(); img && img->enabled()) {
       DrawImage(dl, *img, *rt, button, to);
-      ++_drawn;
     }
     if (const Text* t = go->GetComponent<Text>(); t && t->enabled()) {
       DrawText(dl, *t, *rt, to);
-      ++_drawn;
     }
   }
 }

@@ -36,10 +36,6 @@ class UIRenderer {
 
   // Draws every visible UI element of `scene` for a drawable of width x height pixels.
   void Draw(const Scene& scene, int width, int height);
-  int elementsDrawn() const { return _drawn; }
-
- private:
-  int _drawn = 0;
 };
 
 }  // namespace fb::render

@@ -1,9 +1,5 @@
 #include "game/core/CoreTypes.h"
 
-#include "game/control/Billboard.h"
-#include "game/control/CameraFollow.h"
-#include "game/control/Observer.h"
-#include "game/control/UserInput.h"
 #include "game/core/Cage.h"
 #include "game/core/CageController.h"
 #include "game/core/Character.h"
@@ -96,49 +92,6 @@ void RegisterCoreTypes() {
       .Field("pointSpawnKids", &Cage::pointSpawnKids);
 
   Register<CageController>("CageController").Field("cageList", &CageController::cageList);
-
-  Register<Generator>("Generator")
-      .Field("healthMax", &Generator::healthMax).Tooltip("Repair units needed")
-      .Field("index", &Generator::index).Hidden()
-      .Field("indicator", &Generator::indicator)
-      .Field("activateDistance", &Generator::activateDistance).Tooltip("Repair range, units")
-      .Field("prevNumKids", &Generator::prevNumKids).Hidden()
-      .Field("repairSign", &Generator::repairSign)
-      .Field("log", &Generator::log);
-
-  Register<Goal>("Goal")
-      .Field("fillingRegion", &Goal::fillingRegion)
-      .Field("openTime", &Goal::openTime).Tooltip("Seconds of kid presence to open")
-      .Field("openTimer", &Goal::openTimer).Hidden()
-      .Field("exitPoint", &Goal::exitPoint)
-      .Field("maniacBlock", &Goal::maniacBlock)
-      .Field("active", &Goal::active).Hidden()
-      .Method("Activate", &Goal::Activate);
-
-  Register<GoalManager>("GoalManager").Field("goalList", &GoalManager::goalList);
-
-  Register<UserInput>("UserInput")
-      .Field("mouseStartPositionMouse", &UserInput::mouseStartPositionMouse).Hidden()
-      .Field("character", &UserInput::character);
-
-  Register<CameraFollow>("CameraFollow")
-      .Field("target", &CameraFollow::target)
-      .Field("offset", &CameraFollow::offset)
-      .Field("rotation", &CameraFollow::rotation)
-      .Field("updateY", &CameraFollow::updateY)
-      .Field("updateZ", &CameraFollow::updateZ)
-      .Field("lerpOn", &CameraFollow::lerpOn)
-      .Field("lerpSpeed", &CameraFollow::lerpSpeed)
-      .Method("Adapt", &CameraFollow::Adapt);
-
-  Register<Observer>("Observer")
-      .Field("cam", &Observer::cam)
-      .Field("ind", &Observer::ind).Hidden()
-      .Field("target", &Observer::target)
-      .Method("Next", &Observer::Next)
-      .Method("Prev", &Observer::Prev);
-
-  Register<Billboard>("Billboard").Field("cam", &Billboard::cam).Hidden();
 }
 
 }  // namespace fb

@@ -1,5 +1,7 @@
 #pragma once
-// Registers the component types of the match core, the objectives and player control.
+// Registers the component types of the match core (characters, the match controller,
+// difficulty, spawning, generators' placement, the maniac, cages). Listed in
+// game/GameRegistrations.cpp.
 namespace fb {
 void RegisterCoreTypes();
 }
