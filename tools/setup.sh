@@ -25,7 +25,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth python3
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
