@@ -157,8 +157,11 @@ test('a scripted match ends on its result panel, restarts, and plays the same on
   const query = '?keepbuffer=1&seed=5&start=kid&autopilot=1&dt=0.1';
   const page = await openGame(query, { width: 390, height: 844, scale: 1 });
   try {
+    // The match is what the log holds up to its end: the frames under the result panel go on
+    // logging for as long as the page happens to be read later.
+    const untilFinished = (lines) => lines.slice(0, lines.findIndex((l) => l.includes('Analytics: match finished')) + 1);
     await page.waitFor(logHas('Analytics: match finished'), { timeout: 600000, every: 500, what: 'the end of the match' });
-    const first = await matchLog(page);
+    const first = untilFinished(await matchLog(page));
     mkdirSync(out, { recursive: true });
     writeFileSync(join(out, 'page-match.log'), first.join('\n') + '\n');  // to set beside a desktop run's
     await sleep(1500);
@@ -177,7 +180,7 @@ test('a scripted match ends on its result panel, restarts, and plays the same on
     await page.reload();
     await page.waitFor('window.fuseboxState && window.fuseboxState.phase === "running"', { timeout: 120000 });
     await page.waitFor(logHas('Analytics: match finished'), { timeout: 600000, every: 500, what: 'the end of the second match' });
-    const second = await matchLog(page);
+    const second = untilFinished(await matchLog(page));
     assert.ok(first.length > 20, `a whole match was logged (${first.length} lines)`);
     assert.deepEqual(second, first);
   } finally {
