@@ -16,21 +16,21 @@ RunOutput Fusebox(const std::string& args) { return fbtest::Shell(std::string(FU
 
 std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
-TEST(Game2Run, KidWhoNeverMovesLosesWhenTheClockRunsOut) {
+TEST(Game2Run, kid_who_never_moves_loses_when_the_clock_runs_out) {
   RunOutput r = Fusebox("run --scene Game2 --start kid --frames 40000 --seed 1 --log-level warning");
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("Result: ПРОИГРЫШ"), std::string::npos) << Tail(r.out);
   EXPECT_NE(r.out.find("reward 100"), std::string::npos) << Tail(r.out);
 }
 
-TEST(Game2Run, ManiacPlayerGetsTheVictoryPanel) {
+TEST(Game2Run, maniac_player_gets_the_victory_panel) {
   RunOutput r = Fusebox("run --scene Game2 --start maniac --frames 40000 --seed 1 --log-level warning");
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("Result: ПОБЕДА"), std::string::npos) << Tail(r.out);
   EXPECT_NE(r.out.find("reward 150"), std::string::npos) << Tail(r.out);
 }
 
-TEST(Game2Run, ScriptedSwipesWalkThePlayersKidToAGeneratorAndRepairIt) {
+TEST(Game2Run, scripted_swipes_walk_the_players_kid_to_a_generator_and_repair_it) {
   RunOutput r = Fusebox("run --scene Game2 --start kid --frames 1500 --seed 3 --input " +
                   std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json");
   ASSERT_EQ(r.code, 0) << Tail(r.out);

@@ -2,7 +2,7 @@
 
 #include "tests/support/SceneTestContext.h"
 
-TEST(Smoke, EmptySceneRuns) {
+TEST(Smoke, empty_scene_runs) {
   fbtest::SceneTestContext ctx;
   ctx.LoadText(R"({"objects": [{"id": "a", "name": "A"}]})");
   ctx.Step(3);

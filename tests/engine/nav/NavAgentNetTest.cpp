@@ -34,7 +34,7 @@ int Warnings(const fbtest::SceneTestContext& ctx, const std::string& part) {
 
 class SafetyNet : public ::testing::TestWithParam<NetRow> {};
 
-TEST_P(SafetyNet, PutsBackWhatLeftTheMeshAndNothingElse) {
+TEST_P(SafetyNet, puts_back_what_left_the_mesh_and_nothing_else) {
   const NetRow& row = GetParam();
   fbtest::SceneTestContext ctx(1.0f / 60.0f);
   ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/ledge.json"));

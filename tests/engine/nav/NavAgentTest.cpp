@@ -39,7 +39,7 @@ bool CrossesRect(glm::vec3 a, glm::vec3 b, float x0, float x1, float z0, float z
   return false;
 }
 
-TEST_F(WalledYard, PathGoesAroundTheWallFromStartToTarget) {
+TEST_F(WalledYard, path_goes_around_the_wall_from_start_to_target) {
   const glm::vec3 target(5, 0, 0);
   fb::NavPath path;
   ASSERT_TRUE(kid->CalculatePath(target, path));
@@ -59,7 +59,7 @@ TEST_F(WalledYard, PathGoesAroundTheWallFromStartToTarget) {
   EXPECT_GT(length, 2.0f * std::sqrt(25.0f + 36.0f) - 0.5f);
 }
 
-TEST_F(WalledYard, StraightLineWhenNothingIsInTheWay) {
+TEST_F(WalledYard, straight_line_when_nothing_is_in_the_way) {
   fb::NavPath path;
   ASSERT_TRUE(kid->CalculatePath({-5, 0, 3}, path));
   ASSERT_EQ(path.corners.size(), 2u);
@@ -76,7 +76,7 @@ struct CarveRow {
 
 class CarvedBodies : public WalledYard, public ::testing::WithParamInterface<CarveRow> {};
 
-TEST_P(CarvedBodies, QueryToTheMiddleOfTheBody) {
+TEST_P(CarvedBodies, query_to_the_middle_of_the_body) {
   const CarveRow& row = GetParam();
   fb::NavPath path;
   EXPECT_EQ(kid->CalculatePath(row.point, path), row.reachable) << row.what;
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         CarveRow{"box with a RigidBody", {-5, 0, -8}, true}),
     [](const ::testing::TestParamInfo<CarveRow>& i) { return fbtest::RowName(i.param.what, i.index); });
 
-TEST_F(WalledYard, TargetOffTheMeshFails) {
+TEST_F(WalledYard, target_off_the_mesh_fails) {
   fb::NavPath path;
   path.corners.assign(3, glm::vec3(1.0f));
   EXPECT_FALSE(kid->CalculatePath({0, 0, 15}, path));
   EXPECT_TRUE(path.corners.empty()) << "a failed query leaves the path empty";
 }
 
-TEST_F(WalledYard, IslandTargetFailsWithoutASearch) {
+TEST_F(WalledYard, island_target_fails_without_a_search) {
   ASSERT_GE(nav->islandCount(), 2);
   const int home = nav->IslandAt({-5, 0, 0});
   const int far = nav->IslandAt({30, 0, 0});
@@ -130,7 +130,7 @@ struct ToleranceRow {
 
 class SnapTolerance : public WalledYard, public ::testing::WithParamInterface<ToleranceRow> {};
 
-TEST_P(SnapTolerance, QueryAtTheEdge) {
+TEST_P(SnapTolerance, query_at_the_edge) {
   const ToleranceRow& row = GetParam();
   // The east rim of the yard's mesh (the island lies beyond x = 20).
   std::vector<glm::vec3> tris;
@@ -173,7 +173,7 @@ struct BadInputRow {
 
 class BadInput : public WalledYard, public ::testing::WithParamInterface<BadInputRow> {};
 
-TEST_P(BadInput, FailsAsTargetAndAsStart) {
+TEST_P(BadInput, fails_as_target_and_as_start) {
   const glm::vec3 p = GetParam().point;
   const uint64_t before = nav->searchCount();
   fb::NavPath path;
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadInputRow{"high above the ground", {-5, 50, 0}}),
     [](const ::testing::TestParamInfo<BadInputRow>& i) { return fbtest::RowName(i.param.what, i.index); });
 
-TEST_F(WalledYard, QueriesIntoOnePathLeaveAnotherAlone) {
+TEST_F(WalledYard, queries_into_one_path_leave_another_alone) {
   fb::NavPath path, probe;
   ASSERT_TRUE(kid->CalculatePath({5, 0, 0}, path));
   // The follower may overwrite a corner; later probes must not undo or disturb it.
@@ -217,7 +217,7 @@ TEST_F(WalledYard, QueriesIntoOnePathLeaveAnotherAlone) {
   EXPECT_EQ(path.corners, kept);
 }
 
-TEST_F(WalledYard, SwitchedOffAgentFailsUntilSwitchedOn) {
+TEST_F(WalledYard, switched_off_agent_fails_until_switched_on) {
   fb::NavPath path;
   kid->SetEnabled(false);
   EXPECT_FALSE(kid->CalculatePath({-5, 0, 3}, path));
@@ -226,14 +226,14 @@ TEST_F(WalledYard, SwitchedOffAgentFailsUntilSwitchedOn) {
   EXPECT_TRUE(kid->CalculatePath({-5, 0, 3}, path));
 }
 
-TEST_F(WalledYard, PathStartsWhereTheAgentNowIs) {
+TEST_F(WalledYard, path_starts_where_the_agent_now_is) {
   kid->transform().SetPosition({-8, 0, -2});
   fb::NavPath path;
   ASSERT_TRUE(kid->CalculatePath({-8, 0, 2}, path));
   EXPECT_LT(FlatDistance(path.corners.front(), {-8, 0, -2}), 0.01f);
 }
 
-TEST_F(WalledYard, DebugTrianglesCoverTheGroundOutsideTheObstacles) {
+TEST_F(WalledYard, debug_triangles_cover_the_ground_outside_the_obstacles) {
   std::vector<glm::vec3> tris;
   nav->DebugTriangles(tris);
   ASSERT_FALSE(tris.empty());

@@ -23,7 +23,7 @@ class YardMesh : public ::testing::Test {
   fb::NavMeshSystem* nav = nullptr;
 };
 
-TEST_F(YardMesh, SamePolygonsIslandsAndSurface) {
+TEST_F(YardMesh, same_polygons_islands_and_surface) {
   EXPECT_EQ(nav->polygonCount(), 19);
   EXPECT_EQ(nav->islandCount(), 2);
   std::vector<glm::vec3> tris;
@@ -44,7 +44,7 @@ struct CornerRow {
 
 class YardCorners : public YardMesh, public ::testing::WithParamInterface<CornerRow> {};
 
-TEST_P(YardCorners, SameCorners) {
+TEST_P(YardCorners, same_corners) {
   const CornerRow& row = GetParam();
   fb::NavPath path;
   ASSERT_TRUE(nav->CalculatePath(row.start, row.end, path));

@@ -33,7 +33,7 @@ struct Door {
   fb::NavMeshObstacle* door = nullptr;
 };
 
-TEST(NavMeshObstacle, ClosedDoorSplitsTheMeshAndOpeningJoinsIt) {
+TEST(NavMeshObstacle, closed_door_splits_the_mesh_and_opening_joins_it) {
   Door d;
   ASSERT_TRUE(d.ok);
   ASSERT_TRUE(d.nav->hasMesh());
@@ -68,7 +68,7 @@ struct OpenRow {
 
 class OpeningTheDoor : public ::testing::TestWithParam<OpenRow> {};
 
-TEST_P(OpeningTheDoor, JoinsTheSides) {
+TEST_P(OpeningTheDoor, joins_the_sides) {
   Door d;
   ASSERT_TRUE(d.ok);
   ASSERT_FALSE(d.Through());
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }}),
     [](const ::testing::TestParamInfo<OpenRow>& i) { return fbtest::RowName(i.param.how, i.index); });
 
-TEST(NavMeshObstacle, DoorSwitchedOffInTheFileStartsOpen) {
+TEST(NavMeshObstacle, door_switched_off_in_the_file_starts_open) {
   fbtest::SceneTestContext ctx;
   std::string text = R"({"objects": [
     {"id": "g", "name": "Ground", "position": [0, -0.5, 0],
@@ -114,7 +114,7 @@ class ReloadedDoors : public ::testing::TestWithParam<int> {
   void TearDown() override { fb::NavMeshSystem::KeepBuiltMeshes(0); }
 };
 
-TEST_P(ReloadedDoors, StartClosed) {
+TEST_P(ReloadedDoors, start_closed) {
   fb::NavMeshSystem::KeepBuiltMeshes(GetParam());
   {
     Door first;

@@ -25,7 +25,7 @@ struct SettingsRow {
 
 class BadSettings : public ::testing::TestWithParam<SettingsRow> {};
 
-TEST_P(BadSettings, SceneIsRejectedBeforeAnyObject) {
+TEST_P(BadSettings, scene_is_rejected_before_any_object) {
   fbtest::RegisterAll();
   fb::LoadResult r = fb::SceneLoader::LoadText(GroundScene(GetParam().block), "Bad.json", "Bad");
   ASSERT_FALSE(r) << GetParam().block;
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SettingsRow{R"({"cellsize": 0.2})", "cellsize"}),
     [](const ::testing::TestParamInfo<SettingsRow>& i) { return fbtest::RowName(i.param.mentions, i.index); });
 
-TEST(NavMeshSettings, GivenValuesAreUsedAndOthersKeepTheirDefaults) {
+TEST(NavMeshSettings, given_values_are_used_and_others_keep_their_defaults) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(GroundScene(R"({"cellSize": 0.25, "tolerance": 0.75})")));
   const fb::NavMeshSettings& s = fbtest::NavOf(ctx)->settings();
@@ -58,7 +58,7 @@ TEST(NavMeshSettings, GivenValuesAreUsedAndOthersKeepTheirDefaults) {
   EXPECT_TRUE(fbtest::NavOf(ctx)->hasMesh());
 }
 
-TEST(NavMeshBuild, GridBeyondTheLimitLogsAnErrorAndEveryQueryFails) {
+TEST(NavMeshBuild, grid_beyond_the_limit_logs_an_error_and_every_query_fails) {
   fbtest::SceneTestContext ctx;
   // 500 units at 0.01 is 50000 cells a side.
   ASSERT_TRUE(ctx.LoadText(GroundScene(R"({"cellSize": 0.01})", 500)));
@@ -68,7 +68,7 @@ TEST(NavMeshBuild, GridBeyondTheLimitLogsAnErrorAndEveryQueryFails) {
   EXPECT_FALSE(ctx.Get<fb::NavAgent>("Agent")->CalculatePath({1, 0, 1}, path));
 }
 
-TEST(NavMeshBuild, SceneWithoutGroundHasNoMeshAndSaysNothing) {
+TEST(NavMeshBuild, scene_without_ground_has_no_mesh_and_says_nothing) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"id": "a", "name": "Agent", "components": [{"type": "NavAgent"}]},
     {"id": "w", "name": "Wall", "components": [{"type": "BoxCollider"}]}]})"));
@@ -78,7 +78,7 @@ TEST(NavMeshBuild, SceneWithoutGroundHasNoMeshAndSaysNothing) {
   EXPECT_FALSE(ctx.Get<fb::NavAgent>("Agent")->CalculatePath({0, 0, 0}, path));
 }
 
-TEST(NavMeshBuild, ReloadBuildsTheMeshOfTheNewScene) {
+TEST(NavMeshBuild, reload_builds_the_mesh_of_the_new_scene) {
   fbtest::SceneTestContext ctx;
   const std::string oldDir = fb::SceneManager::sceneDirectory();
   fb::SceneManager::SetSceneDirectory(fbtest::TestPath("engine/nav/fixtures"));

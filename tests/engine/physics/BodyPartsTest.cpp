@@ -45,7 +45,7 @@ void ExpectHandsAt(const glm::vec3& kid, fb::Collider* hands) {
   EXPECT_NEAR(hit.distance, 2.5f, 1e-3f);
 }
 
-TEST(BodyParts, ChildColliderRunsWithTheBodyWithoutPushingIt) {
+TEST(BodyParts, child_collider_runs_with_the_body_without_pushing_it) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(kKid));
   EXPECT_EQ(World(ctx).bodyCount(), 1u);
@@ -60,7 +60,7 @@ TEST(BodyParts, ChildColliderRunsWithTheBodyWithoutPushingIt) {
 }
 
 // A part that moves within the body (a swing of the arms) is found at its new place.
-TEST(BodyParts, PartMovedWithinTheBodyFollows) {
+TEST(BodyParts, part_moved_within_the_body_follows) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(kKid));
   ctx.Step(2);
@@ -87,7 +87,7 @@ class BodyPartSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
 // Whatever goes off and comes back on (the catch and the cage do this to a kid), the hands end
 // up in the body again, at the kid's new place, and the kid holds still.
-TEST_P(BodyPartSwitch, HandsRejoinTheBody) {
+TEST_P(BodyPartSwitch, hands_rejoin_the_body) {
   const SwitchCase& c = GetParam();
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(kKid));
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A trigger below a body is no part of it: it follows on its own and never pushes.
-TEST(BodyParts, TriggerBelowABodyStaysApart) {
+TEST(BodyParts, trigger_below_a_body_stays_apart) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(kKid));
   // A crate well inside the trigger's sphere, clear of the capsule and the hands.

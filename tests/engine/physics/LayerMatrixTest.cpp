@@ -39,7 +39,7 @@ std::string ExitScene(const char* ignore) {
 
 class LayerMatrix : public ::testing::TestWithParam<MatrixCase> {};
 
-TEST_P(LayerMatrix, BlockStopsOnlyLayersThatCollideWithIt) {
+TEST_P(LayerMatrix, block_stops_only_layers_that_collide_with_it) {
   const MatrixCase& c = GetParam();
   fbtest::VelocityDriver::Register();
   fbtest::SceneTestContext ctx(0.02f);
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatrixCase{"BothIgnoreByNumber", "[[8, 10], [10, 9]]", true, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(LayerMatrix, IgnoredPairsWorkBothWays) {
+TEST(LayerMatrix, ignored_pairs_work_both_ways) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(R"({"layers": {"Kid": 8, "ManiacBlock": 10},
     "physics": {"ignore": [["ManiacBlock", "Kid"], ["Kid", "Kid"]]}, "objects": []})"));

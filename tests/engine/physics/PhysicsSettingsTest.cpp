@@ -19,7 +19,7 @@ void PrintTo(const BadSettings& c, std::ostream* os) { *os << c.label; }
 
 class PhysicsSettings : public ::testing::TestWithParam<BadSettings> {};
 
-TEST_P(PhysicsSettings, RejectsTheSceneWithTheReason) {
+TEST_P(PhysicsSettings, rejects_the_scene_with_the_reason) {
   fbtest::RegisterAll();
   const std::string text = std::string(R"({"layers": {"Kid": 8}, "physics": )") + GetParam().physics +
                            R"(, "objects": [{"name": "A", "components": [{"type": "RigidBody"}]}]})";
@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSettings{"LayerNotANameOrNumber", R"({"ignore": [[true, 0]]})", "ignore[0][0]: expected a layer name"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(PhysicsSettings, GravityComesFromTheScene) {
+TEST(PhysicsSettings, gravity_comes_from_the_scene) {
   fbtest::SceneTestContext ctx(0.02f);
   ASSERT_TRUE(ctx.LoadText(R"({"physics": {"gravity": [1, 0, 0]}, "objects": [
     {"name": "Body", "components": [{"type": "RigidBody"}]}]})"));
@@ -55,7 +55,7 @@ TEST(PhysicsSettings, GravityComesFromTheScene) {
   EXPECT_EQ(ctx.Get<fb::RigidBody>("Body")->velocity().y, 0.0f);
 }
 
-TEST(PhysicsSettings, DefaultsWithoutABlock) {
+TEST(PhysicsSettings, defaults_without_a_block) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(R"({"objects": []})"));
   auto* w = fb::PhysicsWorld::Of(ctx.scene());

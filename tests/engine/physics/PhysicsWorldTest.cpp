@@ -31,7 +31,7 @@ class PhysicsWorldTest : public ::testing::Test {
 constexpr size_t kBodies = 2, kObjects = 5;
 
 // Every load builds a new world: nothing of the old one (bodies, poses, speeds) is carried over.
-TEST_F(PhysicsWorldTest, ReloadBuildsAFreshWorld) {
+TEST_F(PhysicsWorldTest, reload_builds_a_fresh_world) {
   fbtest::SceneTestContext ctx(0.02f);
   ASSERT_TRUE(ctx.LoadFixture("engine/physics/fixtures/PhysicsReload.json"));
   for (int round = 0; round < 4; ++round) {
@@ -47,7 +47,7 @@ TEST_F(PhysicsWorldTest, ReloadBuildsAFreshWorld) {
   }
 }
 
-TEST_F(PhysicsWorldTest, BodiesComeAndGoWithTheirObjects) {
+TEST_F(PhysicsWorldTest, bodies_come_and_go_with_their_objects) {
   fbtest::SceneTestContext ctx(0.02f);
   ASSERT_TRUE(ctx.LoadFixture("engine/physics/fixtures/PhysicsReload.json"));
   PhysicsWorld& w = World(ctx);

@@ -42,7 +42,7 @@ void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.label; }
 class RaycastMask : public ::testing::TestWithParam<MaskCase> {};
 
 // The ray starts at (0, 1, 0), inside "Self", and runs along +z.
-TEST_P(RaycastMask, NearestHitAmongMaskedLayers) {
+TEST_P(RaycastMask, nearest_hit_among_masked_layers) {
   const MaskCase& c = GetParam();
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"OwnColliderUnseenFromInside", 1u << 9, 10, nullptr, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(Raycast, ColliderIsSeenFromOutside) {
+TEST(Raycast, collider_is_seen_from_outside) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
   RaycastHit hit;
@@ -93,7 +93,7 @@ void PrintTo(const BadRay& c, std::ostream* os) { *os << c.label; }
 
 class RaycastInput : public ::testing::TestWithParam<BadRay> {};
 
-TEST_P(RaycastInput, HitsNothing) {
+TEST_P(RaycastInput, hits_nothing) {
   const BadRay& c = GetParam();
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRay{"NegativeLength", {0, 1, 0}, {0, 0, 1}, -10}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(Raycast, UnboundedLengthReachesTheNearestHit) {
+TEST(Raycast, unbounded_length_reaches_the_nearest_hit) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
   RaycastHit hit;
@@ -123,13 +123,13 @@ TEST(Raycast, UnboundedLengthReachesTheNearestHit) {
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
-TEST(Raycast, NoSceneMeansNoHit) {
+TEST(Raycast, no_scene_means_no_hit) {
   fb::SceneManager::Unload();
   EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 10));
 }
 
 // Switching a collider off takes it out of ray tests at once; on again, it is back.
-TEST(Raycast, DisabledColliderIsMissedUntilEnabledAgain) {
+TEST(Raycast, disabled_collider_is_missed_until_enabled_again) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
   auto* block = ctx.Get<fb::BoxCollider>("Block");
@@ -145,7 +145,7 @@ TEST(Raycast, DisabledColliderIsMissedUntilEnabledAgain) {
   EXPECT_EQ(hit.collider->GetName(), "Block");
 }
 
-TEST(Raycast, DeactivatedObjectIsMissedUntilActiveAgain) {
+TEST(Raycast, deactivated_object_is_missed_until_active_again) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(kSlabs));
   RaycastHit hit;
@@ -159,7 +159,7 @@ TEST(Raycast, DeactivatedObjectIsMissedUntilActiveAgain) {
 
 // A caught kid: its colliders go off while its body stays; on release they come back where
 // the body is by then.
-TEST(Raycast, BodyColliderSwitchedOffAndBackOn) {
+TEST(Raycast, body_collider_switched_off_and_back_on) {
   fbtest::SceneTestContext ctx(0.02f);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Kid", "position": [0, 0, 3], "components": [
@@ -183,7 +183,7 @@ TEST(Raycast, BodyColliderSwitchedOffAndBackOn) {
 }
 
 // Scenes made in code get a world with default settings as soon as a collider wakes.
-TEST(Raycast, SceneBuiltInCodeGetsAWorld) {
+TEST(Raycast, scene_built_in_code_gets_a_world) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   fb::GameObject* go = scene.CreateGameObject("Ball");

@@ -38,7 +38,7 @@ void PrintTo(const GravityCase& c, std::ostream* os) { *os << c.label; }
 
 class BodyGravity : public ::testing::TestWithParam<GravityCase> {};
 
-TEST_P(BodyGravity, FallsOnlyWhenDynamicWithGravity) {
+TEST_P(BodyGravity, falls_only_when_dynamic_with_gravity) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(OneBody(GetParam().fields)));
   ctx.Step(50);
@@ -71,7 +71,7 @@ void PrintTo(const MassCase& c, std::ostream* os) { *os << c.label; }
 class BodyMass : public ::testing::TestWithParam<MassCase> {};
 
 // Two balls meet head on: the momentum of the moving one is shared according to their masses.
-TEST_P(BodyMass, MomentumIsSharedByMass) {
+TEST_P(BodyMass, momentum_is_shared_by_mass) {
   const MassCase& c = GetParam();
   fbtest::SceneTestContext ctx(kStep);
   const auto ball = [](const char* name, float x, float mass) {
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // The catch makes a kid kinematic and the release dynamic again; each switch stops the body.
-TEST(RigidBody, KinematicSwitchStopsAndReleases) {
+TEST(RigidBody, kinematic_switch_stops_and_releases) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false)")));
   auto* rb = ctx.Get<RigidBody>("Body");
@@ -143,7 +143,7 @@ class PoseLog : public fb::Behaviour {
 
 // In the frame loop each fixed step writes the body's pose back at once: the next step's
 // FixedUpdate and the frame's Update see where the body is, not where the frame began.
-TEST(RigidBody, PoseFlowsBackAfterEveryStep) {
+TEST(RigidBody, pose_flows_back_after_every_step) {
   PoseLog::Register();
   fbtest::SceneTestContext ctx(0.05f);  // two steps in the first frame, three in the second
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Body", "components": [
@@ -169,7 +169,7 @@ void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.label; }
 class SteeredBody : public ::testing::TestWithParam<SteeringCase> {};
 
 // The characters' rule: horizontal velocity replaced at every step, vertical left to the world.
-TEST_P(SteeredBody, HorizontalReplacedVerticalKept) {
+TEST_P(SteeredBody, horizontal_replaced_vertical_kept) {
   const SteeringCase& c = GetParam();
   fbtest::VelocityDriver::Register();
   fbtest::SceneTestContext ctx(kStep);
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // Spawns and cages move characters by setting the transform.
-TEST(RigidBody, TransformSetByHandTeleportsKeepingVelocity) {
+TEST(RigidBody, transform_set_by_hand_teleports_keeping_velocity) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false)")));
   auto* rb = ctx.Get<RigidBody>("Body");
@@ -228,7 +228,7 @@ class CarriedByParent : public ::testing::TestWithParam<CarryCase> {};
 
 // A character standing on the turntable turns with it: moving or turning the parent moves the
 // body, although the rider's own transform was never written.
-TEST_P(CarriedByParent, BodyGoesWithItsParent) {
+TEST_P(CarriedByParent, body_goes_with_its_parent) {
   const CarryCase& c = GetParam();
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A frozen body keeps the rotation game code gives its transform, and its shape turns with it.
-TEST(RigidBody, FrozenRotationIsPushedFromTheTransform) {
+TEST(RigidBody, frozen_rotation_is_pushed_from_the_transform) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Plank", "position": [0, 1, 0], "components": [
@@ -271,7 +271,7 @@ TEST(RigidBody, FrozenRotationIsPushedFromTheTransform) {
 }
 
 // A body that is free to turn hands its rotation back to the transform.
-TEST(RigidBody, FreeBodyRotationFlowsBack) {
+TEST(RigidBody, free_body_rotation_flows_back) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},
@@ -287,7 +287,7 @@ TEST(RigidBody, FreeBodyRotationFlowsBack) {
 }
 
 // Drag is a decay rate: without contacts the speed falls as e^(-drag t).
-TEST(RigidBody, DragDecaysSpeedExponentially) {
+TEST(RigidBody, drag_decays_speed_exponentially) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(OneBody(R"(, "useGravity": false, "drag": 1)")));
   auto* rb = ctx.Get<RigidBody>("Body");
@@ -297,7 +297,7 @@ TEST(RigidBody, DragDecaysSpeedExponentially) {
 }
 
 // A trigger is there for ray tests only: bodies fall through it.
-TEST(RigidBody, TriggerNeverPushes) {
+TEST(RigidBody, trigger_never_pushes) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(OneBody("", R"({"name": "Zone", "position": [0, 3, 0],
       "components": [{"type": "BoxCollider", "size": [4, 1, 4], "isTrigger": true}]},)")));

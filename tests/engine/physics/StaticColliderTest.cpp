@@ -38,7 +38,7 @@ void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
 
 class StaticMovedByHand : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(StaticMovedByHand, RaysAndBodiesFindItAtItsNewPlace) {
+TEST_P(StaticMovedByHand, rays_and_bodies_find_it_at_its_new_place) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(kGate));
   auto* wall = ctx.Get<fb::BoxCollider>("Wall");
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // A static collider that was never moved keeps working after many steps: bodies still land on it.
-TEST(StaticCollider, BodyLandsOnASettledFloor) {
+TEST(StaticCollider, body_lands_on_a_settled_floor) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
@@ -113,7 +113,7 @@ TEST(StaticCollider, BodyLandsOnASettledFloor) {
 }
 
 // A body at rest never falls asleep on its floor: switched off under it, the floor lets it fall.
-TEST(StaticCollider, RestingBodyFallsWhenItsFloorGoes) {
+TEST(StaticCollider, resting_body_falls_when_its_floor_goes) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
@@ -127,7 +127,7 @@ TEST(StaticCollider, RestingBodyFallsWhenItsFloorGoes) {
 }
 
 // A kinematic body follows its transform and shoves dynamic bodies out of its way.
-TEST(KinematicBody, MovedByHandPushesADynamicBody) {
+TEST(KinematicBody, moved_by_hand_pushes_a_dynamic_body) {
   fbtest::SceneTestContext ctx(kStep);
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [
     {"name": "Pusher", "position": [0, 1, 0], "components": [

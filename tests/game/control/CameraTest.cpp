@@ -47,7 +47,7 @@ struct FollowRow {
 
 class CameraFollowAxes : public ::testing::TestWithParam<FollowRow> {};
 
-TEST_P(CameraFollowAxes, JumpsToTheFollowedAxes) {
+TEST_P(CameraFollowAxes, jumps_to_the_followed_axes) {
   const FollowRow& row = GetParam();
   FollowRig rig;
   rig.follow->updateY = row.updateY;
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Switches, CameraFollowAxes,
                                            FollowRow{"OnlyX", false, false, {1, 10, -10}}),
                          fbtest::ParamName());
 
-TEST(CameraFollow, RegistersAndStaysPutWithoutTarget) {
+TEST(CameraFollow, registers_and_stays_put_without_target) {
   FollowRig rig;
   EXPECT_TRUE(fb::CameraFollow::instance == rig.follow);
   rig.ctx.Step(3);
@@ -83,7 +83,7 @@ struct LerpRow {
 
 class CameraFollowLerp : public ::testing::TestWithParam<LerpRow> {};
 
-TEST_P(CameraFollowLerp, CoversShareOfTheWay) {
+TEST_P(CameraFollowLerp, covers_share_of_the_way) {
   const LerpRow& row = GetParam();
   FollowRig rig(row.dt);
   rig.follow->lerpOn = true;
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, CameraFollowLerp,
                                            LerpRow{"Beyond1", 0.25f, 1.0f}),
                          fbtest::ParamName());
 
-TEST(CameraFollow, SeesTheTargetMovedThisFrame) {
+TEST(CameraFollow, sees_the_target_moved_this_frame) {
   FollowRig rig;
   rig.follow->target = rig.target;
   rig.ctx.Step(1);
@@ -129,7 +129,7 @@ struct ObserverRig {
   fb::Observer* observer = nullptr;
 };
 
-TEST(Observer, NextWalksTheRingAndSkipsAbsentKids) {
+TEST(Observer, next_walks_the_ring_and_skips_absent_kids) {
   ObserverRig rig;
   fb::Destroy(rig.gc->kids[1]->gameObject());
   rig.ctx.Step(1);
@@ -153,7 +153,7 @@ TEST(Observer, NextWalksTheRingAndSkipsAbsentKids) {
   ExpectNear(rig.observer->transform().position(), {20, 5, 0});
 }
 
-TEST(Observer, PrevFromNoneTakesTheLastKid) {
+TEST(Observer, prev_from_none_takes_the_last_kid) {
   ObserverRig rig;
   rig.observer->Prev();
   EXPECT_EQ(rig.observer->ind, 2);
@@ -166,7 +166,7 @@ TEST(Observer, PrevFromNoneTakesTheLastKid) {
   EXPECT_FALSE(rig.cam->enabled());
 }
 
-TEST(Observer, EmptyRosterSwitchesTheViewOff) {
+TEST(Observer, empty_roster_switches_the_view_off) {
   ObserverRig rig(0);
   rig.cam->SetEnabled(true);
   rig.observer->Next();
@@ -178,14 +178,14 @@ TEST(Observer, EmptyRosterSwitchesTheViewOff) {
   EXPECT_FALSE(rig.cam->enabled());
 }
 
-TEST(Observer, CaughtKidCanBeWatched) {
+TEST(Observer, caught_kid_can_be_watched) {
   ObserverRig rig;
   rig.gc->kids[0]->SetIsDead(true);
   rig.observer->Next();
   EXPECT_TRUE(rig.observer->target == rig.gc->kids[0]->gameObject());
 }
 
-TEST(Billboard, FacesTheMainCamera) {
+TEST(Billboard, faces_the_main_camera) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   GameObject* camObj = scene.CreateGameObject("Main");
@@ -199,7 +199,7 @@ TEST(Billboard, FacesTheMainCamera) {
   ExpectNear(sign->transform().forward(), {-1, 0, 0});
 }
 
-TEST(Billboard, CameraOnTheSignKeepsItsFacing) {
+TEST(Billboard, camera_on_the_sign_keeps_its_facing) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   GameObject* camObj = scene.CreateGameObject("Main");
@@ -218,7 +218,7 @@ TEST(Billboard, CameraOnTheSignKeepsItsFacing) {
   ExpectNear(sign->transform().forward(), {0, 0, -1});
 }
 
-TEST(Billboard, WithoutMainCameraDoesNothing) {
+TEST(Billboard, without_main_camera_does_nothing) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   GameObject* sign = scene.CreateGameObject("Sign");

@@ -43,7 +43,7 @@ void ExpectDirection(const glm::vec3& actual, const glm::vec3& expected) {
       << "(" << actual.x << ", " << actual.y << ", " << actual.z << ")";
 }
 
-TEST(UserInput, PressFrameGivesNoDirection) {
+TEST(UserInput, press_frame_gives_no_direction) {
   SwipeRig rig;
   rig.Frame({{PointerEvent::Down, {640, 360}}});
   EXPECT_EQ(rig.input->mouseStartPositionMouse, glm::vec3(640, 360, 0));
@@ -59,7 +59,7 @@ struct DragRow {
 
 class SwipeDirection : public ::testing::TestWithParam<DragRow> {};
 
-TEST_P(SwipeDirection, DragPicksWorldDirection) {
+TEST_P(SwipeDirection, drag_picks_world_direction) {
   const DragRow& row = GetParam();
   SwipeRig rig;
   rig.Frame({{PointerEvent::Down, {400, 300}}});
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Drags, SwipeDirection,
                                            DragRow{"Down", {0, -1}, {0, 0, -1}}),
                          fbtest::ParamName());
 
-TEST(UserInput, HoldingStillKeepsRunningAndDraggingBackReverses) {
+TEST(UserInput, holding_still_keeps_running_and_dragging_back_reverses) {
   SwipeRig rig;
   rig.Frame({{PointerEvent::Down, {400, 300}}});
   rig.Frame({{PointerEvent::Move, {460, 300}}});
@@ -86,7 +86,7 @@ TEST(UserInput, HoldingStillKeepsRunningAndDraggingBackReverses) {
   ExpectDirection(rig.Heading(), {-1, 0, 0});
 }
 
-TEST(UserInput, LiftingStopsInThatFrameAndPressPointIsKept) {
+TEST(UserInput, lifting_stops_in_that_frame_and_press_point_is_kept) {
   SwipeRig rig;
   rig.Frame({{PointerEvent::Down, {400, 300}}});
   rig.Frame({{PointerEvent::Move, {400, 360}}});
@@ -97,7 +97,7 @@ TEST(UserInput, LiftingStopsInThatFrameAndPressPointIsKept) {
   EXPECT_EQ(rig.input->mouseStartPositionMouse, glm::vec3(400, 300, 0));
 }
 
-TEST(UserInput, CaughtCharacterIgnoresSwipesUntilFreed) {
+TEST(UserInput, caught_character_ignores_swipes_until_freed) {
   SwipeRig rig;
   rig.Frame({{PointerEvent::Down, {400, 300}}});
   rig.ch->SetIsDead(true);
@@ -109,7 +109,7 @@ TEST(UserInput, CaughtCharacterIgnoresSwipesUntilFreed) {
   ExpectDirection(rig.Heading(), {1, 0, 0});
 }
 
-TEST(UserInput, TinyDragCountsAsNone) {
+TEST(UserInput, tiny_drag_counts_as_none) {
   SwipeRig rig;
   rig.input->ApplyForward({1, 1, 0}, {1, 1, 0});
   EXPECT_FALSE(rig.ch->isMoving);

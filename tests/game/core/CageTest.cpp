@@ -22,7 +22,7 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
 }
 
 // The whole life of one catch: caught, struck, caged at 2.2 s, released at 9.2 s.
-TEST(CatchScenario, KidIsCagedAndReleasedOnTime) {
+TEST(CatchScenario, kid_is_caged_and_released_on_time) {
   CatchFixture f;
   fb::Animator* kidAnim = f.kidA->animator.get();
   fb::Animator* maniacAnim = f.maniacCh->animator.get();
@@ -74,7 +74,7 @@ TEST(CatchScenario, KidIsCagedAndReleasedOnTime) {
   EXPECT_EQ(f.ctx.log->Count("Catch"), 1u);
 }
 
-TEST(Cages, QuickCatchesFillCagesInListOrder) {
+TEST(Cages, quick_catches_fill_cages_in_list_order) {
   CatchFixture f;
   f.cages->PlaceToCage(f.kidB);
   f.cages->PlaceToCage(f.kidA);
@@ -85,7 +85,7 @@ TEST(Cages, QuickCatchesFillCagesInListOrder) {
   EXPECT_EQ(f.cages->cageList.size(), 2u);
 }
 
-TEST(Cages, WithAllCagesFullTheKidStaysAndIsNeverReleased) {
+TEST(Cages, with_all_cages_full_the_kid_stays_and_is_never_released) {
   CatchFixture f;
   fb::Cage* cage2 = f.ctx.Get<fb::Cage>("Cage2");
   cage2->isFull = true;  // one free cage left
@@ -106,7 +106,7 @@ TEST(Cages, WithAllCagesFullTheKidStaysAndIsNeverReleased) {
   ExpectNear(f.kidB->transform().position(), PositionOf(f, "In1"));
 }
 
-TEST(Cages, AbsentKidIsIgnoredAndDestroyedKidKeepsItsCage) {
+TEST(Cages, absent_kid_is_ignored_and_destroyed_kid_keeps_its_cage) {
   CatchFixture f;
   f.cages->PlaceToCage(nullptr);
   EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 0u);
@@ -119,7 +119,7 @@ TEST(Cages, AbsentKidIsIgnoredAndDestroyedKidKeepsItsCage) {
   EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 1u);
 }
 
-TEST(Cages, ReleasedKidCanBeCaughtAgainAtOnce) {
+TEST(Cages, released_kid_can_be_caught_again_at_once) {
   CatchFixture f;
   f.Place(f.kidA, {0.2f, 0, 0});
   f.StepUntilCaught(f.kidA);
@@ -133,7 +133,7 @@ TEST(Cages, ReleasedKidCanBeCaughtAgainAtOnce) {
 
 // A second catch while the first attack still runs: each attack cages its own kid 2.2 s after
 // its own catch, in the next free cage, and scores on its own.
-TEST(CatchScenario, OverlappingAttacksEachCageTheirOwnKid) {
+TEST(CatchScenario, overlapping_attacks_each_cage_their_own_kid) {
   CatchFixture f;
   f.Place(f.kidA, {0.2f, 0, 0});
   f.StepUntilCaught(f.kidA);
@@ -166,7 +166,7 @@ struct OwnerRow {
 
 class SequenceOwnerStops : public ::testing::TestWithParam<OwnerRow> {};
 
-TEST_P(SequenceOwnerStops, NothingLaterHappens) {
+TEST_P(SequenceOwnerStops, nothing_later_happens) {
   const OwnerRow& row = GetParam();
   CatchFixture f;
   const glm::vec3 caughtAt(0.2f, 0, 0);

@@ -42,7 +42,7 @@ struct CharacterRig {
   fb::ParticleSystem* traces = nullptr;
 };
 
-TEST(Character, AnimationSpeedFollowsMoveSpeedOnceAtStart) {
+TEST(Character, animation_speed_follows_move_speed_once_at_start) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   fb::GameObject* go = scene.CreateGameObject("Kid");
@@ -69,7 +69,7 @@ struct DeadZoneRow {
 
 class CharacterDeadZone : public ::testing::TestWithParam<DeadZoneRow> {};
 
-TEST_P(CharacterDeadZone, StartsStopsOrLeavesAlone) {
+TEST_P(CharacterDeadZone, starts_stops_or_leaves_alone) {
   const DeadZoneRow& row = GetParam();
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, CharacterDeadZone,
                                            DeadZoneRow{"ZeroRunning", 0.0f, true, false, 2}),
                          fbtest::ParamName());
 
-TEST(Character, LockedOrCaughtIgnoresInputWithoutStopping) {
+TEST(Character, locked_or_caught_ignores_input_without_stopping) {
   for (bool caught : {false, true}) {
     SCOPED_TRACE(caught ? "caught" : "locked");
     fbtest::SceneTestContext ctx;
@@ -119,7 +119,7 @@ TEST(Character, LockedOrCaughtIgnoresInputWithoutStopping) {
   }
 }
 
-TEST(Character, DeathClearsRunAndReleaseLeavesItStanding) {
+TEST(Character, death_clears_run_and_release_leaves_it_standing) {
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
   rig.ch->ApplyInput({1, 0, 0});
@@ -135,7 +135,7 @@ TEST(Character, DeathClearsRunAndReleaseLeavesItStanding) {
   EXPECT_EQ(rig.animator->history().size(), records);  // no animation change on release
 }
 
-TEST(Character, EveryScoreWriteRunsCallbacksEvenUnchanged) {
+TEST(Character, every_score_write_runs_callbacks_even_unchanged) {
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
   int calls = 0;
@@ -161,7 +161,7 @@ struct TraceRow {
 
 class CharacterTraces : public ::testing::TestWithParam<TraceRow> {};
 
-TEST_P(CharacterTraces, MarkOnlyBeyondSpacing) {
+TEST_P(CharacterTraces, mark_only_beyond_spacing) {
   const TraceRow& row = GetParam();
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, CharacterTraces,
                                            TraceRow{"Short", 0.1f, 0}),
                          fbtest::ParamName());
 
-TEST(Character, MarksAlternateSidesAndRestartFromCurrentPosition) {
+TEST(Character, marks_alternate_sides_and_restart_from_current_position) {
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
   // Facing +x: right is -z.
@@ -207,7 +207,7 @@ struct TurnRow {
 
 class CharacterTurn : public ::testing::TestWithParam<TurnRow> {};
 
-TEST_P(CharacterTurn, HeadingBlendsTowardInput) {
+TEST_P(CharacterTurn, heading_blends_toward_input) {
   const TurnRow& row = GetParam();
   fbtest::SceneTestContext ctx(row.dt);
   CharacterRig rig(ctx);
@@ -235,7 +235,7 @@ struct BehindRow {
 
 class CharacterInputBehind : public ::testing::TestWithParam<BehindRow> {};
 
-TEST_P(CharacterInputBehind, TurnsRoundTowardTheInput) {
+TEST_P(CharacterInputBehind, turns_round_toward_the_input) {
   const BehindRow& row = GetParam();
   fbtest::SceneTestContext ctx(row.dt);
   CharacterRig rig(ctx);
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BehindRow{"SlowAt0004", 0.004f, 6.340192f}),
     fbtest::ParamName());
 
-TEST(Character, PhysicsStepTakesHorizontalVelocityAndKeepsVertical) {
+TEST(Character, physics_step_takes_horizontal_velocity_and_keeps_vertical) {
   fbtest::SceneTestContext ctx(0.02f);
   fb::Scene& scene = ctx.Empty();
   fb::GameObject* go = scene.CreateGameObject("Kid");
@@ -286,7 +286,7 @@ TEST(Character, PhysicsStepTakesHorizontalVelocityAndKeepsVertical) {
   EXPECT_NEAR(body->velocity().z, 0.0f, 1e-5f) << "stops dead on the next physics step";
 }
 
-TEST(Character, HandsSetTheHitLayer) {
+TEST(Character, hands_set_the_hit_layer) {
   fbtest::SceneTestContext ctx;
   CharacterRig rig(ctx);
   rig.ch->SetHands(1.0f);

@@ -29,7 +29,7 @@ struct EndListener {
   int losses = 0;
 };
 
-TEST(GameController, RegistersAndLocksPresentation) {
+TEST(GameController, registers_and_locks_presentation) {
   MatchFixture f;
   EXPECT_TRUE(fb::GameController::instance == f.gc);
   EXPECT_EQ(fb::Time::vSyncCount, 1);
@@ -39,7 +39,7 @@ TEST(GameController, RegistersAndLocksPresentation) {
   EXPECT_EQ(f.gc->timer(), before) << "the clock stands still before the match";
 }
 
-TEST(GameController, KidSideReplacesFirstKidAndStartsMatch) {
+TEST(GameController, kid_side_replaces_first_kid_and_starts_match) {
   MatchFixture f;
   f.gc->StartGame(false);
   EXPECT_TRUE(f.gc->kids[0] == f.me);
@@ -68,7 +68,7 @@ TEST(GameController, KidSideReplacesFirstKidAndStartsMatch) {
   EXPECT_NEAR(f.gc->timer(), 3 * f.ctx.dt(), 1e-5f);
 }
 
-TEST(GameController, ManiacSideGivesThePlayerTheManiac) {
+TEST(GameController, maniac_side_gives_the_player_the_maniac) {
   MatchFixture f;
   f.gc->StartGame(true);
   EXPECT_TRUE(f.gc->player == f.maniac);
@@ -92,7 +92,7 @@ struct RepairShownRow {
 
 class RepairIndicator : public ::testing::TestWithParam<RepairShownRow> {};
 
-TEST_P(RepairIndicator, FollowsTheKidsAtTheGenerator) {
+TEST_P(RepairIndicator, follows_the_kids_at_the_generator) {
   MatchFixture f;
   f.gc->StartGame(GetParam().maniacSide);
   auto* gen = f.ctx.Get<fb::Generator>("Gen1");
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, RepairIndicator,
                          ::testing::Values(RepairShownRow{"Maniac", true}, RepairShownRow{"Kid", false}),
                          fbtest::ParamName());
 
-TEST(GameController, ScoreLabelShowsWholePartOfPlayerScore) {
+TEST(GameController, score_label_shows_whole_part_of_player_score) {
   MatchFixture f;
   f.gc->StartGame(false);
   f.me->SetScore(12.99f);
@@ -127,7 +127,7 @@ TEST(GameController, ScoreLabelShowsWholePartOfPlayerScore) {
   EXPECT_EQ(f.Text("Score"), "12") << "only the player's score is shown";
 }
 
-TEST(GameController, ScoreLabelShows1500AfterPlayerEscapes) {
+TEST(GameController, score_label_shows1500_after_player_escapes) {
   MatchFixture f;
   f.gc->StartGame(false);
   f.gc->KidEscaped(f.me);
@@ -143,7 +143,7 @@ struct WarningRow {
 
 class ManiacWarning : public ::testing::TestWithParam<WarningRow> {};
 
-TEST_P(ManiacWarning, ShownOnlyStrictlyInsideSix) {
+TEST_P(ManiacWarning, shown_only_strictly_inside_six) {
   const WarningRow& row = GetParam();
   MatchFixture f;
   f.gc->StartGame(false);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ManiacWarning,
                                            WarningRow{"Far", 20.0f, false}),
                          fbtest::ParamName());
 
-TEST(GameController, WarningStaysHiddenForManiacPlayer) {
+TEST(GameController, warning_stays_hidden_for_maniac_player) {
   MatchFixture f;
   f.ctx.Find("Warning")->SetActive(true);
   f.gc->StartGame(true);
@@ -171,7 +171,7 @@ TEST(GameController, WarningStaysHiddenForManiacPlayer) {
   EXPECT_FALSE(f.ctx.Find("Warning")->activeSelf());
 }
 
-TEST(GameController, PlayerEscapeWinsBeforeLeavingTheMap) {
+TEST(GameController, player_escape_wins_before_leaving_the_map) {
   MatchFixture f;
   EndListener ends;
   f.gc->StartGame(false);
@@ -192,7 +192,7 @@ TEST(GameController, PlayerEscapeWinsBeforeLeavingTheMap) {
   EXPECT_EQ(f.gc->numEscaped, 1);
 }
 
-TEST(GameController, ComputerKidEscapeDoesNotEndKidMatch) {
+TEST(GameController, computer_kid_escape_does_not_end_kid_match) {
   MatchFixture f;
   EndListener ends;
   f.gc->StartGame(false);
@@ -203,7 +203,7 @@ TEST(GameController, ComputerKidEscapeDoesNotEndKidMatch) {
   EXPECT_EQ(f.gc->playerScore(), 1500);
 }
 
-TEST(GameController, FourthEscapeEndsManiacMatch) {
+TEST(GameController, fourth_escape_ends_maniac_match) {
   MatchFixture f;
   EndListener ends;
   f.gc->StartGame(true);
@@ -220,7 +220,7 @@ TEST(GameController, FourthEscapeEndsManiacMatch) {
   EXPECT_EQ(f.gc->playerScore(), 4 * 1500 + 4 * 1500);
 }
 
-TEST(GameController, EscapeAfterClockEndedOnlyScores) {
+TEST(GameController, escape_after_clock_ended_only_scores) {
   MatchFixture f;
   EndListener ends;
   f.gc->StartGame(true);
@@ -243,7 +243,7 @@ struct EndOrderRow {
 
 class EndOrder : public ::testing::TestWithParam<EndOrderRow> {};
 
-TEST_P(EndOrder, OnlyFirstEndCounts) {
+TEST_P(EndOrder, only_first_end_counts) {
   const EndOrderRow& row = GetParam();
   MatchFixture f;
   EndListener ends;
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, EndOrder,
                          ::testing::Values(EndOrderRow{"WinThenEnd", true}, EndOrderRow{"EndThenWin", false}),
                          fbtest::ParamName());
 
-TEST(GameController, FourthRepairOpensEveryExitAndAgainAfter) {
+TEST(GameController, fourth_repair_opens_every_exit_and_again_after) {
   MatchFixture f;
   f.gc->StartGame(false);
   for (int i = 0; i < 3; ++i) f.gc->GeneratorRepaired(nullptr);
@@ -288,7 +288,7 @@ TEST(GameController, FourthRepairOpensEveryExitAndAgainAfter) {
   EXPECT_EQ(f.gc->numRepaired, 5);
 }
 
-TEST(GameController, IsKidFollowsTheRoster) {
+TEST(GameController, is_kid_follows_the_roster) {
   MatchFixture f;
   EXPECT_TRUE(f.gc->IsKid(f.kids[0]));
   EXPECT_FALSE(f.gc->IsKid(f.me));
@@ -298,7 +298,7 @@ TEST(GameController, IsKidFollowsTheRoster) {
   EXPECT_FALSE(f.gc->IsKid(f.kids[0]));
 }
 
-TEST(GameController, KidSideWithEmptyRosterStartsWithThePlayerAlone) {
+TEST(GameController, kid_side_with_empty_roster_starts_with_the_player_alone) {
   MatchFixture f;
   f.gc->kids.clear();
   f.gc->StartGame(false);

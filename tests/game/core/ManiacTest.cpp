@@ -22,7 +22,7 @@ struct TouchRow {
 
 class ManiacTouchDistance : public ::testing::TestWithParam<TouchRow> {};
 
-TEST_P(ManiacTouchDistance, TimesOnlyInsideRange) {
+TEST_P(ManiacTouchDistance, times_only_inside_range) {
   const TouchRow& row = GetParam();
   CatchFixture f;
   f.Place(f.kidA, {0.3f, 0, 0});
@@ -51,7 +51,7 @@ struct TouchTimeRow {
 
 class ManiacTouchTime : public ::testing::TestWithParam<TouchTimeRow> {};
 
-TEST_P(ManiacTouchTime, CatchesWhenTimeReached) {
+TEST_P(ManiacTouchTime, catches_when_time_reached) {
   const TouchTimeRow& row = GetParam();
   CatchFixture f(row.dt);
   f.Place(f.kidA, {0.2f, 0, 0});
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ManiacTouchTime,
                                            TouchTimeRow{"FourFramesOf0_06", 0.06f, 4}),
                          fbtest::ParamName());
 
-TEST(Maniac, RingShowsShareOfTouchTime) {
+TEST(Maniac, ring_shows_share_of_touch_time) {
   CatchFixture f(0.05f);
   f.Place(f.kidA, {0.2f, 0, 0});
   f.ctx.Step(1);
@@ -92,7 +92,7 @@ TEST(Maniac, RingShowsShareOfTouchTime) {
   EXPECT_NEAR(f.ringA->fillAmount, 0.25f, 1e-5f);
 }
 
-TEST(Maniac, EqualDistanceTargetsEarlierKid) {
+TEST(Maniac, equal_distance_targets_earlier_kid) {
   CatchFixture f;
   f.Place(f.kidA, {0, 0, 2});
   f.Place(f.kidB, {0, 0, -2});
@@ -103,7 +103,7 @@ TEST(Maniac, EqualDistanceTargetsEarlierKid) {
   EXPECT_TRUE(f.maniac->targetKid == f.kidB);
 }
 
-TEST(Maniac, NewNearestKidInsideRangeRestartsTimerOnIt) {
+TEST(Maniac, new_nearest_kid_inside_range_restarts_timer_on_it) {
   CatchFixture f(0.05f);
   f.Place(f.kidA, {0.3f, 0, 0});
   f.ctx.Step(2);
@@ -116,7 +116,7 @@ TEST(Maniac, NewNearestKidInsideRangeRestartsTimerOnIt) {
   EXPECT_NEAR(f.ringA->fillAmount, 0.5f, 1e-5f);
 }
 
-TEST(Maniac, NewNearestKidOutsideRangeZeroesTimerButKeepsTouchedKid) {
+TEST(Maniac, new_nearest_kid_outside_range_zeroes_timer_but_keeps_touched_kid) {
   CatchFixture f(0.05f);
   f.Place(f.kidA, {0.3f, 0, 0});
   f.ctx.Step(2);
@@ -129,7 +129,7 @@ TEST(Maniac, NewNearestKidOutsideRangeZeroesTimerButKeepsTouchedKid) {
   EXPECT_NEAR(f.ringA->fillAmount, 0.5f, 1e-5f);
 }
 
-TEST(Maniac, NoCatchWhileMatchNotRunning) {
+TEST(Maniac, no_catch_while_match_not_running) {
   CatchFixture f;
   f.gc->gameStarted = false;
   f.Place(f.kidA, {0.1f, 0, 0});
@@ -138,7 +138,7 @@ TEST(Maniac, NoCatchWhileMatchNotRunning) {
   EXPECT_FALSE(f.maniac->targetKid);
 }
 
-TEST(Maniac, DeadInactiveAndAbsentKidsAreNeverTargets) {
+TEST(Maniac, dead_inactive_and_absent_kids_are_never_targets) {
   CatchFixture f;
   f.Place(f.kidA, {0.1f, 0, 0});
   f.Place(f.kidB, {3, 0, 0});
@@ -156,7 +156,7 @@ TEST(Maniac, DeadInactiveAndAbsentKidsAreNeverTargets) {
   EXPECT_FALSE(f.maniac->targetKid);
 }
 
-TEST(Maniac, CatchTakesKidOutOfPlayBeforeHandlersRun) {
+TEST(Maniac, catch_takes_kid_out_of_play_before_handlers_run) {
   CatchFixture f;
   f.Place(f.kidA, {0.1f, 0, 0});
   bool checked = false;
@@ -180,7 +180,7 @@ TEST(Maniac, CatchTakesKidOutOfPlayBeforeHandlersRun) {
   EXPECT_EQ(f.ctx.log->Count("Catch"), 1u);
 }
 
-TEST(Maniac, KidWithoutRingOrBodyIsCaughtAllTheSame) {
+TEST(Maniac, kid_without_ring_or_body_is_caught_all_the_same) {
   CatchFixture f;
   fb::Destroy(f.ringB->gameObject());
   f.ctx.Step(1);

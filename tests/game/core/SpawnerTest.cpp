@@ -66,7 +66,7 @@ struct SpawnRig {
 
 glm::vec3 Pos(const fb::Character* c) { return c->transform().position(); }
 
-TEST(KidsSpawner, EqualClearanceTakesEarlierPoint) {
+TEST(KidsSpawner, equal_clearance_takes_earlier_point) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   // Both points lie 5 from the maniac, the only occupant.
@@ -78,7 +78,7 @@ TEST(KidsSpawner, EqualClearanceTakesEarlierPoint) {
   EXPECT_EQ(ctx.log->CountPrefix("Spawn point Z_0"), 1u);
 }
 
-TEST(KidsSpawner, PointFarthestFromGenerators) {
+TEST(KidsSpawner, point_farthest_from_generators) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.generators->generatorsList = {rig.AddGenerator("G", {10, 0, 0}, nullptr)};
@@ -92,7 +92,7 @@ TEST(KidsSpawner, PointFarthestFromGenerators) {
 // Earlier kids push later ones away. Zone A has one point, (0,0,8). In zone B, (0,0,9) is the
 // best point on its own (9 from the maniac), but next to a kid at (0,0,8) it is worth only 1,
 // and (-6,0,0) wins with 6.
-TEST(KidsSpawner, EarlierKidsPushLaterOnesAway) {
+TEST(KidsSpawner, earlier_kids_push_later_ones_away) {
   bool pushedSeen = false;
   for (int seed = 0; seed < 12; ++seed) {
     fbtest::SceneTestContext ctx(1.0f / 60.0f, seed);
@@ -112,7 +112,7 @@ TEST(KidsSpawner, EarlierKidsPushLaterOnesAway) {
   EXPECT_TRUE(pushedSeen);
 }
 
-TEST(KidsSpawner, ZoneCrowdedByManiacStillGetsItsKid) {
+TEST(KidsSpawner, zone_crowded_by_maniac_still_gets_its_kid) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.spawner->zones = {rig.AddZone("Z", {{0.5f, 0, 0}, {0, 0, 0.8f}, {0.2f, 0, 0}})};
@@ -122,7 +122,7 @@ TEST(KidsSpawner, ZoneCrowdedByManiacStillGetsItsKid) {
   EXPECT_EQ(Pos(rig.maniac), glm::vec3(0.0f)) << "the maniac is never moved";
 }
 
-TEST(KidsSpawner, MoreKidsThanZonesLeavesTheRestInPlace) {
+TEST(KidsSpawner, more_kids_than_zones_leaves_the_rest_in_place) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.spawner->zones = {rig.AddZone("A", {{10, 0, 0}}), rig.AddZone("B", {{-10, 0, 0}}),
@@ -138,7 +138,7 @@ TEST(KidsSpawner, MoreKidsThanZonesLeavesTheRestInPlace) {
   EXPECT_EQ(ctx.log->CountPrefix("Spawn Kid3"), 0u);
 }
 
-TEST(KidsSpawner, EmptyZoneLeavesItsKidButLogsIt) {
+TEST(KidsSpawner, empty_zone_leaves_its_kid_but_logs_it) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.spawner->zones = {rig.AddZone("Empty", {})};
@@ -149,7 +149,7 @@ TEST(KidsSpawner, EmptyZoneLeavesItsKidButLogsIt) {
   EXPECT_EQ(ctx.log->CountPrefix("Spawn point"), 0u);
 }
 
-TEST(KidsSpawner, NoZonesDoesNothing) {
+TEST(KidsSpawner, no_zones_does_nothing) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   fb::Character* kid = rig.AddCharacter("Kid", {3, 0, 4});
@@ -159,7 +159,7 @@ TEST(KidsSpawner, NoZonesDoesNothing) {
   EXPECT_EQ(ctx.log->CountPrefix("Spawn"), 0u);
 }
 
-TEST(KidsSpawner, ZoneOrderIsAUniformShuffleFromTheSharedGenerator) {
+TEST(KidsSpawner, zone_order_is_a_uniform_shuffle_from_the_shared_generator) {
   // The same seed deals the same zones; over many seeds every zone goes first.
   std::set<std::string> firstPlaces;
   for (int seed = 0; seed < 40; ++seed) {
@@ -174,7 +174,7 @@ TEST(KidsSpawner, ZoneOrderIsAUniformShuffleFromTheSharedGenerator) {
   EXPECT_EQ(firstPlaces.size(), 3u);
 }
 
-TEST(GeneratorController, OneGeneratorPerZoneRegisteredAndNumbered) {
+TEST(GeneratorController, one_generator_per_zone_registered_and_numbered) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   fb::Generator* listed = rig.AddGenerator("Listed", {100, 0, 0}, nullptr);
@@ -207,7 +207,7 @@ TEST(GeneratorController, OneGeneratorPerZoneRegisteredAndNumbered) {
 }
 
 // With a generator already registered, the point of each zone nearest to it is never chosen.
-TEST(GeneratorController, NearestPointToRegisteredGeneratorIsNeverChosen) {
+TEST(GeneratorController, nearest_point_to_registered_generator_is_never_chosen) {
   for (int seed = 0; seed < 20; ++seed) {
     fbtest::SceneTestContext ctx(1.0f / 60.0f, seed);
     SpawnRig rig(ctx);
@@ -222,7 +222,7 @@ TEST(GeneratorController, NearestPointToRegisteredGeneratorIsNeverChosen) {
 }
 
 // A zone whose only point is taken out gets no generator; the others still do.
-TEST(GeneratorController, ZoneWithoutCandidateIsSkipped) {
+TEST(GeneratorController, zone_without_candidate_is_skipped) {
   fbtest::SceneTestContext ctx;
   SpawnRig rig(ctx);
   rig.generators->generatorsList = {rig.AddGenerator("Listed", {0, 0, 0}, nullptr)};

@@ -17,7 +17,7 @@
 
 namespace {
 
-TEST(GatedExit, GateHoldsEveryoneUntilItsSwingEndsThenTheKidEscapes) {
+TEST(GatedExit, gate_holds_everyone_until_its_swing_ends_then_the_kid_escapes) {
   fbtest::SceneTestContext ctx(1.0f / 60.0f);
   ASSERT_TRUE(ctx.LoadFixture("game/objectives/gated_exit_scene.json"));
   ctx.Step(1);

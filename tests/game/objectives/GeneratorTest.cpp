@@ -49,7 +49,7 @@ struct RangeRow {
 
 class GeneratorRange : public ::testing::TestWithParam<RangeRow> {};
 
-TEST_P(GeneratorRange, RepairUndoAndPoints) {
+TEST_P(GeneratorRange, repair_undo_and_points) {
   const RangeRow& row = GetParam();
   GeneratorFixture f;
   f.gen->SetHealth(row.startHealth);
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeRow{"KidAndManiac", 0.3f, 0.3f, 50, 49.9f, 1, 1, true}),
     fbtest::ParamName());
 
-TEST(Generator, TwoKidsRepairTwiceAsFastAndManiacCancelsThem) {
+TEST(Generator, two_kids_repair_twice_as_fast_and_maniac_cancels_them) {
   GeneratorFixture f;
   f.Place(f.kid1, 0.2f);
   f.Place(f.kid2, -0.2f);
@@ -86,7 +86,7 @@ TEST(Generator, TwoKidsRepairTwiceAsFastAndManiacCancelsThem) {
   EXPECT_EQ(f.gen->kids.size(), 2u);
 }
 
-TEST(Generator, CompletingFrameReportsOnceWithoutUndo) {
+TEST(Generator, completing_frame_reports_once_without_undo) {
   GeneratorFixture f;
   int repaired = 0;
   f.gen->onRepaired.Add(&repaired, [&](fb::Generator* g) {
@@ -111,7 +111,7 @@ TEST(Generator, CompletingFrameReportsOnceWithoutUndo) {
   EXPECT_LE(f.ring->fillAmount, 0.0f);
 }
 
-TEST(Generator, RepairWithoutHandlersSaysSo) {
+TEST(Generator, repair_without_handlers_says_so) {
   GeneratorFixture f;
   f.gen->SetHealth(99.95f);
   f.Place(f.kid1, 0.0f);
@@ -119,7 +119,7 @@ TEST(Generator, RepairWithoutHandlersSaysSo) {
   EXPECT_TRUE(f.ctx.log->Contains("Repaired False"));
 }
 
-TEST(Generator, StartAndStopAnnouncementsFollowTheKidCount) {
+TEST(Generator, start_and_stop_announcements_follow_the_kid_count) {
   GeneratorFixture f;
   f.Place(f.kid1, 0.1f);
   f.Place(f.kid2, -0.1f);
@@ -142,7 +142,7 @@ TEST(Generator, StartAndStopAnnouncementsFollowTheKidCount) {
   EXPECT_EQ(f.stops, 2);
 }
 
-TEST(Generator, RingShownAtStartAndDiagnosticLine) {
+TEST(Generator, ring_shown_at_start_and_diagnostic_line) {
   GeneratorFixture f;
   EXPECT_TRUE(f.ring->gameObject()->activeSelf());
   f.gen->log = true;
@@ -152,7 +152,7 @@ TEST(Generator, RingShownAtStartAndDiagnosticLine) {
   EXPECT_TRUE(f.ctx.log->Contains("1 0 3.5"));
 }
 
-TEST(Generator, CaughtKidStillRepairs) {
+TEST(Generator, caught_kid_still_repairs) {
   GeneratorFixture f;
   f.kid1->SetIsDead(true);
   f.Place(f.kid1, 0.1f);

@@ -41,7 +41,7 @@ struct ExitFixture {
   fb::Animator* gate = nullptr;
 };
 
-TEST(Goal, RegistryAndDormantExitDoesNothing) {
+TEST(Goal, registry_and_dormant_exit_does_nothing) {
   ExitFixture f;
   EXPECT_TRUE(fb::GoalManager::instance == f.ctx.Get<fb::GoalManager>("Goals"));
   f.Place(f.kid1, {0, 0, 0});
@@ -52,7 +52,7 @@ TEST(Goal, RegistryAndDormantExitDoesNothing) {
   EXPECT_FALSE(f.ring->gameObject()->activeSelf());
 }
 
-TEST(Goal, ActivateShowsBlockAndRingEveryTime) {
+TEST(Goal, activate_shows_block_and_ring_every_time) {
   ExitFixture f;
   f.goal->Activate();
   EXPECT_TRUE(f.goal->active);
@@ -78,7 +78,7 @@ struct ExitRangeRow {
 
 class ExitRange : public ::testing::TestWithParam<ExitRangeRow> {};
 
-TEST_P(ExitRange, WaitsOrEscapes) {
+TEST_P(ExitRange, waits_or_escapes) {
   const ExitRangeRow& row = GetParam();
   ExitFixture f;
   f.goal->Activate();
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Edges, ExitRange,
                                            ExitRangeRow{"BeyondExitPointRange", {0.4001f, 0, 5}, false, false}),
                          fbtest::ParamName());
 
-TEST(Goal, OpeningTimeAddsUpOverVisits) {
+TEST(Goal, opening_time_adds_up_over_visits) {
   ExitFixture f;
   f.goal->Activate();
   f.Place(f.kid1, {0.5f, 0, 0});
@@ -122,7 +122,7 @@ TEST(Goal, OpeningTimeAddsUpOverVisits) {
   EXPECT_FLOAT_EQ(f.kid2->score(), 150.0f) << "once";
 }
 
-TEST(Goal, TwoKidsLeavingTogetherHideTheRingInThatFrame) {
+TEST(Goal, two_kids_leaving_together_hide_the_ring_in_that_frame) {
   ExitFixture f;
   f.goal->Activate();
   f.Place(f.kid1, {0.5f, 0, 0});
@@ -137,7 +137,7 @@ TEST(Goal, TwoKidsLeavingTogetherHideTheRingInThatFrame) {
   EXPECT_FALSE(f.ring->gameObject()->activeSelf());
 }
 
-TEST(Goal, KidArrivingAfterOpeningShowsRingButEarnsNothing) {
+TEST(Goal, kid_arriving_after_opening_shows_ring_but_earns_nothing) {
   ExitFixture f;
   f.goal->Activate();
   f.Place(f.kid1, {0.5f, 0, 0});
@@ -153,7 +153,7 @@ TEST(Goal, KidArrivingAfterOpeningShowsRingButEarnsNothing) {
   EXPECT_FLOAT_EQ(f.kid2->score(), 0.0f);
 }
 
-TEST(Goal, NonKidIsRecordedButIgnored) {
+TEST(Goal, non_kid_is_recorded_but_ignored) {
   ExitFixture f;
   f.goal->Activate();
   f.ring->gameObject()->SetActive(false);
@@ -166,7 +166,7 @@ TEST(Goal, NonKidIsRecordedButIgnored) {
   EXPECT_EQ(f.goal->entered.size(), 1u);
 }
 
-TEST(Goal, EscapedWaitingKidKeepsTheOpeningRunning) {
+TEST(Goal, escaped_waiting_kid_keeps_the_opening_running) {
   ExitFixture f;
   f.goal->Activate();
   f.Place(f.kid1, {0.5f, 0, 0});
@@ -183,7 +183,7 @@ TEST(Goal, EscapedWaitingKidKeepsTheOpeningRunning) {
   EXPECT_FLOAT_EQ(f.kid1->score(), 1500.0f + 150.0f);
 }
 
-TEST(Goal, PlayerReachingExitPointWins) {
+TEST(Goal, player_reaching_exit_point_wins) {
   ExitFixture f;
   f.gc->gameStarted = true;
   f.goal->Activate();

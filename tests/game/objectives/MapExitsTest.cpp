@@ -82,7 +82,7 @@ ExitReport PlayMatch(int seed, bool asManiac) {
 
 class MapExits : public ::testing::TestWithParam<SideRow> {};
 
-TEST_P(MapExits, NoEarlyEscapeAndNobodyLeavesTheWorld) {
+TEST_P(MapExits, no_early_escape_and_nobody_leaves_the_world) {
   int escapes = 0;
   for (int seed = 1; seed <= kSeeds; ++seed) {
     SCOPED_TRACE(std::string(GetParam().side) + " side, seed " + std::to_string(seed));

@@ -33,7 +33,7 @@ struct FlowFixture {
   fb::Generator* gens[4] = {};
 };
 
-TEST(MatchFlow, FourRepairsOpenTheExits) {
+TEST(MatchFlow, four_repairs_open_the_exits) {
   FlowFixture f;
   const auto& list = fb::GeneratorController::instance->generatorsList;
   ASSERT_EQ(list.size(), 4u);
@@ -56,7 +56,7 @@ TEST(MatchFlow, FourRepairsOpenTheExits) {
   EXPECT_EQ(f.ctx.log->CountPrefix("Repaired True"), 4u);
 }
 
-TEST(MatchFlow, KidsEscapeThroughTheOpenExit) {
+TEST(MatchFlow, kids_escape_through_the_open_exit) {
   FlowFixture f;
   for (int i = 0; i < 4; ++i) f.SendTo(i, f.gens[i]);
   f.ctx.Simulate(1.1f);

@@ -145,7 +145,7 @@ struct WholeMatch {
   fb::Goal* goal = nullptr;
 };
 
-TEST(WholeMatch, PlayersKidWalksToAGeneratorAndRepairsIt) {
+TEST(WholeMatch, players_kid_walks_to_a_generator_and_repairs_it) {
   WholeMatch m;
   ASSERT_TRUE(m.ok);
   ASSERT_EQ(fb::GeneratorController::instance->generatorsList.size(), 4u);
@@ -184,7 +184,7 @@ TEST(WholeMatch, PlayersKidWalksToAGeneratorAndRepairsIt) {
   EXPECT_FALSE(m.goal->active);
 }
 
-TEST(WholeMatch, FourRepairsOpenTheExitAndThePlayersEscapeWins) {
+TEST(WholeMatch, four_repairs_open_the_exit_and_the_players_escape_wins) {
   WholeMatch m;
   ASSERT_TRUE(m.ok);
   m.Click("ButtChild");
@@ -230,7 +230,7 @@ TEST(WholeMatch, FourRepairsOpenTheExitAndThePlayersEscapeWins) {
   EXPECT_EQ(m.Label("Score"), std::to_string(escaped));
 }
 
-TEST(WholeMatch, ManiacCatchesAKidWhichIsCagedAndReleasedOnTime) {
+TEST(WholeMatch, maniac_catches_a_kid_which_is_caged_and_released_on_time) {
   WholeMatch m;
   ASSERT_TRUE(m.ok);
   m.Click("ButtManiac");
@@ -274,7 +274,7 @@ TEST(WholeMatch, ManiacCatchesAKidWhichIsCagedAndReleasedOnTime) {
 // The player's own kid runs into the standing maniac: caught, swipes do nothing while it is out
 // of play, the cage ring runs for the 7 s in the cage, and after the release the swipes work
 // again from the release point.
-TEST(WholeMatch, PlayersKidIsCaughtWatchesTheCageRingAndPlaysOn) {
+TEST(WholeMatch, players_kid_is_caught_watches_the_cage_ring_and_plays_on) {
   WholeMatch m;
   ASSERT_TRUE(m.ok);
   m.Click("ButtChild");
@@ -326,7 +326,7 @@ struct ClockRow {
 
 class WholeMatchClock : public ::testing::TestWithParam<ClockRow> {};
 
-TEST_P(WholeMatchClock, RunningOutShowsTheResult) {
+TEST_P(WholeMatchClock, running_out_shows_the_result) {
   const ClockRow& row = GetParam();
   WholeMatch m(2.0f);
   ASSERT_TRUE(m.ok);
