@@ -1,6 +1,6 @@
 #pragma once
-// DevToolsBridge: hands the game's AI debug data to the engine's overlay (engine/render/DevTools.h),
-// which knows nothing of game types.
+// DevToolsBridge: hands the game's AI debug data to the engine's overlay
+// (engine/render/DevTools.h), which knows nothing of game types.
 #include <vector>
 
 #include "engine/render/DevTools.h"

@@ -14,15 +14,22 @@ struct HintRule {
 
 // In order of importance: when two are due, the earlier shows first.
 const HintRule kRules[] = {
-    {"kid.run", "Drag anywhere to run", [](const MatchView& v) { return v.playing && !v.playerIsManiac; }},
-    {"maniac.run", "Drag anywhere to run", [](const MatchView& v) { return v.playing && v.playerIsManiac; }},
+    {"kid.run", "Drag anywhere to run",
+     [](const MatchView& v) { return v.playing && !v.playerIsManiac; }},
+    {"maniac.run", "Drag anywhere to run",
+     [](const MatchView& v) { return v.playing && v.playerIsManiac; }},
     {"caged", "You are caged: you will be free soon",
      [](const MatchView& v) { return v.playing && !v.playerIsManiac && v.playerCaged; }},
     {"exits", "The exits are open: run!",
-     [](const MatchView& v) { return v.playing && !v.playerIsManiac && v.exitsOpen && !v.playerCaged; }},
+     [](const MatchView& v) {
+       return v.playing && !v.playerIsManiac && v.exitsOpen && !v.playerCaged;
+     }},
     {"generator", "Stand next to a generator to repair it",
-     [](const MatchView& v) { return v.playing && !v.playerIsManiac && !v.playerCaged && !v.exitsOpen; }},
-    {"catch", "Touch a kid to catch it", [](const MatchView& v) { return v.playing && v.playerIsManiac; }},
+     [](const MatchView& v) {
+       return v.playing && !v.playerIsManiac && !v.playerCaged && !v.exitsOpen;
+     }},
+    {"catch", "Touch a kid to catch it",
+     [](const MatchView& v) { return v.playing && v.playerIsManiac; }},
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "app/MatchDriver.h"
 
 #include "engine/analytics/Analytics.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/ai/AIKid.h"
@@ -14,7 +15,6 @@
 #include "game/ui/CharacterSelector.h"
 #include "game/ui/GameOverMenu.h"
 #include "game/ui/UIManager.h"
-#include "engine/nav/NavAgent.h"
 
 namespace fb::app {
 
@@ -53,7 +53,9 @@ static Button* FindTurnButton(const std::string& method) {
     if (found || !go.activeInHierarchy()) return;
     if (auto* b = go.GetComponent<Button>())
       for (const PersistentCall& c : b->onClick.persistent)
-        if (c.method && c.method->name == method && dynamic_cast<CharacterSelector*>(c.target.object())) found = b;
+        if (c.method && c.method->name == method &&
+            dynamic_cast<CharacterSelector*>(c.target.object()))
+          found = b;
   });
   return found;
 }
@@ -108,7 +110,9 @@ void MatchDriver::AttachAutopilot() {
 static void LogLayout() {
   if (!GeneratorController::instance) return;
   for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
-    if (g) Log::Info("Runner: " + ToText(static_cast<const Object*>(g->gameObject())) + " at " + ToText(g->transform().position()));
+    if (g)
+      Log::Info("Runner: " + ToText(static_cast<const Object*>(g->gameObject())) + " at " +
+                ToText(g->transform().position()));
 }
 
 void MatchDriver::BeforeFrame(long long frame) {
@@ -118,7 +122,8 @@ void MatchDriver::BeforeFrame(long long frame) {
     _layoutLogged = true;
     LogLayout();
   }
-  if (_o.autopilot && !_autopilotDone && GameController::instance && GameController::instance->gameStarted) {
+  if (_o.autopilot && !_autopilotDone && GameController::instance &&
+      GameController::instance->gameStarted) {
     _autopilotDone = true;
     AttachAutopilot();
   }
@@ -140,7 +145,9 @@ MatchResult MatchDriver::Play(float dt, long long frameLimit) {
   return Result();
 }
 
-long long HeadlessFrameLimit(const Options& o) { return o.frames >= 0 ? o.frames : FramesFor(3600.0, o); }
+long long HeadlessFrameLimit(const Options& o) {
+  return o.frames >= 0 ? o.frames : FramesFor(3600.0, o);
+}
 
 const char* OutcomeWord(Outcome o) {
   switch (o) {
@@ -151,7 +158,9 @@ const char* OutcomeWord(Outcome o) {
   return "";
 }
 
-bool MatchDriver::MatchOver() const { return GameController::instance && GameController::instance->gameOver; }
+bool MatchDriver::MatchOver() const {
+  return GameController::instance && GameController::instance->gameOver;
+}
 
 MatchResult MatchDriver::Result() const {
   MatchResult r;

@@ -25,12 +25,14 @@ const char* KindName(MatchEvent::Kind k) {
   return "";
 }
 
-float MatchRecord::LongestStuck(const std::vector<MatchEvent>& events, float gap, float firstDelay) {
+float MatchRecord::LongestStuck(const std::vector<MatchEvent>& events, float gap,
+                                float firstDelay) {
   float longest = 0;
   std::vector<std::pair<std::string, std::pair<float, float>>> runs;  // who, (first, last)
   for (const MatchEvent& e : events) {
     if (e.kind != MatchEvent::Kind::Stuck) continue;
-    auto it = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == e.who; });
+    auto it =
+        std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == e.who; });
     if (it == runs.end() || e.time - it->second.second > gap) {
       if (it != runs.end()) runs.erase(it);
       runs.push_back({e.who, {e.time, e.time}});
@@ -65,7 +67,8 @@ void MatchRecord::Observe() {
       const Ref<Generator>& g = list[i];
       if (!g || _repaired[i] || !g->repaired()) continue;
       _repaired[i] = true;
-      _events.push_back({MatchEvent::Kind::Repair, now, g->transform().position(), g->gameObject()->GetName()});
+      _events.push_back(
+          {MatchEvent::Kind::Repair, now, g->transform().position(), g->gameObject()->GetName()});
     }
   }
 
@@ -84,20 +87,23 @@ void MatchRecord::Observe() {
     const NavAgent* agent = a.character->GetComponent<NavAgent>();
     if (!agent || agent->putBacks() == a.putBacks) continue;
     a.putBacks = agent->putBacks();
-    _events.push_back({MatchEvent::Kind::PutBack, now, a.character->transform().position(), a.character->GetName()});
+    _events.push_back({MatchEvent::Kind::PutBack, now, a.character->transform().position(),
+                       a.character->GetName()});
   }
 
   for (KidSeen& k : _kids) {
     if (k.gone) continue;
     if (!k.kid) {
-      // Destroyed at the end of the frame it reached an exit point: it escaped where it was last seen.
+      // Destroyed at the end of the frame it reached an exit point: it escaped where it was last
+      // seen.
       k.gone = true;
       _events.push_back({MatchEvent::Kind::Escape, now, k.lastPosition, k.kid->GetName()});
       continue;
     }
     const bool caught = k.kid->IsDead();
     k.lastPosition = k.kid->transform().position();
-    if (caught && !k.caught) _events.push_back({MatchEvent::Kind::Catch, now, k.lastPosition, k.kid->GetName()});
+    if (caught && !k.caught)
+      _events.push_back({MatchEvent::Kind::Catch, now, k.lastPosition, k.kid->GetName()});
     k.caught = caught;
   }
 

@@ -40,7 +40,8 @@ class MatchRecord {
   // The longest time one character stayed stuck: a run of its stuck events each within `gap`
   // seconds of the one before, from the slowdown that led to the first (the stuck rule fires
   // after `firstDelay` seconds slow) to the last. 0 without stuck events.
-  static float LongestStuck(const std::vector<MatchEvent>& events, float gap = 1.0f, float firstDelay = 0.5f);
+  static float LongestStuck(const std::vector<MatchEvent>& events, float gap = 1.0f,
+                            float firstDelay = 0.5f);
 
  private:
   struct KidSeen {

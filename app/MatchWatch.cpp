@@ -37,16 +37,20 @@ MatchView Observe() {
   if (v.playerIsManiac) {
     const glm::vec3 at = gc->maniac->transform().position();
     for (const Ref<Character>& kid : gc->kids)
-      if (kid && !kid->IsDead()) v.dangerDistance = std::min(v.dangerDistance, math::Distance(kid->transform().position(), at));
+      if (kid && !kid->IsDead())
+        v.dangerDistance =
+            std::min(v.dangerDistance, math::Distance(kid->transform().position(), at));
   } else if (gc->player) {
     v.playerCaged = gc->player->IsDead();
     if (gc->maniac && !v.playerCaged)
-      v.dangerDistance = math::Distance(gc->maniac->transform().position(), gc->player->transform().position());
+      v.dangerDistance =
+          math::Distance(gc->maniac->transform().position(), gc->player->transform().position());
   }
   if (gc->player && GeneratorController::instance) {
     const glm::vec3 at = gc->player->transform().position();
     for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
-      if (g && !g->repaired() && math::Distance(g->transform().position(), at) <= g->activateDistance)
+      if (g && !g->repaired() &&
+          math::Distance(g->transform().position(), at) <= g->activateDistance)
         v.playerAtGenerator = true;
   }
   if (GoalManager::instance)
@@ -60,8 +64,8 @@ MatchMoments Compare(const MatchView& before, const MatchView& now) {
   if (!now.loaded) return m;
   m.started = now.playing && !before.playing && !before.over;
   // A new map (the restart) starts from the menu again: nothing of the old match carries over.
-  const bool sameMatch = before.loaded && (before.playing || before.over) && (now.playing || now.over) &&
-                         now.clock >= before.clock;
+  const bool sameMatch = before.loaded && (before.playing || before.over) &&
+                         (now.playing || now.over) && now.clock >= before.clock;
   if (!sameMatch) return m;
   m.catchMade = now.caughtKids > before.caughtKids;
   m.released = now.caughtKids < before.caughtKids;

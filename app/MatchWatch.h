@@ -7,12 +7,12 @@
 namespace fb::app {
 
 struct MatchView {
-  bool loaded = false;          // a map with a match controller is running
-  bool onMenu = false;          // the side menu is up: no match started yet
-  bool playing = false;         // a match is on (started, not over)
-  bool over = false;            // the result panel's match has ended
+  bool loaded = false;   // a map with a match controller is running
+  bool onMenu = false;   // the side menu is up: no match started yet
+  bool playing = false;  // a match is on (started, not over)
+  bool over = false;     // the result panel's match has ended
   bool playerIsManiac = false;
-  bool playerWon = false;       // once over: the result is the player's win
+  bool playerWon = false;  // once over: the result is the player's win
   // Kid side: from the maniac to the player's kid. Maniac side: to the nearest free kid. Infinite
   // when there is none (caged, escaped, no match).
   float dangerDistance = std::numeric_limits<float>::infinity();
@@ -20,14 +20,15 @@ struct MatchView {
   bool playerCaged = false;        // the player's kid is caught (struck down or in a cage)
   int caughtKids = 0;              // kids caught right now
   bool exitsOpen = false;
-  float clock = 0;                 // seconds of match time
+  float clock = 0;  // seconds of match time
 };
 
 // Reads the running scene (nothing loaded: a view with loaded false).
 MatchView Observe();
 
 struct MatchMoments {
-  bool started = false, catchMade = false, released = false, exitsOpened = false, won = false, lost = false;
+  bool started = false, catchMade = false, released = false, exitsOpened = false, won = false,
+       lost = false;
 };
 
 // What happened between two readings of the same map; a reload (the match clock going back or

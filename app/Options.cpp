@@ -130,7 +130,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.dtGiven = true;
     } else if (a == "--seed") {
       if (!value("--seed", v)) return false;
-      if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL) return error = "--seed takes a 32-bit whole number", false;
+      if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL)
+        return error = "--seed takes a 32-bit whole number", false;
       o.seed = static_cast<int>(n);
       o.seedGiven = true;
     } else if (a == "--log-level") {
@@ -143,7 +144,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.shuffleOrder = true;
     } else if (a == "--start") {
       if (!value("--start", o.start)) return false;
-      if (o.start != "kid" && o.start != "maniac") return error = "--start takes kid or maniac", false;
+      if (o.start != "kid" && o.start != "maniac")
+        return error = "--start takes kid or maniac", false;
     } else if (a == "--input") {
       if (!value("--input", o.inputFile)) return false;
     } else if (a == "--autopilot") {
@@ -154,7 +156,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.fullscreen = true;
     } else if (a == "--width" || a == "--height") {
       if (!value(a.c_str(), v)) return false;
-      if (!ParseInt(v, n) || n < 160 || n > 16384) return error = a + " takes a size from 160 to 16384", false;
+      if (!ParseInt(v, n) || n < 160 || n > 16384)
+        return error = a + " takes a size from 160 to 16384", false;
       (a == "--width" ? o.width : o.height) = static_cast<int>(n);
     } else if (a == "--screenshot") {
       if (!value("--screenshot", o.screenshot)) return false;
@@ -168,11 +171,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.openSettings = true;
     } else if (a == "--matches") {
       if (!value("--matches", v)) return false;
-      if (!ParseInt(v, n) || n < 1 || n > 100000) return error = "--matches takes a whole number from 1 to 100000", false;
+      if (!ParseInt(v, n) || n < 1 || n > 100000)
+        return error = "--matches takes a whole number from 1 to 100000", false;
       o.matches = static_cast<int>(n);
     } else if (a == "--jobs") {
       if (!value("--jobs", v)) return false;
-      if (!ParseInt(v, n) || n < 1 || n > 256) return error = "--jobs takes a whole number from 1 to 256", false;
+      if (!ParseInt(v, n) || n < 1 || n > 256)
+        return error = "--jobs takes a whole number from 1 to 256", false;
       o.jobs = static_cast<int>(n);
     } else if (a == "--difficulty") {
       if (!value("--difficulty", o.difficulty)) return false;

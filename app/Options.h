@@ -22,7 +22,7 @@ struct Options {
   bool seedGiven = false;
   std::string logLevel = "info";
   bool shuffleOrder = false;
-  std::string start;      // "", "kid" or "maniac": press that side button
+  std::string start;                  // "", "kid" or "maniac": press that side button
   std::string difficulty = "normal";  // "easy", "normal" or "hard"
   bool difficultyGiven = false;
   std::string inputFile;  // scripted pointer input
@@ -30,13 +30,15 @@ struct Options {
   std::string analyticsFile;
   std::string logFile;
   std::string replayFile;
-  std::string recordFile;  // window: write the match's recording here (also in a screenshot run)  // play a recorded match instead of the player (window) or headless (run)
+  std::string recordFile;  // window: write the match's recording here (also in a screenshot run) //
+                           // play a recorded match instead of the player (window) or headless (run)
   // Window only.
   bool fullscreen = false;
   int width = 1280, height = 720;
   std::string screenshot;
   bool openSettings = false;
-  std::string settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
+  std::string
+      settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.
   int matches = 10;
   int jobs = 1;

@@ -17,7 +17,6 @@
 #include "app/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
@@ -27,9 +26,10 @@
 #include "engine/render/Screenshot.h"
 #include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
-#include "game/core/Difficulty.h"
 #include "game/ai/AIDiagnostics.h"
+#include "game/core/Difficulty.h"
 
 namespace fb::app {
 
@@ -53,7 +53,10 @@ struct Toggles {
 class PlayedWindow {
  public:
   explicit PlayedWindow(const Options& o)
-      : o(o), capture(!o.screenshot.empty()), captureFrame(o.frames > 0 ? o.frames : 1), driver(this->o) {}
+      : o(o),
+        capture(!o.screenshot.empty()),
+        captureFrame(o.frames > 0 ? o.frames : 1),
+        driver(this->o) {}
 
   // Everything before the first frame; false with the program's exit code in `exitCode`.
   bool Open();
@@ -99,7 +102,8 @@ class PlayedWindow {
 
 bool PlayedWindow::Open() {
   if (capture && o.frames == 0) {
-    std::fprintf(stderr, "fusebox: --screenshot needs at least one frame (--frames N with N >= 1)\n");
+    std::fprintf(stderr,
+                 "fusebox: --screenshot needs at least one frame (--frames N with N >= 1)\n");
     exitCode = 2;
     return false;
   }
@@ -253,7 +257,8 @@ void PlayedWindow::Draw() {
     if (c == render::PauseChoice::Settings) settings.OpenPanel();
     if (c == render::PauseChoice::Quit) quit = true;
   }
-  if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds)) audio.Play(audio::Sound::Click);
+  if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
+    audio.Play(audio::Sound::Click);
   window.EndImGuiFrame();
 }
 
@@ -282,7 +287,8 @@ bool PlayedWindow::Frame() {
   // get it.
   if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
   // The settings box over the start menu holds the game like the pause box does.
-  const bool replayOver = playingBack && driver.frames() >= static_cast<long long>(playback.dt.size());
+  const bool replayOver =
+      playingBack && driver.frames() >= static_cast<long long>(playback.dt.size());
   const bool hold = !capture && (toggles.paused || settings.panelOpen() || replayOver);
   // A replay is played by its recording: the player's pointer does not reach the game.
   window.pointerBlocked = hold || playingBack;
@@ -311,7 +317,8 @@ bool PlayedWindow::Frame() {
       dt = playback.dt[static_cast<size_t>(f)];
       if (nextSize == 0) Screen::SetSize(playback.screen.x, playback.screen.y);
       while (nextSize < playback.sizes.size() && playback.sizes[nextSize].frame <= f) ++nextSize;
-      if (nextSize > 0) Screen::SetSize(playback.sizes[nextSize - 1].size.x, playback.sizes[nextSize - 1].size.y);
+      if (nextSize > 0)
+        Screen::SetSize(playback.sizes[nextSize - 1].size.x, playback.sizes[nextSize - 1].size.y);
       while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
         Input::Push(playback.events[nextEvent++].event);
     }
@@ -331,8 +338,8 @@ bool PlayedWindow::Frame() {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());
       exitCode = 1;
     } else {
-      std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(), drawable.x,
-                  drawable.y, driver.frames(), Time::timeAsDouble);
+      std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(),
+                  drawable.x, drawable.y, driver.frames(), Time::timeAsDouble);
       PrintResult(driver.Result());
     }
     return false;
@@ -362,7 +369,8 @@ int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
   if (!played->Open()) return played->exitCode;
   // In the browser this does not return: the frames keep `played` alive through the callbacks.
-  return platform::RunFrameLoop([played] { return played->Frame(); }, [played] { return played->Close(); });
+  return platform::RunFrameLoop([played] { return played->Frame(); },
+                                [played] { return played->Close(); });
 }
 
 }  // namespace fb::app

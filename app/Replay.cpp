@@ -15,8 +15,8 @@
 #include "app/Options.h"
 #include "app/Runner.h"
 #include "engine/camera/Camera.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -38,7 +38,8 @@ const char* TypeName(PointerEvent::Kind k) {
 bool PlainName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -61,21 +62,30 @@ std::string ReplayToJson(const Replay& r) {
   j["dt"] = std::move(dts);
   json events = json::array();
   for (const Replay::Timed& e : r.events)
-    events.push_back({{"frame", e.frame}, {"type", TypeName(e.event.kind)}, {"x", e.event.position.x}, {"y", e.event.position.y}});
+    events.push_back({{"frame", e.frame},
+                      {"type", TypeName(e.event.kind)},
+                      {"x", e.event.position.x},
+                      {"y", e.event.position.y}});
   j["events"] = std::move(events);
   json sizes = json::array();
-  for (const Replay::Size& s : r.sizes) sizes.push_back({{"frame", s.frame}, {"w", s.size.x}, {"h", s.size.y}});
+  for (const Replay::Size& s : r.sizes)
+    sizes.push_back({{"frame", s.frame}, {"w", s.size.x}, {"h", s.size.y}});
   j["sizes"] = std::move(sizes);
   json hashes = json::array();
-  for (const StateCheck& c : r.hashes) hashes.push_back({{"time", c.time}, {"hash", HashText(c.hash)}});
+  for (const StateCheck& c : r.hashes)
+    hashes.push_back({{"time", c.time}, {"hash", HashText(c.hash)}});
   j["hashes"] = std::move(hashes);
   if (r.finalHash) j["final"] = HashText(r.finalHash);
-  j["result"] = {{"outcome", r.outcome}, {"maniac", r.maniacScore}, {"kids", r.kidsScore}, {"reward", r.reward},
+  j["result"] = {{"outcome", r.outcome},
+                 {"maniac", r.maniacScore},
+                 {"kids", r.kidsScore},
+                 {"reward", r.reward},
                  {"time", r.matchTime}};
   return j.dump() + "\n";
 }
 
-bool ReplayFromJson(const std::string& text, const std::string& label, Replay& out, std::string& error) {
+bool ReplayFromJson(const std::string& text, const std::string& label, Replay& out,
+                    std::string& error) {
   auto fail = [&](const std::string& path, const std::string& why) {
     error = label + ": " + path + ": " + why;
     return false;
@@ -94,7 +104,8 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
   Replay r;
   const json* v = need("replay", json::value_t::number_integer, "the format number 1");
   if (!v) return false;
-  if (*v != 1) return fail("replay", "format " + v->dump() + " is not known (this game reads format 1)");
+  if (*v != 1)
+    return fail("replay", "format " + v->dump() + " is not known (this game reads format 1)");
   if (!(v = need("scene", json::value_t::string, "a scene name"))) return false;
   r.scene = v->get<std::string>();
   if (!PlainName(r.scene)) return fail("scene", "expected a scene name (letters, digits, _ and -)");
@@ -104,9 +115,11 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
   r.seed = v->get<int>();
   if (!(v = need("side", json::value_t::string, "\"kid\", \"maniac\" or \"\""))) return false;
   r.side = v->get<std::string>();
-  if (r.side != "kid" && r.side != "maniac" && !r.side.empty()) return fail("side", "expected \"kid\", \"maniac\" or \"\"");
+  if (r.side != "kid" && r.side != "maniac" && !r.side.empty())
+    return fail("side", "expected \"kid\", \"maniac\" or \"\"");
   if (auto it = j.find("difficulty"); it != j.end()) {
-    if (!it->is_string() || it->get_ref<const std::string&>().size() > 32) return fail("difficulty", "expected a short name");
+    if (!it->is_string() || it->get_ref<const std::string&>().size() > 32)
+      return fail("difficulty", "expected a short name");
     r.difficulty = it->get<std::string>();
     Difficulty::Level level;
     if (!r.difficulty.empty() && !Difficulty::FromKey(r.difficulty, level))
@@ -120,20 +133,23 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
     if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer())
       return fail(path, "expected [width, height] in whole pixels");
     const long long w = s[0].get<long long>(), h = s[1].get<long long>();
-    if (w < 1 || h < 1 || w > 16384 || h > 16384) return fail(path, "sizes run from 1 to 16384 pixels");
+    if (w < 1 || h < 1 || w > 16384 || h > 16384)
+      return fail(path, "sizes run from 1 to 16384 pixels");
     outSize = {static_cast<int>(w), static_cast<int>(h)};
     return true;
   };
   if (!(v = need("screen", json::value_t::array, "[width, height]"))) return false;
   if (!size(*v, "screen", r.screen)) return false;
   if (!(v = need("dt", json::value_t::array, "a list of frame times"))) return false;
-  if (v->size() > kMaxFrames) return fail("dt", "more than " + std::to_string(kMaxFrames) + " frames");
+  if (v->size() > kMaxFrames)
+    return fail("dt", "more than " + std::to_string(kMaxFrames) + " frames");
   r.dt.reserve(v->size());
   for (size_t i = 0; i < v->size(); ++i) {
     const json& d = (*v)[i];
     const double s = d.is_number() ? d.get<double>() : -1.0;
     if (!d.is_number() || !std::isfinite(s) || s <= 0 || s > 1)
-      return fail("dt[" + std::to_string(i) + "]", "expected a frame time in seconds, above 0 and at most 1");
+      return fail("dt[" + std::to_string(i) + "]",
+                  "expected a frame time in seconds, above 0 and at most 1");
     r.dt.push_back(static_cast<float>(s));
   }
   const long long frames = static_cast<long long>(r.dt.size());
@@ -144,19 +160,26 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
     const std::string path = "events[" + std::to_string(i) + "]";
     if (!e.is_object()) return fail(path, "expected an object");
     auto f = e.find("frame"), t = e.find("type"), x = e.find("x"), y = e.find("y");
-    if (f == e.end() || !f->is_number_integer()) return fail(path + ".frame", "expected a whole number");
+    if (f == e.end() || !f->is_number_integer())
+      return fail(path + ".frame", "expected a whole number");
     const long long frame = f->get<long long>();
     if (frame < lastFrame || frame >= frames)
       return fail(path + ".frame", "frames run in order from 0 to " + std::to_string(frames - 1));
     lastFrame = frame;
-    if (t == e.end() || !t->is_string()) return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
+    if (t == e.end() || !t->is_string())
+      return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
     Replay::Timed te{frame, {PointerEvent::Move, {0, 0}}};
     const std::string& kind = t->get_ref<const std::string&>();
-    if (kind == "down") te.event.kind = PointerEvent::Down;
-    else if (kind == "up") te.event.kind = PointerEvent::Up;
-    else if (kind != "move") return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
-    for (auto [it, name, dst] : {std::tuple{x, "x", &te.event.position.x}, std::tuple{y, "y", &te.event.position.y}}) {
-      if (it == e.end() || !it->is_number() || !std::isfinite(it->get<double>()) || std::fabs(it->get<double>()) > 1e7)
+    if (kind == "down")
+      te.event.kind = PointerEvent::Down;
+    else if (kind == "up")
+      te.event.kind = PointerEvent::Up;
+    else if (kind != "move")
+      return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
+    for (auto [it, name, dst] :
+         {std::tuple{x, "x", &te.event.position.x}, std::tuple{y, "y", &te.event.position.y}}) {
+      if (it == e.end() || !it->is_number() || !std::isfinite(it->get<double>()) ||
+          std::fabs(it->get<double>()) > 1e7)
         return fail(path + "." + name, "expected a pixel coordinate");
       *dst = static_cast<float>(it->get<double>());
     }
@@ -171,7 +194,8 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
       if (!s.is_object() || !s.contains("frame") || !s["frame"].is_number_integer())
         return fail(path + ".frame", "expected a whole number");
       const long long frame = s["frame"].get<long long>();
-      if (frame < last || frame >= frames) return fail(path + ".frame", "frames run in order from 0 to " + std::to_string(frames - 1));
+      if (frame < last || frame >= frames)
+        return fail(path + ".frame", "frames run in order from 0 to " + std::to_string(frames - 1));
       last = frame;
       glm::ivec2 wh;
       if (!size(json::array({s.value("w", json()), s.value("h", json())}), path, wh)) return false;
@@ -183,24 +207,29 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
     for (size_t i = 0; i < it->size(); ++i) {
       const json& h = (*it)[i];
       const std::string path = "hashes[" + std::to_string(i) + "]";
-      if (!h.is_object() || !h.contains("time") || !h["time"].is_number() || !std::isfinite(h["time"].get<double>()))
+      if (!h.is_object() || !h.contains("time") || !h["time"].is_number() ||
+          !std::isfinite(h["time"].get<double>()))
         return fail(path + ".time", "expected seconds of match time");
-      if (!h.contains("hash") || !h["hash"].is_string() || h["hash"].get_ref<const std::string&>().size() != 16)
+      if (!h.contains("hash") || !h["hash"].is_string() ||
+          h["hash"].get_ref<const std::string&>().size() != 16)
         return fail(path + ".hash", "expected 16 hex digits");
       const std::string& hex = h["hash"].get_ref<const std::string&>();
-      if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) return fail(path + ".hash", "expected 16 hex digits");
+      if (hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return fail(path + ".hash", "expected 16 hex digits");
       r.hashes.push_back({h["time"].get<double>(), std::stoull(hex, nullptr, 16)});
     }
   }
   if (auto it = j.find("final"); it != j.end()) {
     if (!it->is_string() || it->get_ref<const std::string&>().size() != 16 ||
-        it->get_ref<const std::string&>().find_first_not_of("0123456789abcdef") != std::string::npos)
+        it->get_ref<const std::string&>().find_first_not_of("0123456789abcdef") !=
+            std::string::npos)
       return fail("final", "expected 16 hex digits");
     r.finalHash = std::stoull(it->get<std::string>(), nullptr, 16);
   }
   if (auto it = j.find("result"); it != j.end() && it->is_object()) {
     const json& res = *it;
-    if (res.contains("outcome") && res["outcome"].is_string()) r.outcome = res["outcome"].get<std::string>();
+    if (res.contains("outcome") && res["outcome"].is_string())
+      r.outcome = res["outcome"].get<std::string>();
     auto num = [&](const char* k, int& dst) {
       if (res.contains(k) && res[k].is_number_integer()) dst = res[k].get<int>();
     };
@@ -215,7 +244,8 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
 
 bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return error = "cannot read the replay " + path + " (not a file)", false;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return error = "cannot read the replay " + path + " (not a file)", false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return error = "cannot read the replay " + path, false;
   std::string text(kMaxBytes + 1, '\0');
@@ -269,7 +299,8 @@ std::string NewReplayPath(const std::string& folder) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
   std::string base = folder + "replay-" + stamp;
   std::string path = base + ".json";
-  for (int n = 2; std::filesystem::exists(path) && n < 1000; ++n) path = base + "-" + std::to_string(n) + ".json";
+  for (int n = 2; std::filesystem::exists(path) && n < 1000; ++n)
+    path = base + "-" + std::to_string(n) + ".json";
   return path;
 }
 
@@ -278,7 +309,8 @@ void PruneReplays(const std::string& folder, size_t keep) {
   std::vector<std::filesystem::path> found;
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind("replay-", 0) == 0 && e.path().extension() == ".json") found.push_back(e.path());
+    if (e.is_regular_file(ec) && name.rfind("replay-", 0) == 0 && e.path().extension() == ".json")
+      found.push_back(e.path());
   }
   if (found.size() <= keep) return;
   // Names carry the time, so name order is age order; a "-2" taken in the same second sorts
@@ -326,7 +358,8 @@ int RunReplayHeadless(const Options& given) {
       Screen::SetSize(rec.sizes[nextSize].size.x, rec.sizes[nextSize].size.y);
       ++nextSize;
     }
-    while (nextEvent < rec.events.size() && rec.events[nextEvent].frame == f) Input::Push(rec.events[nextEvent++].event);
+    while (nextEvent < rec.events.size() && rec.events[nextEvent].frame == f)
+      Input::Push(rec.events[nextEvent++].event);
     const size_t before = driver.hasher().hashes().size();
     driver.Step(rec.dt[static_cast<size_t>(f)]);
     if (driver.hasher().hashes().size() == before) continue;
@@ -336,8 +369,9 @@ int RunReplayHeadless(const Options& given) {
       if (divergence.empty() && (want.time != now.time || want.hash != now.hash)) {
         char secs[32];
         std::snprintf(secs, sizeof secs, "%g", now.time);
-        divergence = std::string("the replay went another way by ") + secs + " s of match time (state hash " +
-                     HashText(now.hash) + ", the recording has " + HashText(want.hash) + ")";
+        divergence = std::string("the replay went another way by ") + secs +
+                     " s of match time (state hash " + HashText(now.hash) + ", the recording has " +
+                     HashText(want.hash) + ")";
         Log::Error("Replay: " + divergence);
       }
     }
@@ -348,16 +382,19 @@ int RunReplayHeadless(const Options& given) {
   PrintResult(result);
   SceneManager::Unload();
   if (divergence.empty() && OutcomeWord(result.outcome) != rec.outcome)
-    divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) + "\", the recording \"" + rec.outcome + "\"";
-  if (divergence.empty() && checked < rec.hashes.size()) divergence = "the replay ended before the recording's last state hash";
+    divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) +
+                 "\", the recording \"" + rec.outcome + "\"";
+  if (divergence.empty() && checked < rec.hashes.size())
+    divergence = "the replay ended before the recording's last state hash";
   if (divergence.empty() && rec.finalHash && rec.finalHash != finalHash)
-    divergence = "the replay ended in another state (state hash " + HashText(finalHash) + ", the recording has " +
-                 HashText(rec.finalHash) + ")";
+    divergence = "the replay ended in another state (state hash " + HashText(finalHash) +
+                 ", the recording has " + HashText(rec.finalHash) + ")";
   if (!divergence.empty()) {
     std::fprintf(stderr, "fusebox: %s\n", divergence.c_str());
     return 3;
   }
-  std::printf("The replay played out as recorded (%zu state hashes and the final state matched)\n", checked);
+  std::printf("The replay played out as recorded (%zu state hashes and the final state matched)\n",
+              checked);
   return 0;
 }
 

@@ -55,7 +55,8 @@ constexpr size_t kKeptReplays = 20;  // the newest replays kept in the user's fo
 std::string ReplayToJson(const Replay& r);
 // Parses and checks a replay (every limit above; at most 64 MiB of text); false with a reason
 // naming `label`, the JSON path and the fault, and `out` untouched.
-bool ReplayFromJson(const std::string& text, const std::string& label, Replay& out, std::string& error);
+bool ReplayFromJson(const std::string& text, const std::string& label, Replay& out,
+                    std::string& error);
 bool LoadReplay(const std::string& path, Replay& out, std::string& error);
 // Writes through a temporary file and a rename. False with a reason.
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error);

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "app/MatchDriver.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
 #include "game/core/Difficulty.h"
@@ -48,8 +48,8 @@ void PrintResult(const MatchResult& r) {
     std::printf("No result yet: the match clock reads %.1f s\n", r.matchTime);
     return;
   }
-  std::printf("Result: %s  maniac %d  kids %d  reward %d  (match time %.1f s)\n", OutcomeWord(r.outcome),
-              r.maniacScore, r.kidsScore, r.reward, r.matchTime);
+  std::printf("Result: %s  maniac %d  kids %d  reward %d  (match time %.1f s)\n",
+              OutcomeWord(r.outcome), r.maniacScore, r.kidsScore, r.reward, r.matchTime);
 }
 
 // Where the match stands: the generators' repair and the player's score.
@@ -57,13 +57,17 @@ void PrintMatchState() {
   if (GeneratorController::instance) {
     std::string line = "Generators:";
     for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
-      if (g) line += " " + std::to_string(static_cast<int>(g->health())) + "/" + std::to_string(static_cast<int>(g->healthMax));
+      if (g)
+        line += " " + std::to_string(static_cast<int>(g->health())) + "/" +
+                std::to_string(static_cast<int>(g->healthMax));
     std::printf("%s\n", line.c_str());
   }
   if (GameController* gc = GameController::instance.get()) {
     if (gc->player.object())
-      std::printf("Player %s: score %d at %s%s\n", gc->player->GetName().c_str(), static_cast<int>(gc->player->score()),
-                  ToText(gc->player->transform().position()).c_str(), gc->player ? "" : " (escaped)");
+      std::printf("Player %s: score %d at %s%s\n", gc->player->GetName().c_str(),
+                  static_cast<int>(gc->player->score()),
+                  ToText(gc->player->transform().position()).c_str(),
+                  gc->player ? "" : " (escaped)");
   }
 }
 

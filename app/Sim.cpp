@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -15,10 +15,10 @@
 #include "app/Runner.h"
 #include "app/SimReport.h"
 #include "app/SimResults.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 
@@ -52,11 +52,13 @@ MatchStats PlayOne(const Options& base, int seed) {
     return s;
   }
   s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
-  if (GameController* gc = GameController::instance.get()) s.playerEscaped = o.side == "kid" && !gc->player;
+  if (GameController* gc = GameController::instance.get())
+    s.playerEscaped = o.side == "kid" && !gc->player;
   s.events = driver.record().events();
   SceneManager::Unload();
   Log::ClearSinks();
-  if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines)) s.error = "cannot write the log file " + o.logFile;
+  if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines))
+    s.error = "cannot write the log file " + o.logFile;
   return s;
 }
 
@@ -89,12 +91,14 @@ bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
     return false;
   }
   if (!o.reportDir.empty())
-    if (NavMeshSystem* nav = SceneManager::active()->GetSystem<NavMeshSystem>(); nav && nav->hasMesh())
+    if (NavMeshSystem* nav = SceneManager::active()->GetSystem<NavMeshSystem>();
+        nav && nav->hasMesh())
       nav->DebugTriangles(map);
   SceneManager::Unload();
   Log::ClearSinks();
   return CanWrite(o.logFile, "log file", error) && CanWrite(o.jsonFile, "JSON file", error) &&
-         CanWrite(o.csvFile, "CSV file", error) && (o.reportDir.empty() || PrepareReportDir(o.reportDir, error));
+         CanWrite(o.csvFile, "CSV file", error) &&
+         (o.reportDir.empty() || PrepareReportDir(o.reportDir, error));
 }
 
 bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::string& error) {
@@ -190,14 +194,17 @@ int RunSim(const Options& o) {
     if (!ok) return 1;
   }
   progress.Finish();
-  std::sort(all.begin(), all.end(), [](const MatchStats& a, const MatchStats& b) { return a.seed < b.seed; });
+  std::sort(all.begin(), all.end(),
+            [](const MatchStats& a, const MatchStats& b) { return a.seed < b.seed; });
   PrintSummary(o, all);
-  if (!WriteResults(o, all, error) || (!o.reportDir.empty() && !WriteReport(o.reportDir, o, all, map, error))) {
+  if (!WriteResults(o, all, error) ||
+      (!o.reportDir.empty() && !WriteReport(o.reportDir, o, all, map, error))) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
   if (static_cast<int>(all.size()) != n) {
-    std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n", n - static_cast<int>(all.size()), n);
+    std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n",
+                 n - static_cast<int>(all.size()), n);
     return 1;
   }
   return 0;

@@ -16,9 +16,11 @@ namespace fb::app {
 
 namespace fs = std::filesystem;
 
-Picture::Picture(int w, int h, glm::vec3 background) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3) {
+Picture::Picture(int w, int h, glm::vec3 background)
+    : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3) {
   for (size_t i = 0; i < rgb.size(); i += 3)
-    for (int c = 0; c < 3; ++c) rgb[i + c] = static_cast<unsigned char>(std::clamp(background[c], 0.0f, 1.0f) * 255.0f);
+    for (int c = 0; c < 3; ++c)
+      rgb[i + c] = static_cast<unsigned char>(std::clamp(background[c], 0.0f, 1.0f) * 255.0f);
 }
 
 void Picture::Blend(int x, int y, glm::vec3 colour, float alpha) {
@@ -44,8 +46,8 @@ void Picture::Text(int x, int y, const std::string& s, glm::vec3 colour, int sca
   for (int q = 0; q < quads; ++q) {
     const float* a = v + q * 16;  // four vertices of x, y, z and a packed colour
     const float qx0 = a[0], qy0 = a[1], qx1 = a[8], qy1 = a[9];
-    FillRect(x + static_cast<int>(qx0 * scale), y + static_cast<int>(qy0 * scale), x + static_cast<int>(qx1 * scale),
-             y + static_cast<int>(qy1 * scale), colour);
+    FillRect(x + static_cast<int>(qx0 * scale), y + static_cast<int>(qy0 * scale),
+             x + static_cast<int>(qx1 * scale), y + static_cast<int>(qy1 * scale), colour);
   }
 }
 
@@ -87,7 +89,8 @@ struct TopView {
   }
 };
 
-TopView FitView(const MapTriangles& map, const std::vector<MatchStats>& all, int w, int h, int top) {
+TopView FitView(const MapTriangles& map, const std::vector<MatchStats>& all, int w, int h,
+                int top) {
   TopView v;
   bool any = false;
   auto take = [&](const glm::vec3& p) {
@@ -113,7 +116,9 @@ void FillTriangle(Picture& pic, glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec3
   const int x1 = static_cast<int>(std::ceil(std::max({a.x, b.x, c.x})));
   const int y0 = static_cast<int>(std::floor(std::min({a.y, b.y, c.y})));
   const int y1 = static_cast<int>(std::ceil(std::max({a.y, b.y, c.y})));
-  auto edge = [](glm::vec2 p, glm::vec2 q, glm::vec2 r) { return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x); };
+  auto edge = [](glm::vec2 p, glm::vec2 q, glm::vec2 r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
   const float area = edge(a, b, c);
   if (std::fabs(area) < 1e-6f) return;
   for (int y = y0; y <= y1; ++y)
@@ -126,7 +131,8 @@ void FillTriangle(Picture& pic, glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec3
 
 // Heat of one kind of event: a soft disc of `radius` pixels per event, scaled so that the
 // hottest spot is fully coloured.
-void DrawHeat(Picture& pic, const TopView& view, const std::vector<glm::vec3>& points, glm::vec3 colour, float radius) {
+void DrawHeat(Picture& pic, const TopView& view, const std::vector<glm::vec3>& points,
+              glm::vec3 colour, float radius) {
   if (points.empty()) return;
   std::vector<float> heat(static_cast<size_t>(pic.width) * pic.height, 0.0f);
   const int r = static_cast<int>(std::ceil(radius * 3));
@@ -160,7 +166,8 @@ bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<M
   Picture pic(kW, kH, {0.07f, 0.08f, 0.1f});
   const TopView view = FitView(map, all, kW, kH, kTop);
   for (size_t i = 0; i + 2 < map.size(); i += 3)
-    FillTriangle(pic, view.ToPixel(map[i]), view.ToPixel(map[i + 1]), view.ToPixel(map[i + 2]), {0.3f, 0.31f, 0.34f});
+    FillTriangle(pic, view.ToPixel(map[i]), view.ToPixel(map[i + 1]), view.ToPixel(map[i + 2]),
+                 {0.3f, 0.31f, 0.34f});
   std::vector<glm::vec3> catches, escapes, stucks;
   for (const MatchStats& s : all)
     for (const MatchEvent& e : s.events) {
@@ -174,8 +181,9 @@ bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<M
   DrawHeat(pic, view, stucks, kStuckColour, radius);
   const int n = static_cast<int>(all.size());
   pic.Text(12, 10,
-           "Player as the " + o.side + ", " + o.difficulty + ": " + std::to_string(n) + " matches, seeds " +
-               std::to_string(o.seed) + ".." + std::to_string(o.seed + o.matches - 1),
+           "Player as the " + o.side + ", " + o.difficulty + ": " + std::to_string(n) +
+               " matches, seeds " + std::to_string(o.seed) + ".." +
+               std::to_string(o.seed + o.matches - 1),
            kInk, 3);
   int x = 12;
   for (auto [label, colour, count] : {std::tuple{"catches", kCatchColour, catches.size()},
@@ -193,7 +201,8 @@ struct Group {
   int wins = 0, n = 0;
 };
 
-bool WriteWinRate(const std::string& path, const std::map<std::pair<std::string, std::string>, Group>& groups) {
+bool WriteWinRate(const std::string& path,
+                  const std::map<std::pair<std::string, std::string>, Group>& groups) {
   constexpr int kW = 1000, kRow = 70, kTop = 80, kLeft = 230, kRight = 40;
   const int h = kTop + kRow * static_cast<int>(std::max<size_t>(groups.size(), 1)) + 50;
   Picture pic(kW, h, {0.07f, 0.08f, 0.1f});
@@ -207,19 +216,25 @@ bool WriteWinRate(const std::string& path, const std::map<std::pair<std::string,
     pic.Text(px(t / 10.0) - 10, h - 34, std::to_string(t * 10) + "%", kInk, 2);
   }
   const std::map<std::string, int> order{{"easy", 0}, {"normal", 1}, {"hard", 2}};
-  std::vector<std::pair<std::pair<std::string, std::string>, Group>> rows(groups.begin(), groups.end());
+  std::vector<std::pair<std::pair<std::string, std::string>, Group>> rows(groups.begin(),
+                                                                          groups.end());
   std::sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
     if (a.first.first != b.first.first) return a.first.first < b.first.first;
-    auto rank = [&](const std::string& d) { auto it = order.find(d); return it == order.end() ? 9 : it->second; };
+    auto rank = [&](const std::string& d) {
+      auto it = order.find(d);
+      return it == order.end() ? 9 : it->second;
+    };
     return rank(a.first.second) < rank(b.first.second);
   });
   int y = kTop;
   for (const auto& [key, g] : rows) {
     const double rate = g.n ? static_cast<double>(g.wins) / g.n : 0;
     const Interval ci = WinInterval(g.wins, g.n);
-    const glm::vec3 colour = key.first == "maniac" ? glm::vec3(0.8f, 0.25f, 0.22f) : glm::vec3(0.25f, 0.5f, 0.9f);
+    const glm::vec3 colour =
+        key.first == "maniac" ? glm::vec3(0.8f, 0.25f, 0.22f) : glm::vec3(0.25f, 0.5f, 0.9f);
     pic.Text(12, y + 10, key.first + " / " + key.second, kInk, 2);
-    pic.Text(12, y + 32, std::to_string(g.wins) + " of " + std::to_string(g.n) + " won", {0.7f, 0.7f, 0.7f}, 2);
+    pic.Text(12, y + 32, std::to_string(g.wins) + " of " + std::to_string(g.n) + " won",
+             {0.7f, 0.7f, 0.7f}, 2);
     pic.FillRect(kLeft, y + 8, px(rate), y + kRow - 22, colour);
     pic.FillRect(px(ci.low), y + kRow / 2 - 8, px(ci.high), y + kRow / 2 - 6, kInk);
     pic.FillRect(px(ci.low), y + 14, px(ci.low) + 2, y + kRow - 28, kInk);

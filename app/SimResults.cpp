@@ -111,19 +111,21 @@ std::string Seconds(float t) {
 }  // namespace
 
 std::string CsvHeader() {
-  return "seed,side,difficulty,outcome,maniac_score,kids_score,reward,match_time,repairs,catches,escapes,stucks,"
+  return "seed,side,difficulty,outcome,maniac_score,kids_score,reward,match_time,repairs,catches,"
+         "escapes,stucks,"
          "player_escaped,longest_stuck,put_backs";
 }
 
 std::string CsvRow(const MatchStats& s) {
   const std::string time = Seconds(s.result.matchTime);
   using K = MatchEvent::Kind;
-  return std::to_string(s.seed) + "," + s.side + "," + s.difficulty + "," + OutcomeName(s.result.outcome) + "," +
-         std::to_string(s.result.maniacScore) + "," + std::to_string(s.result.kidsScore) + "," +
-         std::to_string(s.result.reward) + "," + time + "," + std::to_string(s.Count(K::Repair)) + "," +
-         std::to_string(s.Count(K::Catch)) + "," + std::to_string(s.Count(K::Escape)) + "," +
-         std::to_string(s.Count(K::Stuck)) + "," + (s.playerEscaped ? "1" : "0") + "," + Seconds(MatchRecord::LongestStuck(s.events)) +
-         "," + std::to_string(s.Count(K::PutBack));
+  return std::to_string(s.seed) + "," + s.side + "," + s.difficulty + "," +
+         OutcomeName(s.result.outcome) + "," + std::to_string(s.result.maniacScore) + "," +
+         std::to_string(s.result.kidsScore) + "," + std::to_string(s.result.reward) + "," + time +
+         "," + std::to_string(s.Count(K::Repair)) + "," + std::to_string(s.Count(K::Catch)) + "," +
+         std::to_string(s.Count(K::Escape)) + "," + std::to_string(s.Count(K::Stuck)) + "," +
+         (s.playerEscaped ? "1" : "0") + "," + Seconds(MatchRecord::LongestStuck(s.events)) + "," +
+         std::to_string(s.Count(K::PutBack));
 }
 
 bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
@@ -158,22 +160,24 @@ void SimProgress::Done(const MatchStats& s) {
   if (!_bar) {
     const MatchResult& r = s.result;
     const int stuck = s.Count(MatchEvent::Kind::Stuck);
-    std::printf("[%zu/%zu] seed %d: %s in %.1f s, %d repairs, %d catches, %d escapes%s%s\n", _done, _total, s.seed,
-                r.over() ? OutcomeWord(r.outcome) : "no result", r.matchTime, s.Count(MatchEvent::Kind::Repair),
-                s.Count(MatchEvent::Kind::Catch), s.Count(MatchEvent::Kind::Escape),
-                s.playerEscaped ? ", the player escaped" : "", stuck ? (", " + std::to_string(stuck) + " stuck").c_str() : "");
+    std::printf("[%zu/%zu] seed %d: %s in %.1f s, %d repairs, %d catches, %d escapes%s%s\n", _done,
+                _total, s.seed, r.over() ? OutcomeWord(r.outcome) : "no result", r.matchTime,
+                s.Count(MatchEvent::Kind::Repair), s.Count(MatchEvent::Kind::Catch),
+                s.Count(MatchEvent::Kind::Escape), s.playerEscaped ? ", the player escaped" : "",
+                stuck ? (", " + std::to_string(stuck) + " stuck").c_str() : "");
     std::fflush(stdout);
     return;
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count();
   const double rate = seconds > 0 ? _done / seconds : 0;
   const long left = rate > 0 ? std::lround(static_cast<double>(_total - _done) / rate) : 0;
   constexpr int kWidth = 30;
   const int filled = static_cast<int>(kWidth * _done / (_total ? _total : 1));
   std::string bar(static_cast<size_t>(filled), '#');
   bar.resize(kWidth, '.');
-  std::fprintf(stderr, "\r[%s] %zu/%zu matches  %.1f/s  %ld:%02ld left ", bar.c_str(), _done, _total, rate, left / 60,
-               left % 60);
+  std::fprintf(stderr, "\r[%s] %zu/%zu matches  %.1f/s  %ld:%02ld left ", bar.c_str(), _done,
+               _total, rate, left / 60, left % 60);
   std::fflush(stderr);
   _open = true;
 }
@@ -206,16 +210,19 @@ void PrintSummary(const Options& o, const std::vector<MatchStats>& all) {
   const int n = static_cast<int>(all.size());
   const double m = n ? n : 1.0;
   const Interval ci = WinInterval(wins, n);
-  std::printf("\n%d matches as the %s (seeds %d..%d)\n", n, o.side.c_str(), o.seed, o.seed + o.matches - 1);
+  std::printf("\n%d matches as the %s (seeds %d..%d)\n", n, o.side.c_str(), o.seed,
+              o.seed + o.matches - 1);
   std::printf("  finished            %d\n", over);
-  std::printf("  player wins         %d (%.1f %%, 95 %% interval %.1f-%.1f %%)\n", wins, 100.0 * wins / m,
-              100.0 * ci.low, 100.0 * ci.high);
-  if (o.side == "kid") std::printf("  player escaped      %d (%.0f %%)\n", escaped, 100.0 * escaped / m);
-  std::printf("  per match: %.1f repairs, %.1f catches, %.1f escapes, %.1f s\n", repairs / m, catches / m,
-              escapes / m, time / m);
+  std::printf("  player wins         %d (%.1f %%, 95 %% interval %.1f-%.1f %%)\n", wins,
+              100.0 * wins / m, 100.0 * ci.low, 100.0 * ci.high);
+  if (o.side == "kid")
+    std::printf("  player escaped      %d (%.0f %%)\n", escaped, 100.0 * escaped / m);
+  std::printf("  per match: %.1f repairs, %.1f catches, %.1f escapes, %.1f s\n", repairs / m,
+              catches / m, escapes / m, time / m);
   std::printf("  \"Stuck\" lines       %d (%.2f per match)\n", stuck, stuck / m);
   if (longest > 0)
-    std::printf("  longest stuck spell %.1f s (seed %d); matches with one over 3 s: %d\n", longest, longestSeed, longSpells);
+    std::printf("  longest stuck spell %.1f s (seed %d); matches with one over 3 s: %d\n", longest,
+                longestSeed, longSpells);
   std::printf("  put back on the mesh %d\n", putBacks);
 }
 

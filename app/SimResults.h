@@ -15,9 +15,9 @@ namespace fb::app {
 
 struct MatchStats {
   int seed = 0;
-  std::string side;      // "kid" or "maniac": the player's side
+  std::string side;        // "kid" or "maniac": the player's side
   std::string difficulty;  // "easy", "normal" or "hard"
-  std::string error;     // why the match could not be played; empty when it was
+  std::string error;       // why the match could not be played; empty when it was
   MatchResult result;
   bool playerEscaped = false;
   std::vector<MatchEvent> events;

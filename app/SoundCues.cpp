@@ -19,8 +19,10 @@ void SoundCues::Update(const MatchView& v, const MatchMoments& m, float dt, audi
   if (m.lost) audio.Play(Sound::Loss);
 
   const float far = std::numeric_limits<float>::infinity();
-  if (_heart.Tick(dt, v.playing && !v.playerIsManiac ? v.dangerDistance : far)) audio.Play(Sound::Heartbeat);
-  if (_kidNear.Tick(dt, v.playing && v.playerIsManiac ? v.dangerDistance : far)) audio.Play(Sound::KidNear);
+  if (_heart.Tick(dt, v.playing && !v.playerIsManiac ? v.dangerDistance : far))
+    audio.Play(Sound::Heartbeat);
+  if (_kidNear.Tick(dt, v.playing && v.playerIsManiac ? v.dangerDistance : far))
+    audio.Play(Sound::KidNear);
   audio.Loop(Sound::RepairHum, v.playing && v.playerAtGenerator);
 }
 

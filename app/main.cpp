@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   }
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
-  if (options.command == "run" && !options.replayFile.empty()) return fb::app::RunReplayHeadless(options);
+  if (options.command == "run" && !options.replayFile.empty())
+    return fb::app::RunReplayHeadless(options);
   if (options.command == "run") return fb::app::RunHeadless(options);
   if (options.command == "sim") return fb::app::RunSim(options);
 #if FUSEBOX_HAS_WINDOW

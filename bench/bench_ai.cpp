@@ -25,11 +25,11 @@
 #include "engine/EngineTypes.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/GameTypes.h"
 #include "game/ai/AIKid.h"
@@ -45,7 +45,8 @@ using Clock = std::chrono::steady_clock;
 
 void Quiet() {
   fb::Log::ClearSinks();
-  fb::Log::SetMinLevel(fb::LogLevel::Warning);  // the flight's and the unsticking's error lines are not the point
+  fb::Log::SetMinLevel(
+      fb::LogLevel::Warning);  // the flight's and the unsticking's error lines are not the point
   fb::Log::AddSink(std::make_shared<fb::MemorySink>());
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
@@ -191,7 +192,8 @@ std::string GrowthMap(int kids) {
     s.Kid("kid" + std::to_string(i), {x, 0, z}, true, true, 2.6f);
   }
   s.Maniac({0, 0, 0}, true, true, 2.9f);
-  const float g[8][2] = {{-25, -25}, {25, -25}, {-25, 25}, {25, 25}, {0, -35}, {0, 35}, {-35, 0}, {35, 0}};
+  const float g[8][2] = {{-25, -25}, {25, -25}, {-25, 25}, {25, 25},
+                         {0, -35},   {0, 35},   {-35, 0},  {35, 0}};
   for (const auto& p : g) s.Generator({p[0], 0, p[1]}, 40.0f);
   s.Exit({-48, 0, 0}, {-49, 0, 0}).Exit({48, 0, 0}, {49, 0, 0});
   return s.Json();
@@ -218,8 +220,8 @@ void BM_AIGrowth(benchmark::State& state) {
   Quiet();
   const int kids = static_cast<int>(state.range(0));
   const std::string map = GrowthMap(kids);
-  constexpr int kWarmFrames = 60;     // past the first flurry of queries
-  constexpr int kWindowFrames = 1200; // 20 s of play
+  constexpr int kWarmFrames = 60;      // past the first flurry of queries
+  constexpr int kWindowFrames = 1200;  // 20 s of play
   Players p;
   unsigned seed = 1;
   if (!StartGrowth(p, map, seed)) {
@@ -246,6 +248,12 @@ void BM_AIGrowth(benchmark::State& state) {
   t.Report(state);
   fb::SceneManager::Unload();
 }
-BENCHMARK(BM_AIGrowth)->Arg(4)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_AIGrowth)
+    ->Arg(4)
+    ->Arg(16)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 }  // namespace

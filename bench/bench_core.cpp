@@ -9,8 +9,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/serial/Registry.h"
 #include "engine/serial/SceneLoader.h"
 
@@ -37,7 +37,9 @@ void Setup() {
   if (done) return;
   done = true;
   fb::RegisterEngineTypes();
-  fb::Register<Ticker>("BenchTicker").Field("updates", &Ticker::updates).Field("speed", &Ticker::speed);
+  fb::Register<Ticker>("BenchTicker")
+      .Field("updates", &Ticker::updates)
+      .Field("speed", &Ticker::speed);
   fb::Register<LateTicker>("BenchLateTicker").Field("updates", &LateTicker::updates);
   fb::Log::ClearSinks();
   fb::Log::SetMinLevel(fb::LogLevel::Error);
@@ -70,8 +72,8 @@ void BM_DispatchThreeHooks(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   BuildScene<LateTicker>(count);
   for (auto _ : state) fb::SceneManager::Frame(1.0f / 60.0f);
-  state.counters["ns_per_component_hook"] =
-      benchmark::Counter(3.0 * count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_component_hook"] = benchmark::Counter(
+      3.0 * count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   fb::SceneManager::Unload();
 }
 BENCHMARK(BM_DispatchThreeHooks)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -82,9 +84,11 @@ std::string SceneText(int count) {
   for (int i = 0; i < count; ++i) {
     if (i) objs += ",";
     const std::string n = std::to_string(i);
-    objs += R"({"id": "o)" + n + R"(", "name": "Object)" + n + R"(", "position": [)" + std::to_string(i % 40) +
-            ", 0, " + std::to_string(i / 40) + R"(], "rotation": [0, 90, 0], "components": [{"type": "BenchTicker", "speed": 2.5}])";
-    if (i % 10 == 0) objs += R"(, "children": [{"name": "Child", "components": [{"type": "BenchTicker"}]}])";
+    objs += R"({"id": "o)" + n + R"(", "name": "Object)" + n + R"(", "position": [)" +
+            std::to_string(i % 40) + ", 0, " + std::to_string(i / 40) +
+            R"(], "rotation": [0, 90, 0], "components": [{"type": "BenchTicker", "speed": 2.5}])";
+    if (i % 10 == 0)
+      objs += R"(, "children": [{"name": "Child", "components": [{"type": "BenchTicker"}]}])";
     objs += "}";
   }
   return R"({"objects": [)" + objs + "]}";

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/EngineTypes.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
-#include "engine/random/Random.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/random/Random.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/LibraryTime.h"
 #include "engine/time/Time.h"
 #include "game/GameTypes.h"
@@ -71,7 +71,8 @@ void BM_HeadlessMatchSecond(benchmark::State& state) {
       state.ResumeTiming();
     }
   }
-  state.counters["sim_s_per_wall_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sim_s_per_wall_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peak_rss_MiB"] = PeakResidentMiB();
   fb::SceneManager::Unload();
 }
@@ -113,10 +114,13 @@ void BM_Game2Matches(benchmark::State& state) {
       fb::LibraryTime::Reset();
       fb::LibraryTime::enabled = true;
       // An hour of match time at most: a match that never ends is a fault, not a figure.
-      for (int f = 0; f < 3600 * 60 && fb::GameController::instance && fb::GameController::instance->gameStarted; ++f) {
+      for (int f = 0; f < 3600 * 60 && fb::GameController::instance &&
+                      fb::GameController::instance->gameStarted;
+           ++f) {
         const Clock::time_point t0 = Clock::now();
         fb::SceneManager::Frame(kDt);
-        const double ns = static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+        const double ns = static_cast<double>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
         frameNs.push_back(ns);
         wallNs += ns;
         simSeconds += kDt;

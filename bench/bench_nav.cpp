@@ -26,7 +26,8 @@ constexpr float kHalf = 30.0f;          // the map spans -30 .. 30 on x and z
 const glm::vec3 kPenCenter(22, 0, 22);  // a walled pen: its inside is an island of its own
 constexpr float kPenHalf = 3.0f;
 
-void AddBox(fb::Scene& s, const glm::vec3& pos, const glm::vec3& size, float yaw, bool ground = false) {
+void AddBox(fb::Scene& s, const glm::vec3& pos, const glm::vec3& size, float yaw,
+            bool ground = false) {
   fb::GameObject* go = s.CreateGameObject(ground ? "Ground" : "Obstacle");
   go->transform().SetPosition(pos);
   go->transform().SetEulerAngles({0, yaw, 0});
@@ -35,7 +36,8 @@ void AddBox(fb::Scene& s, const glm::vec3& pos, const glm::vec3& size, float yaw
 }
 
 bool InPen(const glm::vec3& p, float margin) {
-  return std::abs(p.x - kPenCenter.x) < kPenHalf + margin && std::abs(p.z - kPenCenter.z) < kPenHalf + margin;
+  return std::abs(p.x - kPenCenter.x) < kPenHalf + margin &&
+         std::abs(p.z - kPenCenter.z) < kPenHalf + margin;
 }
 
 // The test map: 60 x 60 ground, 90 seeded boxes and 40 trees, and the pen.
@@ -155,17 +157,23 @@ struct RawDetour {
     dtPolyRef sref = 0, eref = 0;
     float spos[3], epos[3];
     const float pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
-    if (dtStatusFailed(query->findNearestPoly(pa, extents, &filter, &sref, spos)) || !sref) return false;
-    if (dtStatusFailed(query->findNearestPoly(pb, extents, &filter, &eref, epos)) || !eref) return false;
+    if (dtStatusFailed(query->findNearestPoly(pa, extents, &filter, &sref, spos)) || !sref)
+      return false;
+    if (dtStatusFailed(query->findNearestPoly(pb, extents, &filter, &eref, epos)) || !eref)
+      return false;
     int n = 0;
-    dtStatus st = query->findPath(sref, eref, spos, epos, &filter, corridor.data(), &n, NavMeshSystem::kMaxPathPolys);
-    if (dtStatusFailed(st) || (st & (DT_PARTIAL_RESULT | DT_OUT_OF_NODES | DT_BUFFER_TOO_SMALL)) || n <= 0) return false;
+    dtStatus st = query->findPath(sref, eref, spos, epos, &filter, corridor.data(), &n,
+                                  NavMeshSystem::kMaxPathPolys);
+    if (dtStatusFailed(st) || (st & (DT_PARTIAL_RESULT | DT_OUT_OF_NODES | DT_BUFFER_TOO_SMALL)) ||
+        n <= 0)
+      return false;
     int count = 0;
-    st = query->findStraightPath(spos, epos, corridor.data(), n, straight.data(), nullptr, nullptr, &count,
-                                 static_cast<int>(straight.size() / 3));
+    st = query->findStraightPath(spos, epos, corridor.data(), n, straight.data(), nullptr, nullptr,
+                                 &count, static_cast<int>(straight.size() / 3));
     if (dtStatusFailed(st) || count <= 0) return false;
     out.resize(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = {straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]};
+    for (int i = 0; i < count; ++i)
+      out[static_cast<size_t>(i)] = {straight[3 * i], straight[3 * i + 1], straight[3 * i + 2]};
     return true;
   }
 };

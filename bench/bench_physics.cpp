@@ -10,11 +10,11 @@
 
 #include "engine/EngineTypes.h"
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/serial/SceneLoader.h"
 #include "game/GameTypes.h"
 
@@ -89,7 +89,8 @@ void BM_Game2FeelerRays(benchmark::State& state) {
   if (!LoadGame2(state)) return;
   long n = 0, hits = 0;
   for (auto _ : state) {
-    const float x = static_cast<float>(n % 41) - 20.0f, z = static_cast<float>((n / 41) % 41) - 20.0f;
+    const float x = static_cast<float>(n % 41) - 20.0f,
+                z = static_cast<float>((n / 41) % 41) - 20.0f;
     const float a = static_cast<float>(n) * 0.37f;
     const glm::vec3 forward(std::sin(a), 0.0f, std::cos(a)), right(forward.z, 0.0f, -forward.x);
     const glm::vec3 origin(x, 1.0f, z);
@@ -108,14 +109,17 @@ std::string GridMap(int obstacles, int characters) {
   std::string objs = R"({"name": "Floor", "position": [0, -0.5, 0],
     "components": [{"type": "BoxCollider", "size": [200, 1, 200]}]})";
   for (int i = 0; i < obstacles; ++i) {
-    const float x = static_cast<float>(i % 20) * 4.0f - 40.0f, z = static_cast<float>(i / 20) * 4.0f - 40.0f;
-    objs += R"(, {"name": "Tree", "position": [)" + std::to_string(x) + ", 1, " + std::to_string(z) +
+    const float x = static_cast<float>(i % 20) * 4.0f - 40.0f,
+                z = static_cast<float>(i / 20) * 4.0f - 40.0f;
+    objs += R"(, {"name": "Tree", "position": [)" + std::to_string(x) + ", 1, " +
+            std::to_string(z) +
             R"(], "components": [{"type": "BoxCollider", "size": [0.6, 2, 0.6]}]})";
   }
   for (int i = 0; i < characters; ++i) {
     const float x = static_cast<float>(i) * 2.0f + 1.0f;
-    objs += R"(, {"name": "Runner", "position": [)" + std::to_string(x) +
-            R"(, 0, 1], "components": [{"type": "RigidBody", "mass": 60, "friction": 0, "freezeRotation": true},
+    objs +=
+        R"(, {"name": "Runner", "position": [)" + std::to_string(x) +
+        R"(, 0, 1], "components": [{"type": "RigidBody", "mass": 60, "friction": 0, "freezeRotation": true},
             {"type": "CapsuleCollider", "radius": 0.3, "height": 1.7, "center": [0, 0.85, 0]}]})";
   }
   return R"({"objects": [)" + objs + "]}";
@@ -124,8 +128,9 @@ std::string GridMap(int obstacles, int characters) {
 // Args: static obstacles, bodies.
 void BM_GridFixedStep(benchmark::State& state) {
   Quiet();
-  fb::LoadResult r = fb::SceneLoader::LoadText(GridMap(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))),
-                                               "Grid.json", "Grid");
+  fb::LoadResult r = fb::SceneLoader::LoadText(
+      GridMap(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))), "Grid.json",
+      "Grid");
   if (!r) {
     state.SkipWithError(r.error.message().c_str());
     return;

@@ -4,7 +4,8 @@
 //   LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' build/release/bench/bench_render
 // (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
 // the GPU's work too. BENCH_RENDER_SAMPLES=4 opens the window multisampled, as the game does, for
-// the smooth-edge figures (BM_Game2Smooth; compare against a run without it). Counters: draw calls of the 3D passes and of the UI, instances, triangles.
+// the smooth-edge figures (BM_Game2Smooth; compare against a run without it). Counters: draw calls
+// of the 3D passes and of the UI, instances, triangles.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,13 +15,13 @@
 #include "app/MatchDriver.h"
 #include "engine/EngineTypes.h"
 #include "engine/camera/Camera.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/random/Random.h"
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UIRenderer.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/GameTypes.h"
 
 namespace {
@@ -48,7 +49,8 @@ struct Gfx {
     config.width = kWidth;
     config.height = kHeight;
     config.vsync = false;
-    if (const char* samples = std::getenv("BENCH_RENDER_SAMPLES")) config.multisamples = std::atoi(samples);
+    if (const char* samples = std::getenv("BENCH_RENDER_SAMPLES"))
+      config.multisamples = std::atoi(samples);
     ok = window.Open(config, error) && renderer.Init(error);
   }
   ~Gfx() {
@@ -117,7 +119,8 @@ struct Match {
 
 void Report(benchmark::State& state) {
   const fb::render::RenderStats& s = G().renderer.stats();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["draw3d"] = s.drawCalls;
   state.counters["drawUI"] = G().window.imguiDrawCalls();
   state.counters["instances"] = static_cast<double>(s.instances);
@@ -133,7 +136,8 @@ void BM_ClearAndSwap(benchmark::State& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     G().Present();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
@@ -154,7 +158,14 @@ void BM_Game2Frame(benchmark::State& state) {
   G().renderer.shadows = defaults.shadows;
   G().renderer.shadowMapSize = defaults.shadowMapSize;
 }
-BENCHMARK(BM_Game2Frame)->Arg(2048)->Arg(1024)->Arg(512)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_Game2Frame)
+    ->Arg(2048)
+    ->Arg(1024)
+    ->Arg(512)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // Smooth edges: argument 0 multisampling on (1) or off (0; it only counts on a multisampled
 // window), argument 1 the softer shadow edges, argument 2 the camera's light shafts.

@@ -11,12 +11,8 @@ namespace fb {
 
 const std::vector<GameRegisterFn>& GameRegistrations() {
   static const std::vector<GameRegisterFn> fns = {
-      RegisterCoreTypes,
-      RegisterObjectivesTypes,
-      RegisterControlTypes,
-      RegisterUITypes,
-      RegisterSceneryTypes,
-      RegisterAITypes,
+      RegisterCoreTypes, RegisterObjectivesTypes, RegisterControlTypes,
+      RegisterUITypes,   RegisterSceneryTypes,    RegisterAITypes,
   };
   return fns;
 }

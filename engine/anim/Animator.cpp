@@ -110,16 +110,15 @@ void Animator::Awake() {
 
 void Animator::LateUpdate() { Advance(Time::deltaTime * std::max(0.0f, _speed)); }
 
-void Animator::Enter(State s) {
-  _state = s;
-}
+void Animator::Enter(State s) { _state = s; }
 
 void Animator::Advance(float dt) {
   EnsureLayers();
   if (model == Model::None) return;
   // The model may be set after waking (code that adds the component and then picks the model).
   bool gateState = _state == State::Closed || _state == State::Open;
-  if ((model == Model::Gate) != gateState) Enter(model == Model::Gate ? State::Closed : State::Idle);
+  if ((model == Model::Gate) != gateState)
+    Enter(model == Model::Gate ? State::Closed : State::Idle);
 
   if (model == Model::Gate) {
     if (IsTriggerSet(kOpen)) {
@@ -138,10 +137,14 @@ void Animator::Advance(float dt) {
   std::vector<int> pending;
   pending.swap(_triggers);
   for (int id : pending) {
-    if (id == kDeath) Enter(State::Death);
-    else if (id == kIdle) Enter(State::Idle);
-    else if (id == kHit) _strikeTime = 0;
-    else _triggers.push_back(id);
+    if (id == kDeath)
+      Enter(State::Death);
+    else if (id == kIdle)
+      Enter(State::Idle);
+    else if (id == kHit)
+      _strikeTime = 0;
+    else
+      _triggers.push_back(id);
   }
 
   if (_state != State::Death) {

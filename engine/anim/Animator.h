@@ -55,9 +55,9 @@ class Animator : public Behaviour {
   // What was set, in order (triggers, bools, layer weights, speed).
   struct Record {
     enum Kind { Trigger, Bool, LayerWeight, Speed } kind;
-    int id;          // parameter id, or the layer index
-    float value;     // bool as 0/1, weight or speed
-    float time;      // Time::time when set
+    int id;       // parameter id, or the layer index
+    float value;  // bool as 0/1, weight or speed
+    float time;   // Time::time when set
   };
   const std::vector<Record>& history() const { return _history; }
   // Time of the last trigger of that id, or a negative value when never set.
@@ -65,12 +65,12 @@ class Animator : public Behaviour {
 
   // ---- the pose, for the renderer (all fractions in [0, 1]) ----
   State state() const { return _state; }
-  float runCycle() const { return _runCycle; }       // phase of the stride, wraps 1 -> 0
-  float runBlend() const { return _runBlend; }       // 0 standing .. 1 running, eased
-  float fallAmount() const { return _fallAmount; }   // 0 upright .. 1 lying (Death)
-  float strikePhase() const { return _strikePhase; } // 0 rest, rises and falls once per "Hit"
+  float runCycle() const { return _runCycle; }        // phase of the stride, wraps 1 -> 0
+  float runBlend() const { return _runBlend; }        // 0 standing .. 1 running, eased
+  float fallAmount() const { return _fallAmount; }    // 0 upright .. 1 lying (Death)
+  float strikePhase() const { return _strikePhase; }  // 0 rest, rises and falls once per "Hit"
   float hitWeight() const { return GetLayerWeight(1); }
-  float openAmount() const { return _openAmount; }   // gate: 0 closed .. 1 open
+  float openAmount() const { return _openAmount; }  // gate: 0 closed .. 1 open
 
   void Awake();
   void LateUpdate();

@@ -46,7 +46,8 @@ bool Audio::Open(std::string& error) {
     stereo.resize(mono.size() * 2);
     for (size_t k = 0; k < mono.size(); ++k) stereo[2 * k] = stereo[2 * k + 1] = mono[k];
     _chunks[static_cast<size_t>(i)] =
-        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stereo.data()), static_cast<Uint32>(stereo.size() * sizeof(int16_t)));
+        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(stereo.data()),
+                          static_cast<Uint32>(stereo.size() * sizeof(int16_t)));
   }
   _open = true;
   return true;

@@ -43,7 +43,8 @@ class Audio {
  private:
   bool _open = false;
   bool _subsystem = false;
-  std::array<std::vector<int16_t>, kSoundCount> _pcm{};  // interleaved stereo; the chunks point into it
+  std::array<std::vector<int16_t>, kSoundCount>
+      _pcm{};  // interleaved stereo; the chunks point into it
   std::array<Mix_Chunk*, kSoundCount> _chunks{};
   std::array<int, kSoundCount> _loopChannel{};
   std::atomic<long long> _framesMixed{0};

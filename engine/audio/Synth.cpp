@@ -71,8 +71,8 @@ std::vector<int16_t> Synthesize(Sound sound, int rate) {
       Buffer b(rate, 0.5);
       for (size_t i = 0; i < b.s.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        b.s[i] = 0.16 * std::sin(kTau * 100 * t) + 0.08 * std::sin(kTau * 200 * t) + 0.05 * std::sin(kTau * 300 * t) +
-                 0.03 * std::sin(kTau * 500 * t);
+        b.s[i] = 0.16 * std::sin(kTau * 100 * t) + 0.08 * std::sin(kTau * 200 * t) +
+                 0.05 * std::sin(kTau * 300 * t) + 0.03 * std::sin(kTau * 500 * t);
       }
       return b.Pcm();
     }
@@ -91,7 +91,8 @@ std::vector<int16_t> Synthesize(Sound sound, int rate) {
     }
     case Sound::ExitsOpen: {
       Buffer b(rate, 0.9);
-      for (int i = 0; i < 4; ++i) b.Tone(0.1 * i, 0.5, 392.0 * std::pow(2.0, (i * 4 % 12) / 12.0), 392.0, 0.25, 0.3);
+      for (int i = 0; i < 4; ++i)
+        b.Tone(0.1 * i, 0.5, 392.0 * std::pow(2.0, (i * 4 % 12) / 12.0), 392.0, 0.25, 0.3);
       b.Tone(0.4, 0.5, 784, 784, 0.3, 0.35);
       return b.Pcm();
     }

@@ -33,8 +33,10 @@ class Behaviour : public Object {
   // Enabled and its object active in the hierarchy: the state in which hooks run.
   bool isActiveAndEnabled() const;
 
-  template <class T> T* GetComponent() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
 
   // Starts a timed sequence owned by this component. Its first step has already run when the
   // sequence object reaches this call (sequences start eagerly); later steps run after their
@@ -57,10 +59,10 @@ class Behaviour : public Object {
   bool _enabled = true;
   bool _awoken = false;
   bool _started = false;
-  bool _running = false;   // OnEnable called, OnDisable not yet
+  bool _running = false;  // OnEnable called, OnDisable not yet
   bool _startQueued = false;
   bool _destroyQueued = false;
-  uint64_t _order = 0;     // scene order: creation order
+  uint64_t _order = 0;  // scene order: creation order
 };
 
 }  // namespace fb

@@ -4,8 +4,8 @@
 // activeSelf is the object's own flag; activeInHierarchy is true when it and all its parents
 // are active (templates never are). Switching an object on wakes its components (Awake once,
 // then OnEnable) and queues their Start for the next Start phase; switching it off calls
-// OnDisable and ends the timed sequences of its components. See engine/runtime/SceneManager.h for when each
-// hook runs within a frame.
+// OnDisable and ends the timed sequences of its components. See engine/runtime/SceneManager.h for
+// when each hook runs within a frame.
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,33 +46,41 @@ class GameObject : public Object {
   const std::vector<Behaviour*>& components() const { return _componentsView; }
 
   // Adds a component. On an active object it wakes at once (Awake, OnEnable).
-  template <class T> T* AddComponent() { return static_cast<T*>(AddComponent(TypeOf<T>())); }
+  template <class T>
+  T* AddComponent() {
+    return static_cast<T*>(AddComponent(TypeOf<T>()));
+  }
   Behaviour* AddComponent(const TypeInfo& type);
 
   // The first component of type T (or derived from T) on this object.
-  template <class T> T* GetComponent() const {
+  template <class T>
+  T* GetComponent() const {
     const TypeInfo* t = &TypeOf<T>();
     for (Behaviour* c : _componentsView)
       if (c->type()->IsA(t) && !c->_destroyQueued) return static_cast<T*>(c);
     return nullptr;
   }
-  template <class T> void GetComponents(std::vector<T*>& out) const {
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
     const TypeInfo* t = &TypeOf<T>();
     for (Behaviour* c : _componentsView)
       if (c->type()->IsA(t) && !c->_destroyQueued) out.push_back(static_cast<T*>(c));
   }
   // Depth first, this object before its children, children in order. Inactive objects are
   // searched only with includeInactive (this object itself is always searched).
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
     return static_cast<T*>(FindInChildren(&TypeOf<T>(), includeInactive));
   }
-  template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
     std::vector<Behaviour*> all;
     CollectInChildren(&TypeOf<T>(), includeInactive, all);
     for (Behaviour* b : all) out.push_back(static_cast<T*>(b));
   }
   Behaviour* FindInChildren(const TypeInfo* type, bool includeInactive) const;
-  void CollectInChildren(const TypeInfo* type, bool includeInactive, std::vector<Behaviour*>& out) const;
+  void CollectInChildren(const TypeInfo* type, bool includeInactive,
+                         std::vector<Behaviour*>& out) const;
 
  private:
   friend class Scene;
@@ -92,8 +100,12 @@ class GameObject : public Object {
   std::vector<Behaviour*> _componentsView;
 };
 
-template <class T> T* Behaviour::GetComponent() const { return _gameObject->GetComponent<T>(); }
-template <class T> T* Behaviour::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Behaviour::GetComponent() const {
+  return _gameObject->GetComponent<T>();
+}
+template <class T>
+T* Behaviour::GetComponentInChildren(bool includeInactive) const {
   return _gameObject->GetComponentInChildren<T>(includeInactive);
 }
 

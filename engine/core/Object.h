@@ -2,9 +2,9 @@
 // Object: the root of everything the scene owns (game objects and components).
 //
 // Presence is tracked through a small control block shared with every Ref<T> that points at the
-// object. The scene destroys objects only at the end of a frame (see engine/runtime/SceneManager.h) and keeps
-// their storage until the scene is unloaded, so a Ref to a destroyed object tests absent but
-// still reads the object's last field values. Once the storage is freed the block forgets the
+// object. The scene destroys objects only at the end of a frame (see engine/runtime/SceneManager.h)
+// and keeps their storage until the scene is unloaded, so a Ref to a destroyed object tests absent
+// but still reads the object's last field values. Once the storage is freed the block forgets the
 // target; a Ref outliving its scene (a static `instance`, say) then tests absent and yields null.
 #include <cstdint>
 #include <string>

@@ -228,7 +228,8 @@ void RemapField(const FieldInfo& f, FieldKind kind, void* addr,
     case FieldKind::ComponentRef: RemapRef(*static_cast<RefBase*>(addr), map); break;
     case FieldKind::Event: RemapEventTargets(addr, map); break;
     case FieldKind::List:
-      for (size_t i = 0, n = f.listSize(addr); i < n; ++i) RemapField(f, f.elemKind, f.listAt(addr, i), map);
+      for (size_t i = 0, n = f.listSize(addr); i < n; ++i)
+        RemapField(f, f.elemKind, f.listAt(addr, i), map);
       break;
     default: break;
   }
@@ -396,7 +397,8 @@ void Scene::EndOfFrame() {
   if (_destroyedSinceCleanup) {
     _destroyedSinceCleanup = false;
     for (auto& list : _lists)
-      list.erase(std::remove_if(list.begin(), list.end(), [](const HookEntry& e) { return !e.b->IsAlive(); }),
+      list.erase(std::remove_if(list.begin(), list.end(),
+                                [](const HookEntry& e) { return !e.b->IsAlive(); }),
                  list.end());
   }
   _sequences.erase(std::remove_if(_sequences.begin(), _sequences.end(),
@@ -410,7 +412,8 @@ void Scene::Unload() {
   // An OnDestroy may make new objects (a spawn on death); they go too, with their hooks, so
   // that nothing woken in this scene outlives it unannounced. A few rounds bound a hook that
   // spawns on every teardown.
-  for (int round = 0; round < 8 && (!_roots.empty() || !_templates.empty() || !_destroyQueue.empty()); ++round) {
+  for (int round = 0;
+       round < 8 && (!_roots.empty() || !_templates.empty() || !_destroyQueue.empty()); ++round) {
     for (GameObject* r : std::vector<GameObject*>(_roots)) Destroy(r);
     for (GameObject* t : std::vector<GameObject*>(_templates)) Destroy(t);
     EndOfFrame();

@@ -6,13 +6,13 @@
 // keep their storage until the scene itself is freed, so Refs read their last values.
 // Engine services that live per scene (physics world, navigation mesh) are SceneSystems, made
 // anew for every scene from the registered factories.
-#include "engine/core/StdCompat.h"
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+#include "engine/core/StdCompat.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -89,14 +89,16 @@ class Scene {
   // First live object (active or not) of that name, in scene order; null when none.
   GameObject* Find(const std::string& name) const;
   // First live component of type T in scene order.
-  template <class T> T* FindObjectOfType(bool includeInactive = false) const {
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
     return static_cast<T*>(FindComponent(&TypeOf<T>(), includeInactive));
   }
   Behaviour* FindComponent(const TypeInfo* type, bool includeInactive) const;
   // Every live object, in creation order (templates excluded).
   void ForEachObject(const std::function<void(GameObject&)>& fn) const;
 
-  template <class T> T* GetSystem() const {
+  template <class T>
+  T* GetSystem() const {
     for (auto& s : _systems)
       if (auto* t = dynamic_cast<T*>(s.second.get())) return t;
     return nullptr;
@@ -126,8 +128,8 @@ class Scene {
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   Behaviour* NewComponent(GameObject& go, const TypeInfo& type);
   void AddSystem(std::string key, std::unique_ptr<SceneSystem> system);
-  void WakeComponent(Behaviour& b);       // on an active object: Awake once, OnEnable if enabled
-  void DisableComponent(Behaviour& b);    // OnDisable if running; its sequences go on
+  void WakeComponent(Behaviour& b);     // on an active object: Awake once, OnEnable if enabled
+  void DisableComponent(Behaviour& b);  // OnDisable if running; its sequences go on
   void OnActivated(const std::vector<GameObject*>& objects);
   void OnDeactivated(const std::vector<GameObject*>& objects);
   void ReparentObject(GameObject& go, Transform* parent);
@@ -168,7 +170,7 @@ class Scene {
   uint64_t _shuffleState = 0;
   std::vector<size_t> _order;
   coro::coroutine_handle<> _resuming;  // the sequence RunSequences is inside, if any
-  bool _stopResuming = false;         // it was stopped during its own step
+  bool _stopResuming = false;          // it was stopped during its own step
 };
 
 }  // namespace fb

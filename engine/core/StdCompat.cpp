@@ -181,8 +181,8 @@ std::from_chars_result FromCharsImpl(const char* first, const char* last, T& val
     // "nan(chars)" takes the parenthesis only when it closes.
     if (p != last && *p == '(') {
       const char* q = p + 1;
-      while (q != last && (IsDigit(*q) || *q == '_' || (*q >= 'a' && *q <= 'z') ||
-                           (*q >= 'A' && *q <= 'Z'))) {
+      while (q != last &&
+             (IsDigit(*q) || *q == '_' || (*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) {
         ++q;
       }
       if (q != last && *q == ')') p = q + 1;

@@ -62,8 +62,8 @@ glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) * glm::mat4_cast(_localRotation) *
-                    glm::scale(glm::mat4(1.0f), _localScale);
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) *
+                    glm::mat4_cast(_localRotation) * glm::scale(glm::mat4(1.0f), _localScale);
   return _parent ? _parent->localToWorldMatrix() * local : local;
 }
 

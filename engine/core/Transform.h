@@ -26,9 +26,18 @@ class Transform {
   glm::vec3 localPosition() const { return _localPosition; }
   glm::quat localRotation() const { return _localRotation; }
   glm::vec3 localScale() const { return _localScale; }
-  void SetLocalPosition(const glm::vec3& p) { _localPosition = p; Moved(); }
-  void SetLocalRotation(const glm::quat& q) { _localRotation = q; Moved(); }
-  void SetLocalScale(const glm::vec3& s) { _localScale = s; Moved(); }
+  void SetLocalPosition(const glm::vec3& p) {
+    _localPosition = p;
+    Moved();
+  }
+  void SetLocalRotation(const glm::quat& q) {
+    _localRotation = q;
+    Moved();
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    _localScale = s;
+    Moved();
+  }
 
   glm::vec3 position() const;
   glm::quat rotation() const;

@@ -7,8 +7,8 @@
 // Instantiate's copies, scene-event wiring and the inspector.
 #include <cstddef>
 #include <functional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -19,11 +19,31 @@ class Object;
 struct TypeInfo;
 
 enum class HookKind {
-  Awake, OnEnable, Start, Update, LateUpdate, FixedUpdate, OnDisable, OnDestroy, OnValidate, Count
+  Awake,
+  OnEnable,
+  Start,
+  Update,
+  LateUpdate,
+  FixedUpdate,
+  OnDisable,
+  OnDestroy,
+  OnValidate,
+  Count
 };
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Color, Enum, ObjectRef, ComponentRef, Event, List
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Color,
+  Enum,
+  ObjectRef,
+  ComponentRef,
+  Event,
+  List
 };
 
 // A field of a component as the scene file, Instantiate and the inspector see it.
@@ -89,13 +109,14 @@ TypeInfo MakeTypeInfo() {
   TypeInfo t;
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
     t.create = []() -> Behaviour* { return new T(); };
-#define FB_HOOK(H) \
-  if constexpr (requires(T& c) { c.H(); }) \
+#define FB_HOOK(H)                          \
+  if constexpr (requires(T & c) { c.H(); }) \
     t.hooks[static_cast<int>(HookKind::H)] = [](Behaviour* b) { static_cast<T*>(b)->H(); };
-  FB_HOOK(Awake) FB_HOOK(OnEnable) FB_HOOK(Start) FB_HOOK(Update) FB_HOOK(LateUpdate)
-  FB_HOOK(FixedUpdate) FB_HOOK(OnDisable) FB_HOOK(OnDestroy) FB_HOOK(OnValidate)
+  FB_HOOK(Awake)
+  FB_HOOK(OnEnable) FB_HOOK(Start) FB_HOOK(Update) FB_HOOK(LateUpdate) FB_HOOK(FixedUpdate)
+      FB_HOOK(OnDisable) FB_HOOK(OnDestroy) FB_HOOK(OnValidate)
 #undef FB_HOOK
-  return t;
+          return t;
 }
 }  // namespace detail
 

@@ -49,7 +49,9 @@ class Event {
   struct Key {
     const void* obj = nullptr;
     unsigned char fn[2 * sizeof(void*)] = {};
-    bool operator==(const Key& o) const { return obj == o.obj && std::memcmp(fn, o.fn, sizeof fn) == 0; }
+    bool operator==(const Key& o) const {
+      return obj == o.obj && std::memcmp(fn, o.fn, sizeof fn) == 0;
+    }
   };
   struct Handler {
     Key key;

@@ -12,7 +12,8 @@ void ParticleSystem::Emit(const glm::vec3& position, float rotationDegrees) {
   size_t cap = static_cast<size_t>(maxParticles);
   // Particles are kept oldest first, so making room means dropping from the front.
   if (_particles.size() >= cap)
-    _particles.erase(_particles.begin(), _particles.begin() + static_cast<std::ptrdiff_t>(_particles.size() - cap + 1));
+    _particles.erase(_particles.begin(),
+                     _particles.begin() + static_cast<std::ptrdiff_t>(_particles.size() - cap + 1));
   _particles.push_back({position, rotationDegrees, 0.0f});
 }
 

@@ -15,10 +15,10 @@ namespace fb {
 
 class ParticleSystem : public Behaviour {
  public:
-  float lifetime = 2.0f;               // seconds
-  float size = 0.1f;                   // world units
+  float lifetime = 2.0f;  // seconds
+  float size = 0.1f;      // world units
   glm::vec4 color{0.2f, 0.15f, 0.1f, 0.8f};
-  bool fade = true;                    // alpha falls to 0 over the lifetime
+  bool fade = true;  // alpha falls to 0 over the lifetime
   int maxParticles = 256;
 
   struct Particle {

@@ -81,7 +81,8 @@ bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
   return LoadText(text, path, error);
 }
 
-bool ScriptedInput::LoadText(const std::string& text, const std::string& label, std::string& error) {
+bool ScriptedInput::LoadText(const std::string& text, const std::string& label,
+                             std::string& error) {
   using nlohmann::json;
   _events.clear();
   _next = 0;
@@ -107,7 +108,8 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& label, 
     if (!e.is_object()) return fail(path, "expected an object");
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& k = it.key();
-      if (k != "frame" && k != "type" && k != "x" && k != "y") return fail(path + "." + k, "unknown key");
+      if (k != "frame" && k != "type" && k != "x" && k != "y")
+        return fail(path + "." + k, "unknown key");
     }
     Timed t{};
     auto f = e.find("frame");
@@ -117,17 +119,23 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& label, 
     if (t.frame < 0) return fail(path + ".frame", "must be 0 or more");
     if (t.frame < lastFrame)
       return fail(path + ".frame", "frame " + std::to_string(t.frame) + " comes after frame " +
-                                       std::to_string(lastFrame) + " (events must be in frame order)");
+                                       std::to_string(lastFrame) +
+                                       " (events must be in frame order)");
     lastFrame = t.frame;
 
     auto ty = e.find("type");
     if (ty == e.end()) return fail(path + ".type", "missing");
     if (!ty->is_string()) return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
     const std::string kind = ty->get<std::string>();
-    if (kind == "down") t.event.kind = PointerEvent::Down;
-    else if (kind == "move") t.event.kind = PointerEvent::Move;
-    else if (kind == "up") t.event.kind = PointerEvent::Up;
-    else return fail(path + ".type", "unknown type \"" + kind + "\" (expected \"down\", \"move\" or \"up\")");
+    if (kind == "down")
+      t.event.kind = PointerEvent::Down;
+    else if (kind == "move")
+      t.event.kind = PointerEvent::Move;
+    else if (kind == "up")
+      t.event.kind = PointerEvent::Up;
+    else
+      return fail(path + ".type",
+                  "unknown type \"" + kind + "\" (expected \"down\", \"move\" or \"up\")");
 
     for (const char* axis : {"x", "y"}) {
       auto a = e.find(axis);
@@ -145,7 +153,8 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& label, 
 }
 
 void ScriptedInput::Feed(long long frame) {
-  while (_next < _events.size() && _events[_next].frame <= frame) Input::Push(_events[_next++].event);
+  while (_next < _events.size() && _events[_next].frame <= frame)
+    Input::Push(_events[_next++].event);
 }
 
 bool ScriptedInput::finished(long long frame) const {

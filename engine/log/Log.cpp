@@ -34,10 +34,14 @@ const char* Log::LevelName(LogLevel level) {
 bool Log::ParseLevel(const std::string& text, LogLevel& out) {
   std::string t = text;
   std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (t == "info") out = LogLevel::Info;
-  else if (t == "warning" || t == "warn") out = LogLevel::Warning;
-  else if (t == "error") out = LogLevel::Error;
-  else return false;
+  if (t == "info")
+    out = LogLevel::Info;
+  else if (t == "warning" || t == "warn")
+    out = LogLevel::Warning;
+  else if (t == "error")
+    out = LogLevel::Error;
+  else
+    return false;
   return true;
 }
 
@@ -65,17 +69,19 @@ void FileSink::Write(const LogLine& l) {
 }
 
 size_t MemorySink::Count(const std::string& text) const {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
+  return static_cast<size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.text == text; }));
 }
 size_t MemorySink::CountPrefix(const std::string& prefix) const {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(),
-                                           [&](const LogLine& l) { return l.text.rfind(prefix, 0) == 0; }));
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const LogLine& l) { return l.text.rfind(prefix, 0) == 0; }));
 }
 
 void Log::Write(LogLevel level, const std::string& text, const Object* context) {
   LogState& s = State();
   if (level < s.min) return;
-  LogLine line{level, text, context ? ToText(context) : std::string(), Time::time, Time::frameCount};
+  LogLine line{level, text, context ? ToText(context) : std::string(), Time::time,
+               Time::frameCount};
   if (s.sinks.empty()) {
     s.console.Write(line);
     return;

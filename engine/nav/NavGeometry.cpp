@@ -18,7 +18,8 @@
 namespace fb {
 
 static_assert(kNavFirstDoorArea + NavMeshSystem::kMaxObstacles < kNavWalkableArea);
-static_assert(NavMeshSystem::kMaxObstacles < 16, "a door's filter bit must fit 16 bits beside the walkable one");
+static_assert(NavMeshSystem::kMaxObstacles < 16,
+              "a door's filter bit must fit 16 bits beside the walkable one");
 
 namespace {
 
@@ -42,7 +43,9 @@ std::vector<float> HullXZ(const std::vector<glm::vec3>& pts) {
   std::vector<glm::vec2> p;
   p.reserve(pts.size());
   for (auto& v : pts) p.emplace_back(v.x, v.z);
-  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(p.begin(), p.end(), [](const glm::vec2& a, const glm::vec2& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
+  });
   auto cross = [](const glm::vec2& o, const glm::vec2& a, const glm::vec2& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
   };
@@ -67,8 +70,8 @@ enum class Part { Ground, Obstacle, Door };
 
 // Adds a convex solid given by its world points and faces (triangles, any winding). A door is
 // only marked on the mesh, never rasterized: its faces would take the ground under it away.
-void AddSolid(NavGeometry& g, const std::vector<glm::vec3>& pts, const std::vector<std::array<int, 3>>& faces,
-              Part part, int door) {
+void AddSolid(NavGeometry& g, const std::vector<glm::vec3>& pts,
+              const std::vector<std::array<int, 3>>& faces, Part part, int door) {
   const bool ground = part == Part::Ground;
   glm::vec3 centroid(0.0f), lo(pts[0]), hi(pts[0]);
   for (auto& p : pts) {
@@ -78,7 +81,8 @@ void AddSolid(NavGeometry& g, const std::vector<glm::vec3>& pts, const std::vect
   }
   centroid /= static_cast<float>(pts.size());
   // Degenerate (zero-sized or zero-scaled) shapes add nothing.
-  if (!(hi.x - lo.x > 1e-6f) || !(hi.z - lo.z > 1e-6f) || !std::isfinite(hi.x + hi.y + hi.z + lo.x + lo.y + lo.z))
+  if (!(hi.x - lo.x > 1e-6f) || !(hi.z - lo.z > 1e-6f) ||
+      !std::isfinite(hi.x + hi.y + hi.z + lo.x + lo.y + lo.z))
     return;
   if (part == Part::Door) {
     g.doors.push_back({HullXZ(pts), lo.y, hi.y, door});
@@ -112,27 +116,29 @@ const std::vector<std::array<int, 3>>& BoxFaces() {
   return f;
 }
 
-void AddBox(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size, Part part,
-            int door) {
+void AddBox(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, const glm::vec3& size,
+            Part part, int door) {
   std::vector<glm::vec3> pts;
   glm::vec3 h = glm::abs(size) * 0.5f;
   for (int i = 0; i < 8; ++i) {
-    glm::vec3 c = center + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    glm::vec3 c =
+        center + glm::vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
     pts.emplace_back(m * glm::vec4(c, 1.0f));
   }
   AddSolid(g, pts, BoxFaces(), part, door);
 }
 
 // An upright prism round a circle of `radius` (circumscribed), from y0 to y1 in local units.
-void AddPrism(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, float radius, float y0, float y1,
-              Part part, int door) {
+void AddPrism(NavGeometry& g, const glm::mat4& m, const glm::vec3& center, float radius, float y0,
+              float y1, Part part, int door) {
   constexpr int kSides = 12;
   const float r = std::abs(radius) / std::cos(glm::pi<float>() / kSides);
   std::vector<glm::vec3> pts;
   for (int i = 0; i < kSides; ++i) {
     float a = 2.0f * glm::pi<float>() * static_cast<float>(i) / kSides;
     for (float y : {y0, y1})
-      pts.emplace_back(m * glm::vec4(center + glm::vec3(r * std::cos(a), y, r * std::sin(a)), 1.0f));
+      pts.emplace_back(m *
+                       glm::vec4(center + glm::vec3(r * std::cos(a), y, r * std::sin(a)), 1.0f));
   }
   std::vector<std::array<int, 3>> faces;
   for (int i = 0; i < kSides; ++i) {
@@ -173,8 +179,8 @@ NavGeometry GatherNavGeometry(const Scene& scene) {
       } else if (owner->_slot != -2) {
         owner->_slot = -2;  // warned
         Log::Warning("NavMesh: more than " + std::to_string(NavMeshSystem::kMaxObstacles) +
-                     " obstacles that open; " + ToText(static_cast<const Object*>(owner->gameObject())) +
-                     " blocks for good");
+                     " obstacles that open; " +
+                     ToText(static_cast<const Object*>(owner->gameObject())) + " blocks for good");
       }
       if (door >= 0) part = Part::Door;
     }
@@ -225,7 +231,9 @@ void NavGeometry::SetGroundAreas(const std::vector<unsigned char>& groundAreas) 
     areas[static_cast<size_t>(groundTris[i])] = groundAreas[i];
     if (groundAreas[i] == kNavNullArea) continue;
     for (int k = 0; k < 3; ++k) {
-      const float* v = &verts[3 * static_cast<size_t>(tris[3 * static_cast<size_t>(groundTris[i]) + static_cast<size_t>(k)])];
+      const float* v =
+          &verts[3 * static_cast<size_t>(
+                         tris[3 * static_cast<size_t>(groundTris[i]) + static_cast<size_t>(k)])];
       const glm::vec3 p(v[0], v[1], v[2]);
       walkMin = haveWalkable ? glm::min(walkMin, p) : p;
       walkMax = haveWalkable ? glm::max(walkMax, p) : p;
@@ -262,10 +270,12 @@ NavBuildConfig MakeNavBuildConfig(const NavMeshSettings& s, const NavGeometry& g
 
 bool NavGridFits(const NavBuildConfig& cfg, std::string& error) {
   const double ycells = (cfg.bmax[1] - cfg.bmin[1]) / cfg.ch;
-  if (cfg.width < 1 || cfg.height < 1 || static_cast<int64_t>(cfg.width) * cfg.height > NavMeshSystem::kMaxGridCells ||
+  if (cfg.width < 1 || cfg.height < 1 ||
+      static_cast<int64_t>(cfg.width) * cfg.height > NavMeshSystem::kMaxGridCells ||
       ycells > NavMeshSystem::kMaxSpanCells) {
-    error = "NavMesh: the ground spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) + " x " +
-            std::to_string(static_cast<int64_t>(ycells)) + " cells, beyond what the build allows; no navigation mesh";
+    error = "NavMesh: the ground spans " + std::to_string(cfg.width) + " x " +
+            std::to_string(cfg.height) + " x " + std::to_string(static_cast<int64_t>(ycells)) +
+            " cells, beyond what the build allows; no navigation mesh";
     return false;
   }
   return true;

@@ -37,8 +37,8 @@ struct NavGeometry {
   std::vector<unsigned char> areas;  // per triangle; obstacles stay kNavNullArea
   std::vector<int> groundTris;       // the triangles (indices into tris / 3) that are ground
   std::vector<NavObstacle> obstacles;
-  std::vector<NavObstacle> doors;              // marked on the mesh, never rasterized
-  std::vector<NavMeshObstacle*> doorOwners;    // by slot
+  std::vector<NavObstacle> doors;            // marked on the mesh, never rasterized
+  std::vector<NavMeshObstacle*> doorOwners;  // by slot
   bool haveGround = false;
   // Extent of the walkable ground faces (valid when haveWalkable).
   bool haveWalkable = false;

@@ -55,13 +55,14 @@ class NavMeshBackend {
   // are targets[offsets[i] .. offsets[i + 1]).
   void Links(std::vector<int>& offsets, std::vector<int>& targets) const;
   // Detour's findNearestPoly within the box; false when it fails or finds nothing.
-  bool NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents, NavPolyRef& ref, glm::vec3& nearest) const;
+  bool NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents, NavPolyRef& ref,
+                   glm::vec3& nearest) const;
   // The polygon's index in the (single) tile.
   int PolyIndex(NavPolyRef ref) const;
   // findPath then findStraightPath into `corners`. False when the search fails, is partial,
   // runs out of nodes or room, or does not end on endRef.
-  bool Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos, const glm::vec3& endPos,
-            std::vector<glm::vec3>& corners);
+  bool Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos,
+            const glm::vec3& endPos, std::vector<glm::vec3>& corners);
   // The detail triangles of every polygon, three points each.
   void DebugTriangles(std::vector<glm::vec3>& out) const;
   // The native Detour mesh, for the benchmarks that run raw Detour; null in the browser.

@@ -8,7 +8,8 @@ namespace fb {
 namespace {
 void Close(NavMeshObstacle& o, bool closed) {
   Scene* s = o.scene();
-  if (NavMeshSystem* nav = s ? s->GetSystem<NavMeshSystem>() : nullptr) nav->SetObstacleClosed(o, closed);
+  if (NavMeshSystem* nav = s ? s->GetSystem<NavMeshSystem>() : nullptr)
+    nav->SetObstacleClosed(o, closed);
 }
 }  // namespace
 

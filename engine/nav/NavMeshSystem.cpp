@@ -22,15 +22,29 @@ namespace {
 const SettingsTable<NavMeshSettings>& SettingsFields() {
   static const SettingsTable<NavMeshSettings> table = [] {
     SettingsTable<NavMeshSettings> t;
-    t.Field("cellSize", &NavMeshSettings::cellSize).Range(0.01f, 10.0f).Tooltip("Voxel size across, units");
-    t.Field("cellHeight", &NavMeshSettings::cellHeight).Range(0.01f, 10.0f).Tooltip("Voxel height, units");
-    t.Field("agentRadius", &NavMeshSettings::agentRadius).Range(0.0f, 50.0f).Tooltip("Clearance kept from walls");
+    t.Field("cellSize", &NavMeshSettings::cellSize)
+        .Range(0.01f, 10.0f)
+        .Tooltip("Voxel size across, units");
+    t.Field("cellHeight", &NavMeshSettings::cellHeight)
+        .Range(0.01f, 10.0f)
+        .Tooltip("Voxel height, units");
+    t.Field("agentRadius", &NavMeshSettings::agentRadius)
+        .Range(0.0f, 50.0f)
+        .Tooltip("Clearance kept from walls");
     t.Field("agentHeight", &NavMeshSettings::agentHeight).Range(0.0f, 100.0f).ExclusiveMin();
-    t.Field("agentClimb", &NavMeshSettings::agentClimb).Range(0.0f, 50.0f).Tooltip("Highest step walked up");
-    t.Field("maxSlope", &NavMeshSettings::maxSlope).Range(0.0f, 89.0f).Tooltip("Steepest walkable slope, degrees");
-    t.Field("tolerance", &NavMeshSettings::tolerance).Range(0.0f, 100.0f).ExclusiveMin()
+    t.Field("agentClimb", &NavMeshSettings::agentClimb)
+        .Range(0.0f, 50.0f)
+        .Tooltip("Highest step walked up");
+    t.Field("maxSlope", &NavMeshSettings::maxSlope)
+        .Range(0.0f, 89.0f)
+        .Tooltip("Steepest walkable slope, degrees");
+    t.Field("tolerance", &NavMeshSettings::tolerance)
+        .Range(0.0f, 100.0f)
+        .ExclusiveMin()
         .Tooltip("How far across a query point may lie from the mesh");
-    t.Field("verticalTolerance", &NavMeshSettings::verticalTolerance).Range(0.0f, 100.0f).ExclusiveMin()
+    t.Field("verticalTolerance", &NavMeshSettings::verticalTolerance)
+        .Range(0.0f, 100.0f)
+        .ExclusiveMin()
         .Tooltip("How far above or below a query point may lie from the mesh");
     return t;
   }();
@@ -78,7 +92,8 @@ std::string BuildKey(const NavMeshSettings& s, const NavGeometry& g) {
   const float settings[] = {s.cellSize,   s.cellHeight, s.agentRadius, s.agentHeight,
                             s.agentClimb, s.maxSlope,   s.tolerance,   s.verticalTolerance};
   AppendBytes(key, settings, std::size(settings));
-  const size_t counts[] = {g.verts.size(), g.tris.size(), g.areas.size(), g.obstacles.size(), g.doors.size()};
+  const size_t counts[] = {g.verts.size(), g.tris.size(), g.areas.size(), g.obstacles.size(),
+                           g.doors.size()};
   AppendBytes(key, counts, std::size(counts));
   AppendBytes(key, g.verts.data(), g.verts.size());
   AppendBytes(key, g.tris.data(), g.tris.size());
@@ -136,7 +151,8 @@ bool NavMeshSystem::Build(const Scene& scene) {
     _doors.assign(g.doorOwners.begin(), g.doorOwners.end());
     for (int i = 0; i < doors; ++i) {
       g.doorOwners[static_cast<size_t>(i)]->_slot = i;
-      if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled()) _closedDoors |= NavDoorFlag(i);
+      if (g.doorOwners[static_cast<size_t>(i)]->isActiveAndEnabled())
+        _closedDoors |= NavDoorFlag(i);
     }
     _backend->SetExcludeFlags(_closedDoors);
     LabelIslands();
@@ -146,7 +162,8 @@ bool NavMeshSystem::Build(const Scene& scene) {
   if (Kept().capacity > 0) {
     key = BuildKey(s, g);
     for (const KeptMesh& k : Kept().meshes)
-      // A mesh another live scene queries stays that scene's: its filter carries that scene's doors.
+      // A mesh another live scene queries stays that scene's: its filter carries that scene's
+      // doors.
       if (k.key == key && k.backend.use_count() == 1) {
         _backend = k.backend;
         _boundsMin = k.boundsMin;
@@ -178,14 +195,17 @@ bool NavMeshSystem::Build(const Scene& scene) {
   _backend = std::move(backend);
   if (!key.empty()) {
     KeptMeshes& kept = Kept();
-    if (static_cast<int>(kept.meshes.size()) >= kept.capacity) kept.meshes.erase(kept.meshes.begin());
+    if (static_cast<int>(kept.meshes.size()) >= kept.capacity)
+      kept.meshes.erase(kept.meshes.begin());
     kept.meshes.push_back({std::move(key), _backend, _boundsMin, _boundsMax});
   }
   return finish();
 }
 
 int NavMeshSystem::polygonCount() const { return _backend ? _backend->polygonCount() : 0; }
-const dtNavMesh* NavMeshSystem::detourMesh() const { return _backend ? _backend->detourMesh() : nullptr; }
+const dtNavMesh* NavMeshSystem::detourMesh() const {
+  return _backend ? _backend->detourMesh() : nullptr;
+}
 int NavMeshSystem::searchNodeLimit() const { return _backend ? _backend->maxNodes() : 0; }
 
 void NavMeshSystem::LabelIslands() {
@@ -207,7 +227,8 @@ void NavMeshSystem::LabelIslands() {
       stack.pop_back();
       for (int k = offsets[poly]; k < offsets[poly + 1]; ++k) {
         const int next = targets[static_cast<size_t>(k)];
-        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0 || closed(next)) continue;
+        if (next < 0 || next >= n || _island[static_cast<size_t>(next)] >= 0 || closed(next))
+          continue;
         _island[static_cast<size_t>(next)] = id;
         stack.push_back(next);
       }
@@ -220,8 +241,9 @@ void NavMeshSystem::SetObstacleClosed(const NavMeshObstacle& obstacle, bool clos
   if (!_backend || slot < 0 || static_cast<size_t>(slot) >= _doors.size() ||
       _doors[static_cast<size_t>(slot)] != &obstacle)
     return;
-  const unsigned short mask = closed ? static_cast<unsigned short>(_closedDoors | NavDoorFlag(slot))
-                                     : static_cast<unsigned short>(_closedDoors & ~NavDoorFlag(slot));
+  const unsigned short mask = closed
+                                  ? static_cast<unsigned short>(_closedDoors | NavDoorFlag(slot))
+                                  : static_cast<unsigned short>(_closedDoors & ~NavDoorFlag(slot));
   if (mask == _closedDoors) return;
   _closedDoors = mask;
   _backend->SetExcludeFlags(_closedDoors);
@@ -238,13 +260,15 @@ bool NavMeshSystem::Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh)
   // Also refuses NaN (every comparison fails) and anything Detour would turn into tile
   // coordinates that overflow.
   const glm::vec3 &lo = _boundsMin, &hi = _boundsMax;
-  if (!(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z)) return false;
+  if (!(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z))
+    return false;
   const glm::vec3 extents(_settings.tolerance, _settings.verticalTolerance, _settings.tolerance);
   ref = 0;
   if (!_backend->NearestPoly(p, extents, ref, onMesh) || ref == 0) return false;
   // The box only selects candidate polygons; their nearest point may still lie outside it.
   constexpr float kSlack = 1e-4f;
-  return std::abs(onMesh.x - p.x) <= extents.x + kSlack && std::abs(onMesh.y - p.y) <= extents.y + kSlack &&
+  return std::abs(onMesh.x - p.x) <= extents.x + kSlack &&
+         std::abs(onMesh.y - p.y) <= extents.y + kSlack &&
          std::abs(onMesh.z - p.z) <= extents.z + kSlack;
 }
 
@@ -257,7 +281,8 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
   if (!Snap(start, startRef, startPos) || !Snap(end, endRef, endPos)) return false;
   // An unreachable end is known without a search.
   const int startIsland = _island[static_cast<size_t>(_backend->PolyIndex(startRef))];
-  if (startIsland < 0 || startIsland != _island[static_cast<size_t>(_backend->PolyIndex(endRef))]) return false;
+  if (startIsland < 0 || startIsland != _island[static_cast<size_t>(_backend->PolyIndex(endRef))])
+    return false;
   ++_searchCount;
   return _backend->Path(startRef, endRef, startPos, endPos, path.corners);
 }
@@ -273,7 +298,8 @@ bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {
   glm::vec3 startPos, endPos;
   if (!Snap(start, startRef, startPos) || !Snap(end, endRef, endPos)) return false;
   const int startIsland = _island[static_cast<size_t>(_backend->PolyIndex(startRef))];
-  return startIsland >= 0 && startIsland == _island[static_cast<size_t>(_backend->PolyIndex(endRef))];
+  return startIsland >= 0 &&
+         startIsland == _island[static_cast<size_t>(_backend->PolyIndex(endRef))];
 }
 
 bool NavMeshSystem::SamplePosition(const glm::vec3& point, glm::vec3& onMesh) const {

@@ -143,7 +143,8 @@ class NavMeshSystem : public SceneSystem {
   NavMeshSettings _settings;
   std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
-  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1 behind a closed door
+  std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1
+                             // behind a closed door
   int _islandCount = 0;
   uint64_t _searchCount = 0;
   // The doors by slot, only compared (never followed), and the filter bits of the closed ones;

@@ -22,7 +22,9 @@ void RegisterNavTypes() {
   Register<NavMeshSurface>("NavMeshSurface");
   Register<NavMeshIgnore>("NavMeshIgnore");
   Register<NavMeshObstacle>("NavMeshObstacle");
-  RegisterSceneSystem("navmesh", []() -> std::unique_ptr<SceneSystem> { return std::make_unique<NavMeshSystem>(); });
+  RegisterSceneSystem("navmesh", []() -> std::unique_ptr<SceneSystem> {
+    return std::make_unique<NavMeshSystem>();
+  });
 }
 
 }  // namespace fb

@@ -19,8 +19,8 @@ namespace fb {
 
 class Collider : public Behaviour {
  public:
-  bool isTrigger = false;     // reported to ray tests only, never pushes
-  glm::vec3 center{0.0f};     // offset in the object's local frame
+  bool isTrigger = false;  // reported to ray tests only, never pushes
+  glm::vec3 center{0.0f};  // offset in the object's local frame
   // Engine-private handle of the Bullet object that holds the shape while it is in the world.
   void* _handle = nullptr;
 

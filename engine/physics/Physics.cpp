@@ -1,12 +1,12 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/runtime/SceneManager.h"
 
 namespace fb {
 
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit,
-                      unsigned layerMask) {
+bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                      RaycastHit* hit, unsigned layerMask) {
   Scene* s = SceneManager::active();
   PhysicsWorld* w = s ? PhysicsWorld::Of(*s) : nullptr;
   return w && w->Raycast(origin, direction, maxDistance, hit, layerMask);

@@ -22,12 +22,14 @@ constexpr float kMinHalfExtent = 0.0005f;
 
 // The shape of one collider at the given (absolute) scale, centred on its own origin.
 // `standalone`: the collider gets a Bullet object of its own (not a body's part).
-std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scale, bool standalone) {
+std::unique_ptr<btCollisionShape> MakeShape(const Collider& c, const glm::vec3& scale,
+                                            bool standalone) {
   const glm::vec3 s = glm::abs(scale);
   if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
     glm::vec3 half = glm::max(glm::abs(box->size) * s * 0.5f, glm::vec3(kMinHalfExtent));
     // Bullet takes a plane only as a static object of its own; as a body's part it stays a box.
-    if (box->plane && standalone && !c.isTrigger) return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), half.y);
+    if (box->plane && standalone && !c.isTrigger)
+      return std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), half.y);
     auto shape = std::make_unique<btBoxShape>(Bt(half));
     shape->setMargin(std::min(kDefaultMargin, 0.5f * std::min({half.x, half.y, half.z})));
     return shape;
@@ -88,8 +90,9 @@ void ApplyBodySettings(Entry& e, const glm::vec3& gravity) {
 
 bool SettingsChanged(const Entry& e) {
   const RigidBody& rb = *e.rb;
-  return e.mass != rb.mass || e.drag != rb.drag || e.friction != rb.friction || e.useGravity != rb.useGravity ||
-         e.freeze != rb.freezeRotation || e.kinematic != rb._kinematic || e.layer != LayerOf(e.go);
+  return e.mass != rb.mass || e.drag != rb.drag || e.friction != rb.friction ||
+         e.useGravity != rb.useGravity || e.freeze != rb.freezeRotation ||
+         e.kinematic != rb._kinematic || e.layer != LayerOf(e.go);
 }
 
 void Synced(Entry& e, const Transform& tr) {
@@ -119,7 +122,8 @@ static Entry* BodyFor(const PhysicsWorld::Impl& impl, const GameObject* go) {
 
 // The colliders below `t` that its body takes in, down to (not into) objects with a body of
 // their own. Triggers stay on their own.
-static void CollectBelow(const PhysicsWorld::Impl& impl, const Transform& t, std::vector<Collider*>& out) {
+static void CollectBelow(const PhysicsWorld::Impl& impl, const Transform& t,
+                         std::vector<Collider*>& out) {
   for (const Transform* child : t.children()) {
     const Entry* ce = impl.Find(child->gameObject());
     if (ce && ce->rb) continue;
@@ -136,7 +140,8 @@ btTransform LocalPose(const btRigidBody& body, const Collider& c) {
 }
 
 // The body object itself survives a rebuild, so its velocity does too.
-void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const unsigned* collides) {
+void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
+             const unsigned* collides) {
   btDiscreteDynamicsWorld& world = impl.world;
   if (e.body && e.bodyInWorld) {
     world.removeRigidBody(e.body.get());
@@ -251,9 +256,11 @@ using namespace physics_detail;
 
 void PhysicsWorld::AddCollider(Collider& c) {
   Entry& e = _impl->Get(c.gameObject());
-  if (std::find(e.colliders.begin(), e.colliders.end(), &c) == e.colliders.end()) e.colliders.push_back(&c);
+  if (std::find(e.colliders.begin(), e.colliders.end(), &c) == e.colliders.end())
+    e.colliders.push_back(&c);
   Rebuild(*_impl, e, _gravity, _collides);
-  if (Entry* owner = BodyFor(*_impl, c.gameObject()); owner && owner != &e) Rebuild(*_impl, *owner, _gravity, _collides);
+  if (Entry* owner = BodyFor(*_impl, c.gameObject()); owner && owner != &e)
+    Rebuild(*_impl, *owner, _gravity, _collides);
 }
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
@@ -282,7 +289,8 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
   Transform& tr = rb.transform();
   RebuildBelow(*_impl, tr, _gravity, _collides);
   if (tr.parent())
-    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject())) Rebuild(*_impl, *above, _gravity, _collides);
+    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject()))
+      Rebuild(*_impl, *above, _gravity, _collides);
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& rb) {
@@ -296,7 +304,8 @@ void PhysicsWorld::RemoveBody(RigidBody& rb) {
   Transform& tr = rb.transform();
   RebuildBelow(*_impl, tr, _gravity, _collides);
   if (tr.parent())
-    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject())) Rebuild(*_impl, *above, _gravity, _collides);
+    if (Entry* above = BodyFor(*_impl, tr.parent()->gameObject()))
+      Rebuild(*_impl, *above, _gravity, _collides);
 }
 
 void PhysicsWorld::KinematicChanged(RigidBody& rb) {

@@ -29,9 +29,13 @@ inline btQuaternion Bt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::vec3 Glm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline glm::quat Glm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
-inline bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-inline btTransform Pose(const glm::vec3& p, const glm::quat& q) { return btTransform(Bt(glm::normalize(q)), Bt(p)); }
+inline btTransform Pose(const glm::vec3& p, const glm::quat& q) {
+  return btTransform(Bt(glm::normalize(q)), Bt(p));
+}
 
 inline bool SamePose(const btTransform& a, const btTransform& b) {
   return a.getOrigin() == b.getOrigin() && a.getRotation() == b.getRotation();
@@ -68,9 +72,9 @@ struct Part {
   Collider* collider = nullptr;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btCollisionObject> object;
-  int child = -1;        // index in the body's compound
-  bool below = false;    // on an object below the body's: its place in the body can change
-  PoseKey key;           // stand-alone colliders: what their Bullet object's pose came from
+  int child = -1;      // index in the body's compound
+  bool below = false;  // on an object below the body's: its place in the body can change
+  PoseKey key;         // stand-alone colliders: what their Bullet object's pose came from
 };
 
 // Everything physical about one game object.
@@ -97,7 +101,8 @@ struct Entry {
 // colliders standing on one floor would otherwise be re-tested against it at every step.
 struct LayerPairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override {
-    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) ||
+        !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
       return false;
     auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
     auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
@@ -136,8 +141,9 @@ struct PhysicsWorld::Impl {
 
   void Erase(Entry& e) {
     byObject.erase(e.go);
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [&](auto& p) { return p.get() == &e; }),
-                  entries.end());
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(), [&](auto& p) { return p.get() == &e; }),
+        entries.end());
   }
 };
 
@@ -154,7 +160,8 @@ btTransform ColliderPose(const Collider& c);
 btTransform LocalPose(const btRigidBody& body, const Collider& c);
 // Takes the object's Bullet objects out, rebuilds them from its running components and puts
 // them back; drops the entry when nothing physical is left on the object.
-void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity, const unsigned* collides);
+void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
+             const unsigned* collides);
 
 }  // namespace physics_detail
 

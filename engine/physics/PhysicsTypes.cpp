@@ -28,7 +28,10 @@ void RegisterPhysicsTypes() {
       .Field("height", &CapsuleCollider::height)
       .Range(0, 20)
       .Tooltip("Total height, caps included");
-  Register<SphereCollider>("SphereCollider").Base<Collider>().Field("radius", &SphereCollider::radius).Range(0, 10);
+  Register<SphereCollider>("SphereCollider")
+      .Base<Collider>()
+      .Field("radius", &SphereCollider::radius)
+      .Range(0, 10);
   Register<RigidBody>("RigidBody")
       .Field("mass", &RigidBody::mass)
       .Range(0.0001f, 1000)

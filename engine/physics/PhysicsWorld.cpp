@@ -45,7 +45,6 @@ bool InsideShape(const btCollisionShape* shape, const btVector3& p) {
   }
 }
 
-
 }  // namespace
 
 PhysicsWorld::PhysicsWorld() : _impl(std::make_unique<Impl>()) {
@@ -89,7 +88,8 @@ struct PhysicsSettings {
 const SettingsTable<PhysicsSettings>& SettingsFields() {
   static const SettingsTable<PhysicsSettings> table = [] {
     SettingsTable<PhysicsSettings> t;
-    t.Field("gravity", &PhysicsSettings::gravity).Tooltip("Acceleration of every body with gravity, units/s²");
+    t.Field("gravity", &PhysicsSettings::gravity)
+        .Tooltip("Acceleration of every body with gravity, units/s²");
     return t;
   }();
   return table;
@@ -127,7 +127,8 @@ bool PhysicsWorld::Configure(const SettingsBlock& settings, std::string& error) 
         } else if (v.is_string()) {
           auto found = _layerNames.find(v.get<std::string>());
           if (found == _layerNames.end()) {
-            error = lpath + ": unknown layer \"" + v.get<std::string>() + "\" (declare it under \"layers\")";
+            error = lpath + ": unknown layer \"" + v.get<std::string>() +
+                    "\" (declare it under \"layers\")";
             return false;
           }
           layer[k] = found->second;
@@ -260,9 +261,10 @@ struct MaskedClosestRay : btCollisionWorld::ClosestRayResultCallback {
 };
 }  // namespace
 
-bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit,
-                           unsigned layerMask) const {
-  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !(maxDistance > 0.0f)) return false;
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit* hit, unsigned layerMask) const {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !(maxDistance > 0.0f))
+    return false;
   const glm::vec3 dir = math::Normalized(direction);
   if (dir == glm::vec3(0.0f)) return false;
   const float length = std::min(maxDistance, kMaxRayLength);
@@ -289,6 +291,8 @@ size_t PhysicsWorld::bodyCount() const {
   return n;
 }
 
-size_t PhysicsWorld::objectCount() const { return static_cast<size_t>(_impl->world.getNumCollisionObjects()); }
+size_t PhysicsWorld::objectCount() const {
+  return static_cast<size_t>(_impl->world.getNumCollisionObjects());
+}
 
 }  // namespace fb

@@ -46,8 +46,8 @@ class PhysicsWorld : public SceneSystem {
   // Whether colliders on these layers (0 to 31) touch each other.
   bool LayersCollide(int a, int b) const;
   // See Physics::Raycast.
-  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit,
-               unsigned layerMask) const;
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+               RaycastHit* hit, unsigned layerMask) const;
 
   // Counts for tests and diagnostics: rigid bodies, and every Bullet object (bodies and the
   // stand-alone objects of static colliders and triggers).

@@ -6,8 +6,9 @@
 // Moving the transform by hand (spawning, caging), or moving or turning a parent it hangs
 // under, teleports the body at the next fixed step, keeping its velocity; after each step the
 // body's pose flows back to the transform. With frozen rotation the transform's rotation stays
-// the game's to set: it is pushed to the body and never written back. A kinematic body is not moved by gravity or contacts; it follows its
-// transform at every fixed step. Settings changed at run time take effect at the next step.
+// the game's to set: it is pushed to the body and never written back. A kinematic body is not moved
+// by gravity or contacts; it follows its transform at every fixed step. Settings changed at run
+// time take effect at the next step.
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"

@@ -23,9 +23,10 @@ bool ImGuiTakesPressAt(glm::vec2 p) {
   for (ImGuiWindow* w : g->Windows) {
     if (!w->Active || w->Hidden || (w->Flags & ImGuiWindowFlags_NoMouseInputs)) continue;
     ImRect bb = w->OuterRectClipped;
-    const bool fixed = w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_AlwaysAutoResize |
-                                   ImGuiWindowFlags_NoResize);
-    bb.Expand(fixed || !g->IO.ConfigWindowsResizeFromEdges ? g->Style.TouchExtraPadding : g->WindowsHoverPadding);
+    const bool fixed = w->Flags & (ImGuiWindowFlags_ChildWindow |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize);
+    bb.Expand(fixed || !g->IO.ConfigWindowsResizeFromEdges ? g->Style.TouchExtraPadding
+                                                           : g->WindowsHoverPadding);
     if (bb.Contains(at)) return true;
   }
   return false;
@@ -45,7 +46,9 @@ glm::vec2 PointerRouter::FromWindowUnits(glm::vec2 p) const {
   return {p.x * scale.x, _drawable.y - p.y * scale.y};
 }
 
-glm::vec2 PointerRouter::FromFraction(glm::vec2 f) const { return {f.x * _drawable.x, (1.0f - f.y) * _drawable.y}; }
+glm::vec2 PointerRouter::FromFraction(glm::vec2 f) const {
+  return {f.x * _drawable.x, (1.0f - f.y) * _drawable.y};
+}
 
 void PointerRouter::Emit(PointerEvent::Kind kind, glm::vec2 pixels) {
   _last = pixels;

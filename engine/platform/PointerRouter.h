@@ -72,14 +72,15 @@ class PointerRouter {
   glm::vec2 _last{0.0f};
   bool _mouseDown = false;
   bool _fingerDown = false;
-  long long _finger = 0;  // the primary finger's id while _fingerDown (any value the platform gives)
+  long long _finger =
+      0;  // the primary finger's id while _fingerDown (any value the platform gives)
   // ImGui's finger, tracked apart from the game's: a press the game never sees still works ImGui.
   bool _uiTouch = false;
   bool _uiFingerDown = false;
-  bool _uiPressed = false;   // went down since the last FeedImGui
-  bool _uiFedDown = false;   // the last FeedImGui reported the button held
+  bool _uiPressed = false;  // went down since the last FeedImGui
+  bool _uiFedDown = false;  // the last FeedImGui reported the button held
   long long _uiFinger = 0;
-  glm::vec2 _uiAt{0.0f};     // window units
+  glm::vec2 _uiAt{0.0f};  // window units
 };
 
 }  // namespace fb::platform

@@ -66,8 +66,8 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
   for (int samples : tries) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
-                               config.height, flags);
+    _window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               config.width, config.height, flags);
     if (!_window) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       continue;
@@ -156,10 +156,12 @@ void Window::Pointer(const SDL_Event& e) {
   auto at = [](int x, int y) { return glm::vec2(static_cast<float>(x), static_cast<float>(y)); };
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
-      _pointer.MouseDown(e.button.button, at(e.button.x, e.button.y), e.button.which == SDL_TOUCH_MOUSEID, blocked);
+      _pointer.MouseDown(e.button.button, at(e.button.x, e.button.y),
+                         e.button.which == SDL_TOUCH_MOUSEID, blocked);
       break;
     case SDL_MOUSEBUTTONUP:
-      _pointer.MouseUp(e.button.button, at(e.button.x, e.button.y), e.button.which == SDL_TOUCH_MOUSEID);
+      _pointer.MouseUp(e.button.button, at(e.button.x, e.button.y),
+                       e.button.which == SDL_TOUCH_MOUSEID);
       break;
     case SDL_MOUSEMOTION:
       _pointer.MouseMove(at(e.motion.x, e.motion.y), e.motion.which == SDL_TOUCH_MOUSEID);
@@ -192,11 +194,13 @@ WindowEvents Window::Pump() {
       case SDL_KEYDOWN:
         if (e.key.repeat) break;
         // Escape in an inspector text field ends the edit, not the match.
-        if (e.key.keysym.sym == SDLK_ESCAPE && !(_imgui && ImGui::GetIO().WantTextInput)) out.escape = true;
+        if (e.key.keysym.sym == SDLK_ESCAPE && !(_imgui && ImGui::GetIO().WantTextInput))
+          out.escape = true;
         if (e.key.keysym.sym == SDLK_F2) out.toggleInspector = true;
         if (e.key.keysym.sym == SDLK_F3) out.toggleStats = true;
         if (e.key.keysym.sym == SDLK_F4) out.toggleDebugLines = true;
-        if (e.key.keysym.sym == SDLK_m && !(_imgui && ImGui::GetIO().WantTextInput)) out.toggleMute = true;
+        if (e.key.keysym.sym == SDLK_m && !(_imgui && ImGui::GetIO().WantTextInput))
+          out.toggleMute = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -245,7 +249,8 @@ void Window::EndImGuiFrame() {
 #endif
   ImDrawData* data = ImGui::GetDrawData();
   _imguiDrawCalls = 0;
-  for (int i = 0; data && i < data->CmdListsCount; ++i) _imguiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+  for (int i = 0; data && i < data->CmdListsCount; ++i)
+    _imguiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
   glm::ivec2 d = drawableSize();
   glViewport(0, 0, d.x, d.y);
   ImGui_ImplOpenGL3_RenderDrawData(data);
@@ -270,7 +275,8 @@ void Window::SetPresentInterval(int refreshes) {
 }
 
 double Window::Now() {
-  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  return static_cast<double>(SDL_GetPerformanceCounter()) /
+         static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 std::string Window::PrefPath() {

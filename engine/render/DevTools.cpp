@@ -14,17 +14,18 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/event/SceneEvent.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/runtime/SceneManager.h"
 
 namespace fb {
 
 // ======================================================================= projection
 
-glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenSize, const glm::vec2& displaySize) {
+glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenSize,
+                          const glm::vec2& displaySize) {
   const float sx = screenSize.x > 0.0f ? displaySize.x / screenSize.x : 1.0f;
   const float sy = screenSize.y > 0.0f ? displaySize.y / screenSize.y : 1.0f;
   return {screenPoint.x * sx, displaySize.y - screenPoint.y * sy};
@@ -32,10 +33,14 @@ glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenS
 
 namespace {
 
-glm::vec2 ScreenSize() { return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}; }
+glm::vec2 ScreenSize() {
+  return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
 
 // Distance of a world point in front of the camera (negative behind it).
-float Depth(const Camera& camera, const glm::vec3& world) { return camera.WorldToViewportPoint(world).z; }
+float Depth(const Camera& camera, const glm::vec3& world) {
+  return camera.WorldToViewportPoint(world).z;
+}
 
 glm::vec2 Project(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize) {
   const glm::vec3 s = camera.WorldToScreenPoint(world);
@@ -44,7 +49,8 @@ glm::vec2 Project(const Camera& camera, const glm::vec3& world, const glm::vec2&
 
 }  // namespace
 
-bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize, glm::vec2& out) {
+bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize,
+                      glm::vec2& out) {
   // Behind the near plane the perspective divide mirrors the point through the centre: drawing
   // it there would put lines on the wrong side of the screen.
   const float z = Depth(camera, world);
@@ -53,8 +59,8 @@ bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::v
   return true;
 }
 
-bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b, const glm::vec2& displaySize,
-                    glm::vec2& outA, glm::vec2& outB) {
+bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b,
+                    const glm::vec2& displaySize, glm::vec2& outA, glm::vec2& outB) {
   const float near = camera.nearClip;
   const float za = Depth(camera, a);
   const float zb = Depth(camera, b);
@@ -120,7 +126,8 @@ bool WriteValue(FieldKind kind, const FieldInfo& f, void* addr, const FieldValue
       int i = *v;
       if (f.hasRange && f.min <= f.max) {
         // Limits as the scene loader applies them: an exclusive lower limit is itself out.
-        const int lo = f.minExclusive ? static_cast<int>(std::floor(f.min)) + 1 : static_cast<int>(std::ceil(f.min));
+        const int lo = f.minExclusive ? static_cast<int>(std::floor(f.min)) + 1
+                                      : static_cast<int>(std::ceil(f.min));
         const int hi = static_cast<int>(std::floor(f.max));
         if (lo <= hi) i = std::clamp(i, lo, hi);
       }
@@ -164,36 +171,45 @@ bool WriteValue(FieldKind kind, const FieldInfo& f, void* addr, const FieldValue
 
 void RunValidate(Behaviour& component) {
   const TypeInfo* t = component.type();
-  if (t && t->Has(HookKind::OnValidate)) t->hooks[static_cast<int>(HookKind::OnValidate)](&component);
+  if (t && t->Has(HookKind::OnValidate))
+    t->hooks[static_cast<int>(HookKind::OnValidate)](&component);
 }
 
 }  // namespace
 
 bool IsEditableKind(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Bool: case FieldKind::Int: case FieldKind::Float: case FieldKind::String:
-    case FieldKind::Vec2: case FieldKind::Vec3: case FieldKind::Color: case FieldKind::Enum:
-      return true;
+    case FieldKind::Bool:
+    case FieldKind::Int:
+    case FieldKind::Float:
+    case FieldKind::String:
+    case FieldKind::Vec2:
+    case FieldKind::Vec3:
+    case FieldKind::Color:
+    case FieldKind::Enum: return true;
     default: return false;
   }
 }
 
 bool ReadField(Behaviour& component, const FieldInfo& field, FieldValue& out) {
-  if (!IsEditableKind(field.kind) || !field.address || !OwnsField(component.type(), field)) return false;
+  if (!IsEditableKind(field.kind) || !field.address || !OwnsField(component.type(), field))
+    return false;
   return ReadValue(field.kind, field.address(&component), out);
 }
 
 bool EditField(Behaviour& component, const FieldInfo& field, const FieldValue& value) {
-  if (field.hidden || !IsEditableKind(field.kind) || !field.address || !OwnsField(component.type(), field))
+  if (field.hidden || !IsEditableKind(field.kind) || !field.address ||
+      !OwnsField(component.type(), field))
     return false;
   if (!WriteValue(field.kind, field, field.address(&component), value)) return false;
   RunValidate(component);
   return true;
 }
 
-bool EditListElement(Behaviour& component, const FieldInfo& field, size_t index, const FieldValue& value) {
-  if (field.hidden || field.kind != FieldKind::List || !IsEditableKind(field.elemKind) || !field.address ||
-      !field.listSize || !field.listAt || !OwnsField(component.type(), field))
+bool EditListElement(Behaviour& component, const FieldInfo& field, size_t index,
+                     const FieldValue& value) {
+  if (field.hidden || field.kind != FieldKind::List || !IsEditableKind(field.elemKind) ||
+      !field.address || !field.listSize || !field.listAt || !OwnsField(component.type(), field))
     return false;
   void* list = field.address(&component);
   if (index >= field.listSize(list)) return false;
@@ -246,7 +262,8 @@ glm::vec2 DisplaySize() {
   return {d.x, d.y};
 }
 
-void Segment(ImDrawList* dl, const Camera& cam, const glm::vec3& a, const glm::vec3& b, ImU32 col, float width) {
+void Segment(ImDrawList* dl, const Camera& cam, const glm::vec3& a, const glm::vec3& b, ImU32 col,
+             float width) {
   glm::vec2 pa, pb;
   if (ProjectSegment(cam, a, b, DisplaySize(), pa, pb)) dl->AddLine(Im(pa), Im(pb), col, width);
 }
@@ -265,7 +282,8 @@ void DrawNavMesh(ImDrawList* dl, const Camera& cam, int& triangleCount) {
   for (size_t i = 0; i + 2 < tris.size(); i += 3) {
     const glm::vec3 p[3] = {tris[i] + lift, tris[i + 1] + lift, tris[i + 2] + lift};
     glm::vec2 s[3];
-    const bool whole = ProjectToOverlay(cam, p[0], display, s[0]) && ProjectToOverlay(cam, p[1], display, s[1]) &&
+    const bool whole = ProjectToOverlay(cam, p[0], display, s[0]) &&
+                       ProjectToOverlay(cam, p[1], display, s[1]) &&
                        ProjectToOverlay(cam, p[2], display, s[2]);
     if (whole) {
       dl->AddTriangleFilled(Im(s[0]), Im(s[1]), Im(s[2]), kMeshFill);
@@ -276,21 +294,25 @@ void DrawNavMesh(ImDrawList* dl, const Camera& cam, int& triangleCount) {
   }
 }
 
-void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool labels, std::vector<ImVec4>& placed) {
+void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool labels,
+               std::vector<ImVec4>& placed) {
   const glm::vec2 display = DisplaySize();
   if (a.followingPath) {
-    for (size_t i = 0; i + 1 < a.path.size(); ++i) Segment(dl, cam, a.path[i], a.path[i + 1], kPathColor, 1.5f);
+    for (size_t i = 0; i + 1 < a.path.size(); ++i)
+      Segment(dl, cam, a.path[i], a.path[i + 1], kPathColor, 1.5f);
     Segment(dl, cam, a.position, a.corner, kRed, 2.0f);
     glm::vec2 c, edge;
     const glm::vec3 side = cam.transform().right() * kDebugCornerRadius;
-    if (ProjectToOverlay(cam, a.corner, display, c) && ProjectToOverlay(cam, a.corner + side, display, edge)) {
+    if (ProjectToOverlay(cam, a.corner, display, c) &&
+        ProjectToOverlay(cam, a.corner + side, display, edge)) {
       const float r = std::max(2.0f, glm::length(edge - c));
       dl->AddCircleFilled(Im(c), r, kRedFill);
       dl->AddCircle(Im(c), r, kRed, 0, 1.5f);
     }
   }
   const float len = glm::length(a.heading);
-  if (len > math::kNormalizeEpsilon) Segment(dl, cam, a.position, a.position + a.heading / len, kBlue, 2.0f);
+  if (len > math::kNormalizeEpsilon)
+    Segment(dl, cam, a.position, a.position + a.heading / len, kBlue, 2.0f);
 
   if (!labels) return;
   glm::vec2 at;
@@ -316,13 +338,15 @@ void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool 
       }
   }
   placed.push_back(ImVec4(tl.x - 3, tl.y - 2, tl.x + size.x + 3, tl.y + size.y + 2));
-  dl->AddRectFilled(ImVec2(tl.x - 3, tl.y - 2), ImVec2(tl.x + size.x + 3, tl.y + size.y + 2), kLabelBack, 3.0f);
+  dl->AddRectFilled(ImVec2(tl.x - 3, tl.y - 2), ImVec2(tl.x + size.x + 3, tl.y + size.y + 2),
+                    kLabelBack, 3.0f);
   dl->AddText(tl, kLabelText, text.c_str());
 }
 
 }  // namespace
 
-void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents, bool navmesh) {
+void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents,
+                 bool navmesh) {
   static float history[120] = {};
   static int historyAt = 0;
   static bool labels = true;
@@ -339,11 +363,13 @@ void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& a
   }
 
   // Bottom left: the match display keeps its counters at the top.
-  ImGui::SetNextWindowPos(ImVec2(10, ImGui::GetIO().DisplaySize.y - 10), ImGuiCond_Always, ImVec2(0, 1));
+  ImGui::SetNextWindowPos(ImVec2(10, ImGui::GetIO().DisplaySize.y - 10), ImGuiCond_Always,
+                          ImVec2(0, 1));
   ImGui::SetNextWindowBgAlpha(0.6f);
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                 ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoMove;
+                                 ImGuiWindowFlags_NoSavedSettings |
+                                 ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_NoMove;
   if (ImGui::Begin("Debug overlay", nullptr, flags)) {
     const float ms = stats.frameSeconds * 1000.0f;
     const float fps = stats.frameSeconds > 0.0f ? 1.0f / stats.frameSeconds : 0.0f;
@@ -359,7 +385,8 @@ void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& a
     // Off-screen characters have no label: the list names every one.
     if (!agents.empty() && ImGui::TreeNode("Agents")) {
       for (const DebugAgentView& a : agents)
-        ImGui::Text("%s: %s%s", a.name.c_str(), a.task.c_str(), a.followingPath ? "" : " (no path)");
+        ImGui::Text("%s: %s%s", a.name.c_str(), a.task.c_str(),
+                    a.followingPath ? "" : " (no path)");
       ImGui::TreePop();
     }
   }
@@ -406,7 +433,8 @@ bool ValueWidget(const char* label, FieldKind kind, const FieldInfo& f, FieldVal
     case FieldKind::Int: {
       int& i = std::get<int>(v);
       if (f.hasRange && f.min <= f.max)
-        return ImGui::SliderInt(label, &i, static_cast<int>(std::ceil(f.min)), static_cast<int>(std::floor(f.max)));
+        return ImGui::SliderInt(label, &i, static_cast<int>(std::ceil(f.min)),
+                                static_cast<int>(std::floor(f.max)));
       return ImGui::DragInt(label, &i);
     }
     case FieldKind::Float: {
@@ -421,7 +449,9 @@ bool ValueWidget(const char* label, FieldKind kind, const FieldInfo& f, FieldVal
     case FieldKind::Enum: {
       int& i = std::get<int>(v);
       if (f.enumNames.empty()) return ImGui::InputInt(label, &i);
-      const char* current = i >= 0 && i < static_cast<int>(f.enumNames.size()) ? f.enumNames[static_cast<size_t>(i)].c_str() : "?";
+      const char* current = i >= 0 && i < static_cast<int>(f.enumNames.size())
+                                ? f.enumNames[static_cast<size_t>(i)].c_str()
+                                : "?";
       bool changed = false;
       if (ImGui::BeginCombo(label, current)) {
         for (size_t n = 0; n < f.enumNames.size(); ++n) {
@@ -447,8 +477,8 @@ void DrawEvent(const FieldInfo& f, Behaviour& c) {
   Tooltip(f);
   if (!open) return;
   for (const PersistentCall& call : ev->persistent) {
-    const std::string text = RefText(call.target) + "." + (call.method ? call.method->name : "?") + "(" +
-                             ArgText(call.arg) + ")";
+    const std::string text = RefText(call.target) + "." + (call.method ? call.method->name : "?") +
+                             "(" + ArgText(call.arg) + ")";
     ImGui::BulletText("%s", text.c_str());
   }
   ImGui::TreePop();
@@ -541,12 +571,13 @@ void DrawObject(GameObject& go) {
     glm::vec3 p = t.localPosition();
     if (ImGui::DragFloat3("Position", &p.x, 0.05f) && Finite({p, 0})) t.SetLocalPosition(p);
     glm::vec3 e = math::ToEuler(t.localRotation());
-    if (ImGui::DragFloat3("Rotation", &e.x, 0.5f) && Finite({e, 0})) t.SetLocalRotation(math::Euler(e));
+    if (ImGui::DragFloat3("Rotation", &e.x, 0.5f) && Finite({e, 0}))
+      t.SetLocalRotation(math::Euler(e));
     glm::vec3 s = t.localScale();
     if (ImGui::DragFloat3("Scale", &s.x, 0.02f) && Finite({s, 0})) t.SetLocalScale(s);
     const glm::vec3 w = t.position();
-    ImGui::TextDisabled("World (%.2f, %.2f, %.2f)", static_cast<double>(w.x), static_cast<double>(w.y),
-                        static_cast<double>(w.z));
+    ImGui::TextDisabled("World (%.2f, %.2f, %.2f)", static_cast<double>(w.x),
+                        static_cast<double>(w.y), static_cast<double>(w.z));
   }
   // A button or an edit may add or remove components: walk a copy.
   const std::vector<Behaviour*> components = go.components();
@@ -565,7 +596,8 @@ bool Matches(const std::string& name, const std::string& filter) {
 
 void SelectableRow(GameObject& go, ImGuiTreeNodeFlags flags, bool& open) {
   if (g_selected && g_selected.get() == &go) flags |= ImGuiTreeNodeFlags_Selected;
-  if (!go.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  if (!go.activeInHierarchy())
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   open = ImGui::TreeNodeEx(&go, flags, "%s", go.name().c_str());
   if (!go.activeInHierarchy()) ImGui::PopStyleColor();
   if (ImGui::IsItemClicked()) g_selected = Ref<GameObject>(&go);
@@ -609,7 +641,8 @@ void DrawInspector(Scene& scene, bool* open) {
     ImGui::End();
     return;
   }
-  ImGui::Text("Scene %s: %d objects", scene.name().c_str(), static_cast<int>(scene.liveObjectCount()));
+  ImGui::Text("Scene %s: %d objects", scene.name().c_str(),
+              static_cast<int>(scene.liveObjectCount()));
   ImGui::InputTextWithHint("##filter", "filter by name", &g_filter);
 
   const float hierarchyHeight = std::max(120.0f, ImGui::GetContentRegionAvail().y * 0.35f);
@@ -622,7 +655,9 @@ void DrawInspector(Scene& scene, bool* open) {
       scene.ForEachObject([](GameObject& go) {
         if (!go.IsAlive() || !Matches(go.name(), g_filter)) return;
         bool rowOpen = false;
-        SelectableRow(go, ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen | ImGuiTreeNodeFlags_SpanAvailWidth,
+        SelectableRow(go,
+                      ImGuiTreeNodeFlags_Leaf | ImGuiTreeNodeFlags_NoTreePushOnOpen |
+                          ImGuiTreeNodeFlags_SpanAvailWidth,
                       rowOpen);
       });
     }

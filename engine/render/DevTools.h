@@ -35,13 +35,13 @@ class Scene;
 
 // One computer-played character as the overlay draws it. Positions are world units.
 struct DebugAgentView {
-  std::string name;               // the character's object name
-  glm::vec3 position{0.0f};       // the character's position
-  bool followingPath = false;     // `corner` and `path` mean something only while set
-  glm::vec3 corner{0.0f};         // the corner being steered for
-  std::vector<glm::vec3> path;    // the corners still ahead, `corner` first
+  std::string name;                     // the character's object name
+  glm::vec3 position{0.0f};             // the character's position
+  bool followingPath = false;           // `corner` and `path` mean something only while set
+  glm::vec3 corner{0.0f};               // the corner being steered for
+  std::vector<glm::vec3> path;          // the corners still ahead, `corner` first
   glm::vec3 heading{0.0f, 0.0f, 1.0f};  // the smoothed heading; drawn one unit long
-  std::string task;               // the task's name
+  std::string task;                     // the task's name
   std::vector<std::string> info;  // diagnostic texts, in the component's order; empty ones skipped
 };
 
@@ -55,7 +55,8 @@ inline constexpr float kDebugCornerRadius = 0.2f;
 
 // Draws the overlay panel and, through Camera::main (nothing 3D without one), the navigation
 // mesh of the active scene (when `navmesh` is set) and every agent in `agents`.
-void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents, bool navmesh);
+void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents,
+                 bool navmesh);
 
 // Draws the inspector window over `scene` while `*open` is set; the window's close box clears
 // it. The selection is kept between frames and forgotten when its object goes.
@@ -69,14 +70,16 @@ GameObject* InspectorSelection();
 
 // Engine screen pixels (origin bottom left, within `screenSize`) to ImGui display coordinates
 // (origin top left, within `displaySize`); the two sizes differ on high-density displays.
-glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenSize, const glm::vec2& displaySize);
+glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenSize,
+                          const glm::vec2& displaySize);
 // A world point on the overlay through `camera` (screen size from Screen). False, with `out`
 // untouched, when the point lies nearer than the camera's near plane or behind it.
-bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize, glm::vec2& out);
+bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize,
+                      glm::vec2& out);
 // The part of the world segment a-b in front of the near plane, on the overlay. False when no
 // part of it is in front.
-bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b, const glm::vec2& displaySize,
-                    glm::vec2& outA, glm::vec2& outB);
+bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b,
+                    const glm::vec2& displaySize, glm::vec2& outA, glm::vec2& outB);
 
 // ---- field editing (no ImGui needed) ----
 
@@ -97,7 +100,8 @@ bool ReadField(Behaviour& component, const FieldInfo& field, FieldValue& out);
 bool EditField(Behaviour& component, const FieldInfo& field, const FieldValue& value);
 // The same for element `index` of a list field of plain values; false also when `index` is
 // past the end.
-bool EditListElement(Behaviour& component, const FieldInfo& field, size_t index, const FieldValue& value);
+bool EditListElement(Behaviour& component, const FieldInfo& field, size_t index,
+                     const FieldValue& value);
 // Runs an editor button: a method marked as an editor button that takes no argument. False
 // (nothing called) for any other method.
 bool InvokeEditorButton(Behaviour& component, const MethodInfo& method);

@@ -45,12 +45,15 @@ void Disc(MeshData& m, float y, float radius, float facing, int segments) {
   auto centre = static_cast<uint32_t>(m.vertices.size());
   glm::vec3 n(0, facing, 0);
   m.vertices.push_back({{0, y, 0}, n, 0.0f});
-  for (int i = 0; i <= segments; ++i) m.vertices.push_back({Around(i, segments) * radius + glm::vec3(0, y, 0), n, 0.0f});
+  for (int i = 0; i <= segments; ++i)
+    m.vertices.push_back({Around(i, segments) * radius + glm::vec3(0, y, 0), n, 0.0f});
   for (uint32_t i = 0; i < static_cast<uint32_t>(segments); ++i) {
     uint32_t a = centre + 1 + i, b = centre + 2 + i;
     // Around() turns from +z toward +x, which is clockwise seen from above.
-    if (facing > 0) m.indices.insert(m.indices.end(), {centre, a, b});
-    else m.indices.insert(m.indices.end(), {centre, b, a});
+    if (facing > 0)
+      m.indices.insert(m.indices.end(), {centre, a, b});
+    else
+      m.indices.insert(m.indices.end(), {centre, b, a});
   }
 }
 

@@ -32,18 +32,18 @@ constexpr const char* kVersion = "#version 330 core\n";
 
 // The vertex and instance inputs, in the attribute slots the instance buffers are bound to: one
 // layout for both passes.
-#define FB_MESH_INPUTS \
-  "precision highp float;\n" \
-  "layout(location = 0) in vec3 a_position;\n" \
-  "layout(location = 1) in vec3 a_normal;\n" \
-  "layout(location = 2) in float a_stretch;\n" \
-  "layout(location = 3) in vec4 i_model0;\n" \
-  "layout(location = 4) in vec4 i_model1;\n" \
-  "layout(location = 5) in vec4 i_model2;\n" \
-  "layout(location = 6) in vec4 i_model3;\n" \
+#define FB_MESH_INPUTS                                                 \
+  "precision highp float;\n"                                           \
+  "layout(location = 0) in vec3 a_position;\n"                         \
+  "layout(location = 1) in vec3 a_normal;\n"                           \
+  "layout(location = 2) in float a_stretch;\n"                         \
+  "layout(location = 3) in vec4 i_model0;\n"                           \
+  "layout(location = 4) in vec4 i_model1;\n"                           \
+  "layout(location = 5) in vec4 i_model2;\n"                           \
+  "layout(location = 6) in vec4 i_model3;\n"                           \
   "layout(location = 7) in vec4 i_normal0;\n" /* w: capsule stretch */ \
-  "layout(location = 8) in vec4 i_normal1;\n" \
-  "layout(location = 9) in vec4 i_normal2;\n" \
+  "layout(location = 8) in vec4 i_normal1;\n"                          \
+  "layout(location = 9) in vec4 i_normal2;\n"                          \
   "layout(location = 10) in vec4 i_color;\n"
 
 constexpr const char* kLitVertex = FB_MESH_INPUTS R"(
@@ -230,8 +230,8 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
   float texel = 2.0f * radius / static_cast<float>(mapSize);
   c.x = std::floor(c.x / texel) * texel;
   c.y = std::floor(c.y / texel) * texel;
-  glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - 3.0f * radius,
-                              -c.z + 3.0f * radius);
+  glm::mat4 proj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                              -c.z - 3.0f * radius, -c.z + 3.0f * radius);
   return proj * view;
 }
 
@@ -240,8 +240,9 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
 Renderer::~Renderer() { Shutdown(); }
 
 bool Renderer::CompileAsES(std::string& error) {
-  for (auto [vs, fs] : {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment},
-                        std::pair{kShaftsVertex, kShaftsFragment}}) {
+  for (auto [vs, fs] :
+       {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment},
+        std::pair{kShaftsVertex, kShaftsFragment}}) {
     unsigned p = Link(vs, fs, error, kVersionES);
     if (!p) return false;
     glDeleteProgram(p);
@@ -264,7 +265,8 @@ bool Renderer::Init(std::string& error) {
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<void*>(2 * sizeof(float)));
   glGenBuffers(1, &_shaftsIbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
   glBindVertexArray(0);
@@ -275,26 +277,30 @@ bool Renderer::Init(std::string& error) {
     // frame (shadow, silhouette, colour): fewer steps around keep a software renderer's vertex
     // work down where nobody sees the facets.
     const auto shape = static_cast<MeshRenderer::Shape>(s);
-    const bool round = shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
+    const bool round =
+        shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
     MeshData data = BuildPrimitive(shape, round ? 16 : 20);
     Mesh& m = _meshes[static_cast<size_t>(s)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                  data.vertices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                           reinterpret_cast<void*>(offsetof(MeshVertex, stretch)));
     glGenBuffers(1, &m.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = static_cast<int>(data.indices.size());
     glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
@@ -337,7 +343,8 @@ bool Renderer::EnsureShadowMap() {
   if (_shadowTex && _shadowTexSize == size) return true;
   if (!_shadowTex) glGenTextures(1, &_shadowTex);
   glBindTexture(GL_TEXTURE_2D, _shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -363,19 +370,22 @@ void Renderer::BindInstances(const Mesh& mesh, size_t firstInstance) {
   auto at = [&](size_t floatOffset) {
     return reinterpret_cast<void*>((firstInstance * kInstanceFloats + floatOffset) * sizeof(float));
   };
-  for (GLuint c = 0; c < 4; ++c) glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(4 * c));
-  for (GLuint c = 0; c < 3; ++c) glVertexAttribPointer(7 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(16 + 4 * c));
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(4 * c));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(7 + c, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(16 + 4 * c));
   glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(28));
 }
 
-void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches, size_t& cursor,
-                           bool shadowPass) {
+void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches,
+                           size_t& cursor, bool shadowPass) {
   for (size_t s = 0; s < batches.size(); ++s) {
     size_t n = batches[s].size();
     if (n == 0) continue;
     const Mesh& m = _meshes[s];
     BindInstances(m, cursor);
-    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(n));
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(n));
     ++_stats.drawCalls;
     if (!shadowPass) _stats.triangles += n * static_cast<size_t>(m.indexCount / 3);
     cursor += n;
@@ -383,7 +393,8 @@ void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCou
 }
 
 void Renderer::RenderShadows(const glm::mat4& lightViewProj,
-                             const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor) {
+                             const std::array<std::vector<MeshInstance>, kShapeCount>& casters,
+                             size_t cursor) {
   glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
   glViewport(0, 0, _shadowTexSize, _shadowTexSize);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -392,7 +403,8 @@ void Renderer::RenderShadows(const glm::mat4& lightViewProj,
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   glUseProgram(_depthProgram);
-  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(lightViewProj));
   DrawBatches(casters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -445,10 +457,12 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   size_t bytes = _upload.size() * sizeof(float);
   if (bytes > _instanceCapacity) {
     _instanceCapacity = std::max(bytes, _instanceCapacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
   } else {
     // Orphan the old storage so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity), nullptr,
+                 GL_STREAM_DRAW);
   }
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _upload.data());
 
@@ -462,7 +476,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // Half the side of the square the shadow map covers: what the match camera sees of the ground.
   float radius = std::clamp(light.fogEnd * 0.3f, 10.0f, 24.0f);
   bool useShadows = shadows && EnsureShadowMap();
-  glm::mat4 lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+  glm::mat4 lightViewProj =
+      LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
 
   size_t opaqueCount = 0, translucentCount = 0, figureCount = 0;
   for (auto& b : _list.opaque) opaqueCount += b.size();
@@ -471,8 +486,10 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
 
 #ifdef GL_MULTISAMPLE
   // Only has an effect on a multisampled framebuffer (the window asks for one).
-  if (multisample) glEnable(GL_MULTISAMPLE);
-  else glDisable(GL_MULTISAMPLE);
+  if (multisample)
+    glEnable(GL_MULTISAMPLE);
+  else
+    glDisable(GL_MULTISAMPLE);
 #endif
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -490,9 +507,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glFrontFace(GL_CW);
   glUseProgram(_litProgram);
   glUniformMatrix4fv(Loc(_litProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(lightViewProj));
   glUniform1i(Loc(_litProgram, "u_shadows"), useShadows ? 1 : 0);
-  glUniform1f(Loc(_litProgram, "u_shadowTexel"), 1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
+  glUniform1f(Loc(_litProgram, "u_shadowTexel"),
+              1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
   glUniform1i(Loc(_litProgram, "u_softShadows"), softShadows ? 1 : 0);
   glUniform3fv(Loc(_litProgram, "u_lightDir"), 1, glm::value_ptr(light.direction));
   glUniform3fv(Loc(_litProgram, "u_lightColor"), 1, glm::value_ptr(light.color));
@@ -559,7 +578,8 @@ void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
   std::vector<float> alpha(static_cast<size_t>(cols * rows));
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
-      const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX, static_cast<float>(y) / kShaftCellsY);
+      const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX,
+                         static_cast<float>(y) / kShaftCellsY);
       const glm::vec4 c = fx->ColourAt(uv, aspect);
       const size_t k = static_cast<size_t>(y * cols + x);
       float* v = &_shaftCorners[k * 6];
@@ -577,14 +597,18 @@ void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
   glUseProgram(_shaftsProgram);
   glBindVertexArray(_shaftsVao);
   glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)), _shaftCorners.data(),
-               GL_STREAM_DRAW);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)),
+               _shaftCorners.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
                _shaftIndices.data(), GL_STREAM_DRAW);
   glEnable(GL_BLEND);
-  if (fx->blend == LightShafts::Blend::Additive) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-  else glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT, nullptr);
+  if (fx->blend == LightShafts::Blend::Additive)
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  else
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT,
+                 nullptr);
   ++_stats.drawCalls;
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -24,7 +24,7 @@ class Scene;
 namespace fb::render {
 
 struct RenderStats {
-  int drawCalls = 0;       // GL draw calls of the 3D passes this frame
+  int drawCalls = 0;  // GL draw calls of the 3D passes this frame
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
@@ -66,10 +66,11 @@ class Renderer {
     int indexCount = 0;
   };
   void BindInstances(const Mesh& mesh, size_t firstInstance);
-  void DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches, size_t& cursor,
-                   bool shadowPass);
+  void DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches,
+                   size_t& cursor, bool shadowPass);
   void RenderShadows(const glm::mat4& lightViewProj,
-                     const std::array<std::vector<MeshInstance>, kShapeCount>& casters, size_t cursor);
+                     const std::array<std::vector<MeshInstance>, kShapeCount>& casters,
+                     size_t cursor);
   bool EnsureShadowMap();
   void DrawLightShafts(const Camera& camera, int width, int height);
 
@@ -79,8 +80,8 @@ class Renderer {
   size_t _instanceCapacity = 0;
   unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
-  std::vector<float> _shaftCorners;      // per corner: viewport x, y, then RGBA
-  std::vector<uint32_t> _shaftIndices;   // the cells with some light
+  std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
+  std::vector<uint32_t> _shaftIndices;  // the cells with some light
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

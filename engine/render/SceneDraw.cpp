@@ -27,14 +27,21 @@ glm::mat4 LocalMatrix(const Transform& t) {
          glm::scale(glm::mat4(1.0f), t.localScale());
 }
 
-glm::mat4 RotX(float degrees) { return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {1, 0, 0}); }
-glm::mat4 RotY(float degrees) { return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {0, 1, 0}); }
-glm::mat4 RotZ(float degrees) { return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {0, 0, 1}); }
+glm::mat4 RotX(float degrees) {
+  return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {1, 0, 0});
+}
+glm::mat4 RotY(float degrees) {
+  return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {0, 1, 0});
+}
+glm::mat4 RotZ(float degrees) {
+  return glm::rotate(glm::mat4(1.0f), glm::radians(degrees), {0, 0, 1});
+}
 glm::mat4 Move(const glm::vec3& v) { return glm::translate(glm::mat4(1.0f), v); }
 glm::mat4 Scale(const glm::vec3& v) { return glm::scale(glm::mat4(1.0f), v); }
 
 // A capsule of diameter d (across x; dz across z) and full length len, centred on the origin.
-MeshInstance CapsuleInstance(const glm::mat4& m, float d, float dz, float len, const glm::vec4& color) {
+MeshInstance CapsuleInstance(const glm::mat4& m, float d, float dz, float len,
+                             const glm::vec4& color) {
   d = std::max(d, 1e-4f);
   return {m * Scale({d, d, dz}), color, std::max(0.0f, (len - d) / (2.0f * d)), true};
 }
@@ -51,8 +58,10 @@ MeshInstance ShapeInstance(const MeshRenderer& r, const glm::mat4& world) {
 }
 
 void File(DrawList& out, int shape, const MeshInstance& inst) {
-  if (inst.color.w < 0.999f) out.translucent[static_cast<size_t>(shape)].push_back(inst);
-  else out.opaque[static_cast<size_t>(shape)].push_back(inst);
+  if (inst.color.w < 0.999f)
+    out.translucent[static_cast<size_t>(shape)].push_back(inst);
+  else
+    out.opaque[static_cast<size_t>(shape)].push_back(inst);
 }
 
 // The capsule renderer that stands for a character's body: on the animator's object, else on
@@ -82,8 +91,10 @@ struct Walker {
 
   // Files an opaque instance with the figures while inside a character, else by its colour.
   void FileShape(int shape, const MeshInstance& inst) {
-    if (inFigure && inst.color.w >= 0.999f) out.figureParts[static_cast<size_t>(shape)].push_back(inst);
-    else File(out, shape, inst);
+    if (inFigure && inst.color.w >= 0.999f)
+      out.figureParts[static_cast<size_t>(shape)].push_back(inst);
+    else
+      File(out, shape, inst);
   }
 
   void Visit(GameObject& go, const glm::mat4& parentWorld, glm::mat4 correction) {
@@ -96,7 +107,8 @@ struct Walker {
       if (MeshRenderer* b = FindBody(go)) {
         body = b;
         GameObject* bodyObject = b->gameObject();
-        glm::mat4 bodyWorld = bodyObject == &go ? world : world * LocalMatrix(bodyObject->transform());
+        glm::mat4 bodyWorld =
+            bodyObject == &go ? world : world * LocalMatrix(bodyObject->transform());
         glm::mat4 drawn = correction * bodyWorld;
         FigurePose figure;
         BuildFigure(*anim, b->size, b->offset, b->color, time, figure);
@@ -104,8 +116,10 @@ struct Walker {
           for (MeshInstance part : figure.parts[s]) {
             part.model = drawn * part.model;
             part.castShadows = b->castShadows;
-            if (part.color.w < 0.999f) File(out, s, part);
-            else out.figureParts[static_cast<size_t>(s)].push_back(part);
+            if (part.color.w < 0.999f)
+              File(out, s, part);
+            else
+              out.figureParts[static_cast<size_t>(s)].push_back(part);
           }
         ++out.figures;
         ++out.renderers;
@@ -206,12 +220,13 @@ void Collect(const Scene& scene, DrawList& out) {
   // Broad shapes last within their batch: the ground then fails the depth test wherever a wall
   // already stands, instead of being lit and then painted over.
   for (auto& batch : out.opaque)
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](const MeshInstance& a, const MeshInstance& b) { return Breadth(a) < Breadth(b); });
+    std::stable_sort(batch.begin(), batch.end(), [](const MeshInstance& a, const MeshInstance& b) {
+      return Breadth(a) < Breadth(b);
+    });
 }
 
-void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offset, const glm::vec4& color,
-                 float time, FigurePose& out) {
+void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offset,
+                 const glm::vec4& color, float time, FigurePose& out) {
   for (auto& p : out.parts) p.clear();
   const float H = std::max(size.y, 0.2f), W = std::max(size.x, 0.05f), D = std::max(size.z, 0.05f);
   const glm::vec3 feet = offset - glm::vec3(0, size.y * 0.5f, 0);
@@ -222,9 +237,11 @@ void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offs
 
   // The whole figure: a bob twice per stride, a forward lean when running, and the fall onto
   // its back about the feet (lifted by half its depth so it lies on the ground, not in it).
-  float bob = run * 0.035f * H * std::fabs(std::sin(phase)) + (1 - run) * 0.006f * H * std::sin(time * 2.4f);
+  float bob = run * 0.035f * H * std::fabs(std::sin(phase)) +
+              (1 - run) * 0.006f * H * std::sin(time * 2.4f);
   float lean = 9.0f * run * (1 - fall);
-  out.pose = Move(feet + glm::vec3(0, bob + fall * D * 0.4f, 0)) * RotX(lean - 88.0f * fall) * Move(-feet);
+  out.pose =
+      Move(feet + glm::vec3(0, bob + fall * D * 0.4f, 0)) * RotX(lean - 88.0f * fall) * Move(-feet);
   const glm::mat4 base = out.pose * Move(feet);
 
   const glm::vec4 skin(0.98f, 0.82f, 0.68f, color.w);
@@ -235,7 +252,8 @@ void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offs
   };
   // A limb hanging from `pivot`, swung forward/back by `swing` degrees about x and out by
   // `spread` degrees about z.
-  auto limb = [&](const glm::vec3& pivot, float swing, float spread, float d, float len, const glm::vec4& c) {
+  auto limb = [&](const glm::vec3& pivot, float swing, float spread, float d, float len,
+                  const glm::vec4& c) {
     glm::mat4 m = base * Move(pivot) * RotZ(spread) * RotX(swing) * Move({0, -len * 0.5f, 0});
     cap(m, d, d, len, c);
   };
@@ -246,7 +264,8 @@ void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offs
   limb({0.2f * W, hipY, 0}, -legSwing, 14.0f * fall, legD, legLen, legs);
 
   float breathe = (1 - run) * 0.01f * std::sin(time * 2.4f);
-  cap(base * Move({0, 0.62f * H, 0}) * Scale({1, 1 + breathe, 1}), 0.92f * W, 0.7f * D, 0.42f * H, color);
+  cap(base * Move({0, 0.62f * H, 0}) * Scale({1, 1 + breathe, 1}), 0.92f * W, 0.7f * D, 0.42f * H,
+      color);
 
   float armD = 0.22f * W, armLen = 0.36f * H, shoulderY = 0.79f * H, armX = 0.46f * W + 0.5f * armD;
   float armSwing = legSwing * 0.9f;
@@ -261,7 +280,8 @@ void BuildFigure(const Animator& a, const glm::vec3& size, const glm::vec3& offs
   // Eyes on the +z side show which way it faces.
   for (float side : {-1.0f, 1.0f}) {
     glm::vec3 eye = head + glm::vec3(side * 0.18f * headD, 0.06f * headD, 0.44f * headD);
-    out.parts[kSphere].push_back({base * Move(eye) * Scale(glm::vec3(0.16f * headD)), dark, 0.0f, false});
+    out.parts[kSphere].push_back(
+        {base * Move(eye) * Scale(glm::vec3(0.16f * headD)), dark, 0.0f, false});
   }
   (void)kBox;
 }

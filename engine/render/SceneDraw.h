@@ -68,7 +68,7 @@ struct FigurePose {
   std::vector<MeshInstance> parts[kShapeCount];
 };
 // `size` and `offset` are the body capsule's; `time` drives the idle breathing.
-void BuildFigure(const Animator& animator, const glm::vec3& size, const glm::vec3& offset, const glm::vec4& color,
-                 float time, FigurePose& out);
+void BuildFigure(const Animator& animator, const glm::vec3& size, const glm::vec3& offset,
+                 const glm::vec4& color, float time, FigurePose& out);
 
 }  // namespace fb::render

@@ -23,7 +23,8 @@ bool WriteScreenshot(const std::string& path, int width, int height, std::string
   // GL's first row is the bottom one; PNG's is the top.
   std::vector<uint8_t> flipped(pixels.size());
   for (int y = 0; y < height; ++y)
-    std::memcpy(&flipped[static_cast<size_t>(y) * row], &pixels[static_cast<size_t>(height - 1 - y) * row], row);
+    std::memcpy(&flipped[static_cast<size_t>(y) * row],
+                &pixels[static_cast<size_t>(height - 1 - y) * row], row);
   // The window is opaque; a stray alpha from blending must not make the picture see-through.
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {

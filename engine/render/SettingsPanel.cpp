@@ -17,20 +17,23 @@ constexpr ImGuiWindowFlags kBoxFlags = ImGuiWindowFlags_NoCollapse | ImGuiWindow
 SettingsPanelResult DrawSettingsPanel(Settings& s) {
   ImGuiIO& io = ImGui::GetIO();
   SettingsPanelResult r;
-  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize, IM_COL32(0, 0, 0, 90));
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f), ImGuiCond_Always,
-                          ImVec2(0.5f, 0.5f));
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize,
+                                                IM_COL32(0, 0, 0, 90));
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
+                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::Begin("Settings", nullptr, kBoxFlags);
   ImGui::PushItemWidth(ImGui::GetFontSize() * 14);
 
   // The sliders show percent but keep fractions.
   float master = s.masterVolume * 100, effects = s.effectsVolume * 100;
   ImGui::TextUnformatted("Sound");
-  if (ImGui::SliderFloat("Master volume", &master, 0, 100, "%.0f%%", ImGuiSliderFlags_AlwaysClamp)) {
+  if (ImGui::SliderFloat("Master volume", &master, 0, 100, "%.0f%%",
+                         ImGuiSliderFlags_AlwaysClamp)) {
     s.masterVolume = master / 100;
     r.changed = true;
   }
-  if (ImGui::SliderFloat("Effects volume", &effects, 0, 100, "%.0f%%", ImGuiSliderFlags_AlwaysClamp)) {
+  if (ImGui::SliderFloat("Effects volume", &effects, 0, 100, "%.0f%%",
+                         ImGuiSliderFlags_AlwaysClamp)) {
     s.effectsVolume = effects / 100;
     r.changed = true;
   }
@@ -41,8 +44,8 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
 
   ImGui::Separator();
   ImGui::TextUnformatted("Picture");
-  if (ImGui::SliderFloat("UI scale", &s.uiScale, Settings::kMinUiScale, Settings::kMaxUiScale, "%.2f",
-                         ImGuiSliderFlags_AlwaysClamp))
+  if (ImGui::SliderFloat("UI scale", &s.uiScale, Settings::kMinUiScale, Settings::kMaxUiScale,
+                         "%.2f", ImGuiSliderFlags_AlwaysClamp))
     r.changed = true;
   box("Colour-blind palette", s.colourBlindPalette);
   box("Anti-aliasing (next start)", s.antiAliasing);
@@ -67,7 +70,8 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
 bool DrawSettingsButton() {
   ImGuiIO& io = ImGui::GetIO();
   const float margin = ImGui::GetFontSize();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - margin, margin), ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - margin, margin), ImGuiCond_Always,
+                          ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowBgAlpha(0.0f);
   ImGui::Begin("##settings-button", nullptr,
                kBoxFlags | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBackground);
@@ -88,10 +92,12 @@ bool DrawSettingsButton() {
 void DrawFrameTime(float frameSeconds) {
   if (!(frameSeconds > 0)) return;
   char line[48];
-  std::snprintf(line, sizeof line, "%.1f ms  %.0f FPS", frameSeconds * 1000.0f, 1.0f / frameSeconds);
+  std::snprintf(line, sizeof line, "%.1f ms  %.0f FPS", frameSeconds * 1000.0f,
+                1.0f / frameSeconds);
   const float pad = ImGui::GetFontSize() * 0.5f;
-  ImGui::GetForegroundDrawList()->AddText(ImVec2(pad, ImGui::GetIO().DisplaySize.y - ImGui::GetFontSize() - pad),
-                                          IM_COL32(255, 255, 255, 220), line);
+  ImGui::GetForegroundDrawList()->AddText(
+      ImVec2(pad, ImGui::GetIO().DisplaySize.y - ImGui::GetFontSize() - pad),
+      IM_COL32(255, 255, 255, 220), line);
 }
 
 void SetPanelScale(float scale) {

@@ -44,7 +44,9 @@ struct Piece {
   glm::vec4 tint{1.0f};  // multiplies the image's colour (details of icons, glow of rays)
 };
 
-Poly Rect(float x0, float y0, float x1, float y1) { return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}; }
+Poly Rect(float x0, float y0, float x1, float y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
 
 Poly Ellipse(glm::vec2 c, glm::vec2 r, int n = 40) {
   Poly p;
@@ -58,7 +60,8 @@ Poly Ellipse(glm::vec2 c, glm::vec2 r, int n = 40) {
 Poly RoundedRect(float w, float h, float radius) {
   radius = std::min({radius, w * 0.5f, h * 0.5f});
   Poly p;
-  const glm::vec2 corners[4] = {{w - radius, radius}, {w - radius, h - radius}, {radius, h - radius}, {radius, radius}};
+  const glm::vec2 corners[4] = {
+      {w - radius, radius}, {w - radius, h - radius}, {radius, h - radius}, {radius, radius}};
   for (int c = 0; c < 4; ++c)
     for (int i = 0; i <= 6; ++i) {
       float a = (static_cast<float>(c) - 1.0f + static_cast<float>(i) / 6.0f) * kPi * 0.5f;
@@ -89,7 +92,9 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
   };
   auto figure = [&]() {
     add(Ellipse({c.x, h * 0.74f}, glm::vec2(m * 0.17f)));
-    add({{w * 0.5f - m * 0.26f, h * 0.08f}, {w * 0.5f + m * 0.26f, h * 0.08f}, {w * 0.5f + m * 0.17f, h * 0.52f},
+    add({{w * 0.5f - m * 0.26f, h * 0.08f},
+         {w * 0.5f + m * 0.26f, h * 0.08f},
+         {w * 0.5f + m * 0.17f, h * 0.52f},
          {w * 0.5f - m * 0.17f, h * 0.52f}});
   };
   if (sprite == "circle") {
@@ -169,7 +174,8 @@ void ClipHalf(Poly& poly, glm::vec2 n, float d) {
 
 // Cuts the pieces to the fill: horizontal keeps the left part, radial a clockwise sweep from the
 // top, split into quarter wedges so that every cut stays convex.
-std::vector<Piece> ApplyFill(std::vector<Piece> pieces, Image::FillMethod method, float fill, float w, float h) {
+std::vector<Piece> ApplyFill(std::vector<Piece> pieces, Image::FillMethod method, float fill,
+                             float w, float h) {
   if (method == Image::FillMethod::None || fill >= 1.0f) return pieces;
   std::vector<Piece> out;
   if (method == Image::FillMethod::Horizontal) {
@@ -218,8 +224,8 @@ ImU32 Color(glm::vec4 c) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(c.x, c.y, c.z, c.w));
 }
 
-void DrawPieces(ImDrawList* dl, const std::vector<Piece>& pieces, const Placement& place, const ToImGui& to,
-                glm::vec4 color) {
+void DrawPieces(ImDrawList* dl, const std::vector<Piece>& pieces, const Placement& place,
+                const ToImGui& to, glm::vec4 color) {
   // Anti-aliased fringes show as seams where cut pieces meet; smooth edges only for whole shapes.
   ImDrawListFlags saved = dl->Flags;
   if (pieces.size() > 2) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
@@ -240,8 +246,8 @@ void DrawPieces(ImDrawList* dl, const std::vector<Piece>& pieces, const Placemen
   dl->Flags = saved;
 }
 
-void DrawRing(ImDrawList* dl, glm::vec2 w_h, float fill, bool radial, const Placement& place, const ToImGui& to,
-              glm::vec4 color) {
+void DrawRing(ImDrawList* dl, glm::vec2 w_h, float fill, bool radial, const Placement& place,
+              const ToImGui& to, glm::vec4 color) {
   float r = std::min(w_h.x, w_h.y) * 0.5f;
   float thickness = r * 0.28f;
   glm::vec2 c = w_h * 0.5f;
@@ -256,11 +262,12 @@ void DrawRing(ImDrawList* dl, glm::vec2 w_h, float fill, bool radial, const Plac
   }
   bool closed = sweep >= 2 * kPi - 1e-4f;
   if (closed) pts.pop_back();
-  dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), Color(color), closed ? ImDrawFlags_Closed : 0,
-                  thickness / to.scale.y);
+  dl->AddPolyline(pts.data(), static_cast<int>(pts.size()), Color(color),
+                  closed ? ImDrawFlags_Closed : 0, thickness / to.scale.y);
 }
 
-void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const Button* button, const ToImGui& to) {
+void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const Button* button,
+               const ToImGui& to) {
   RectTransform::Rect rect = rt.ScreenRect();
   glm::vec2 size = rect.size();
   Placement place;
@@ -279,8 +286,10 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
   place.sinA = std::sin(a);
 
   glm::vec4 color = img.color;
-  if (button && button->pressed()) color = glm::vec4(glm::vec3(color) * 0.65f, color.w);
-  else if (button && !button->interactable) color = glm::vec4(glm::vec3(color) * 0.6f, color.w * 0.7f);
+  if (button && button->pressed())
+    color = glm::vec4(glm::vec3(color) * 0.65f, color.w);
+  else if (button && !button->interactable)
+    color = glm::vec4(glm::vec3(color) * 0.6f, color.w * 0.7f);
   if (color.w <= 0.003f) return;
 
   float fill = img.drawnFill();
@@ -289,8 +298,9 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
     DrawRing(dl, size, fill, img.fillMethod == Image::FillMethod::Radial, place, to, color);
     return;
   }
-  DrawPieces(dl, ApplyFill(SpritePieces(img.sprite, size.x, size.y), img.fillMethod, fill, size.x, size.y), place, to,
-             color);
+  DrawPieces(
+      dl, ApplyFill(SpritePieces(img.sprite, size.x, size.y), img.fillMethod, fill, size.x, size.y),
+      place, to, color);
 }
 
 void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToImGui& to) {
@@ -320,10 +330,13 @@ void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToIm
   for (const std::string& line : lines) {
     ImVec2 ts = font->CalcTextSizeA(size, 1e9f, 0.0f, line.c_str());
     float x = topLeft.x;
-    if (t.alignment == Text::Alignment::Center) x = (topLeft.x + bottomRight.x - ts.x) * 0.5f;
-    else if (t.alignment == Text::Alignment::Right) x = bottomRight.x - ts.x;
+    if (t.alignment == Text::Alignment::Center)
+      x = (topLeft.x + bottomRight.x - ts.x) * 0.5f;
+    else if (t.alignment == Text::Alignment::Right)
+      x = bottomRight.x - ts.x;
     // A soft drop shadow keeps labels readable over a bright scene.
-    dl->AddText(font, size, ImVec2(std::round(x + shadow), std::round(y + shadow)), shadowCol, line.c_str());
+    dl->AddText(font, size, ImVec2(std::round(x + shadow), std::round(y + shadow)), shadowCol,
+                line.c_str());
     dl->AddText(font, size, ImVec2(std::round(x), std::round(y)), col, line.c_str());
     y += lineH;
   }
@@ -348,7 +361,9 @@ bool UIRenderer::LoadFonts(std::string& error) {
     cfg.OversampleH = 1;  // big glyphs need no sub-pixel help, and the atlas stays small
     g_hudLarge = io.Fonts->AddFontFromFileTTF(kFontPath, kHudLargePixels, &cfg, ranges);
   } else {
-    std::fprintf(stderr, "fusebox: warning: %s is missing; texts fall back to a font without Cyrillic\n", kFontPath);
+    std::fprintf(stderr,
+                 "fusebox: warning: %s is missing; texts fall back to a font without Cyrillic\n",
+                 kFontPath);
     io.Fonts->AddFontDefault();
     g_hudSmall = g_hudLarge = nullptr;
   }

@@ -145,8 +145,8 @@ void SceneManager::Frame(float dt, const std::function<void()>& draw) {
   ++Time::frameCount;
 }
 
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent) {
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position,
+                        const glm::quat& rotation, Transform* parent) {
   return original.scene()->Instantiate(original, position, rotation, parent);
 }
 

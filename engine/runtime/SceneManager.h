@@ -73,12 +73,14 @@ class SceneManager {
 };
 
 // Shortcuts for game code, acting on the active scene.
-GameObject* Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
-                        Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, const glm::vec3& position,
+                        const glm::quat& rotation, Transform* parent = nullptr);
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
 template <class T>
-T* Instantiate(const T& component, const glm::vec3& position, const glm::quat& rotation, Transform* parent = nullptr) {
-  return Instantiate(*component.gameObject(), position, rotation, parent)->template GetComponent<T>();
+T* Instantiate(const T& component, const glm::vec3& position, const glm::quat& rotation,
+               Transform* parent = nullptr) {
+  return Instantiate(*component.gameObject(), position, rotation, parent)
+      ->template GetComponent<T>();
 }
 template <class T>
 T* Instantiate(const T& component, Transform* parent) {

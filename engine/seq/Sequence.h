@@ -13,10 +13,10 @@
 // reads T + s or more (a wait of 0 lasts until the next frame); steps resume after the Update
 // phase. A sequence ends with its last step, or when its owner is destroyed or the owner's object
 // deactivated. Hold Refs, not raw pointers, across a wait.
-#include "engine/core/StdCompat.h"
 #include <cstdint>
 #include <exception>
 #include <utility>
+#include "engine/core/StdCompat.h"
 
 #include "engine/time/Time.h"
 

@@ -23,7 +23,8 @@ std::string SizeText(size_t bytes) {
 }
 }  // namespace
 
-bool ReadTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& reason) {
+bool ReadTextFile(const std::string& path, size_t maxBytes, std::string& text,
+                  std::string& reason) {
   text.clear();
   // Non-blocking, so that opening a FIFO does not wait for a writer; the type is checked on the
   // descriptor itself, so the file cannot be swapped between the check and the read.

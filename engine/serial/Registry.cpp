@@ -16,7 +16,9 @@ std::vector<MethodInfo>& ObjectMethods() {
     MethodInfo setActive;
     setActive.name = "SetActive";
     setActive.arg = ArgKind::Bool;
-    setActive.invoke = [](Object* o, const MethodArg& a) { static_cast<GameObject*>(o)->SetActive(std::get<bool>(a)); };
+    setActive.invoke = [](Object* o, const MethodArg& a) {
+      static_cast<GameObject*>(o)->SetActive(std::get<bool>(a));
+    };
     v.push_back(setActive);
     return v;
   }();

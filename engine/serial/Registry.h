@@ -33,28 +33,46 @@ class ComponentRegistry {
 };
 
 namespace detail {
-template <class T> struct IsVector : std::false_type {};
-template <class T> struct IsVector<std::vector<T>> : std::true_type { using Elem = T; };
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+  using Elem = T;
+};
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
 
 template <class F>
 constexpr bool IsEvent = std::is_base_of_v<SceneEventBase, F>;
 
 template <class F>
 void KindOf(FieldInfo& f, FieldKind& kind) {
-  if constexpr (std::is_same_v<F, bool>) kind = FieldKind::Bool;
-  else if constexpr (std::is_enum_v<F>) kind = FieldKind::Enum;
-  else if constexpr (std::is_same_v<F, int>) kind = FieldKind::Int;
-  else if constexpr (std::is_same_v<F, float>) kind = FieldKind::Float;
-  else if constexpr (std::is_same_v<F, std::string>) kind = FieldKind::String;
-  else if constexpr (std::is_same_v<F, glm::vec2>) kind = FieldKind::Vec2;
-  else if constexpr (std::is_same_v<F, glm::vec3>) kind = FieldKind::Vec3;
-  else if constexpr (std::is_same_v<F, glm::vec4>) kind = FieldKind::Color;
-  else if constexpr (IsEvent<F>) kind = FieldKind::Event;
+  if constexpr (std::is_same_v<F, bool>)
+    kind = FieldKind::Bool;
+  else if constexpr (std::is_enum_v<F>)
+    kind = FieldKind::Enum;
+  else if constexpr (std::is_same_v<F, int>)
+    kind = FieldKind::Int;
+  else if constexpr (std::is_same_v<F, float>)
+    kind = FieldKind::Float;
+  else if constexpr (std::is_same_v<F, std::string>)
+    kind = FieldKind::String;
+  else if constexpr (std::is_same_v<F, glm::vec2>)
+    kind = FieldKind::Vec2;
+  else if constexpr (std::is_same_v<F, glm::vec3>)
+    kind = FieldKind::Vec3;
+  else if constexpr (std::is_same_v<F, glm::vec4>)
+    kind = FieldKind::Color;
+  else if constexpr (IsEvent<F>)
+    kind = FieldKind::Event;
   else if constexpr (IsRef<F>::value) {
     using Target = typename IsRef<F>::Target;
-    if constexpr (std::is_same_v<Target, GameObject>) kind = FieldKind::ObjectRef;
+    if constexpr (std::is_same_v<Target, GameObject>)
+      kind = FieldKind::ObjectRef;
     else {
       kind = FieldKind::ComponentRef;
       f.refType = &TypeOf<Target>();
@@ -80,7 +98,9 @@ class TypeBuilder {
       };
     } else {
       f.address = [member](Behaviour* b) -> void* { return &(static_cast<T*>(b)->*member); };
-      f.copy = [](void* dst, const void* src) { *static_cast<F*>(dst) = *static_cast<const F*>(src); };
+      f.copy = [](void* dst, const void* src) {
+        *static_cast<F*>(dst) = *static_cast<const F*>(src);
+      };
     }
     if constexpr (detail::IsVector<F>::value) {
       using E = typename detail::IsVector<F>::Elem;
@@ -94,7 +114,8 @@ class TypeBuilder {
       if constexpr (std::is_base_of_v<SceneEventBase, F>) {
         // Copies of wired handlers go through the event's own copy.
         f.copy = [](void* dst, const void* src) {
-          static_cast<SceneEventBase*>(dst)->persistent = static_cast<const SceneEventBase*>(src)->persistent;
+          static_cast<SceneEventBase*>(dst)->persistent =
+              static_cast<const SceneEventBase*>(src)->persistent;
         };
       }
     }
@@ -135,19 +156,23 @@ class TypeBuilder {
   // A method scene events and editor buttons may call: no argument, or one bool, int, float or
   // string.
   TypeBuilder& Method(const char* name, void (T::*fn)()) {
-    return AddMethod(name, ArgKind::None, [fn](Object* o, const MethodArg&) { (static_cast<T*>(o)->*fn)(); });
+    return AddMethod(name, ArgKind::None,
+                     [fn](Object* o, const MethodArg&) { (static_cast<T*>(o)->*fn)(); });
   }
   TypeBuilder& Method(const char* name, void (T::*fn)(bool)) {
-    return AddMethod(name, ArgKind::Bool,
-                     [fn](Object* o, const MethodArg& a) { (static_cast<T*>(o)->*fn)(std::get<bool>(a)); });
+    return AddMethod(name, ArgKind::Bool, [fn](Object* o, const MethodArg& a) {
+      (static_cast<T*>(o)->*fn)(std::get<bool>(a));
+    });
   }
   TypeBuilder& Method(const char* name, void (T::*fn)(int)) {
-    return AddMethod(name, ArgKind::Int,
-                     [fn](Object* o, const MethodArg& a) { (static_cast<T*>(o)->*fn)(std::get<int>(a)); });
+    return AddMethod(name, ArgKind::Int, [fn](Object* o, const MethodArg& a) {
+      (static_cast<T*>(o)->*fn)(std::get<int>(a));
+    });
   }
   TypeBuilder& Method(const char* name, void (T::*fn)(float)) {
-    return AddMethod(name, ArgKind::Float,
-                     [fn](Object* o, const MethodArg& a) { (static_cast<T*>(o)->*fn)(std::get<float>(a)); });
+    return AddMethod(name, ArgKind::Float, [fn](Object* o, const MethodArg& a) {
+      (static_cast<T*>(o)->*fn)(std::get<float>(a));
+    });
   }
   TypeBuilder& Method(const char* name, void (T::*fn)(const std::string&)) {
     return AddMethod(name, ArgKind::String, [fn](Object* o, const MethodArg& a) {
@@ -171,7 +196,8 @@ class TypeBuilder {
   }
 
  private:
-  TypeBuilder& AddMethod(const char* name, ArgKind arg, std::function<void(Object*, const MethodArg&)> fn) {
+  TypeBuilder& AddMethod(const char* name, ArgKind arg,
+                         std::function<void(Object*, const MethodArg&)> fn) {
     MethodInfo m;
     m.name = name;
     m.arg = arg;

@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/serial/FileText.h"
 #include "engine/serial/Registry.h"
 #include "engine/serial/SettingsBlock.h"
-#include "engine/log/Log.h"
 
 namespace fb {
 
@@ -58,16 +58,20 @@ float Number(const json& v, const std::string& path) {
 glm::vec3 Vec(const json& v, size_t n, const std::string& path) {
   bool numbers = v.is_array() && v.size() == n;
   for (size_t i = 0; numbers && i < n; ++i) numbers = v[i].is_number();
-  if (!numbers) throw Fail{path, n == 3 ? "expected [x, y, z], an array of 3 numbers" : "expected [x, y], an array of 2 numbers"};
+  if (!numbers)
+    throw Fail{path, n == 3 ? "expected [x, y, z], an array of 3 numbers"
+                            : "expected [x, y], an array of 2 numbers"};
   glm::vec3 r(0.0f);
-  for (size_t i = 0; i < n; ++i) r[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < n; ++i)
+    r[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
   return r;
 }
 
 glm::vec4 Color(const json& v, const std::string& path) {
   if (v.is_string()) {
     std::string s = v.get<std::string>();
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw Fail{path, "a colour string is \"#rrggbb\" or \"#rrggbbaa\""};
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+      throw Fail{path, "a colour string is \"#rrggbb\" or \"#rrggbbaa\""};
     glm::vec4 c(0, 0, 0, 1);
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
       unsigned x = 0;
@@ -77,9 +81,11 @@ glm::vec4 Color(const json& v, const std::string& path) {
     }
     return c;
   }
-  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) throw Fail{path, "a colour is [r,g,b], [r,g,b,a] or \"#rrggbb\""};
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4))
+    throw Fail{path, "a colour is [r,g,b], [r,g,b,a] or \"#rrggbb\""};
   glm::vec4 c(0, 0, 0, 1);
-  for (size_t i = 0; i < v.size(); ++i) c[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < v.size(); ++i)
+    c[static_cast<int>(i)] = Number(v[i], path + "[" + std::to_string(i) + "]");
   return c;
 }
 
@@ -94,13 +100,15 @@ void CheckRange(const FieldInfo& f, double value, const std::string& path) {
   if (!f.hasRange) return;
   const bool low = f.minExclusive ? !(value > f.min) : !(value >= f.min);
   if (low || !(value <= f.max))
-    throw Fail{path, NumberText(value) + " is out of range (" + (f.minExclusive ? "above " : "from ") +
-                         NumberText(f.min) + (f.minExclusive ? ", up to " : " to ") + NumberText(f.max) + ")"};
+    throw Fail{path, NumberText(value) + " is out of range (" +
+                         (f.minExclusive ? "above " : "from ") + NumberText(f.min) +
+                         (f.minExclusive ? ", up to " : " to ") + NumberText(f.max) + ")"};
 }
 
 // A value of a field that holds no reference and no event: the same rules for components and
 // for scene systems' settings.
-void ReadPlainValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v, const std::string& path) {
+void ReadPlainValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v,
+                    const std::string& path) {
   switch (kind) {
     case FieldKind::Bool:
       if (!v.is_boolean()) throw Fail{path, "expected true or false"};
@@ -153,7 +161,8 @@ void ReadPlainValue(const FieldInfo& f, FieldKind kind, void* addr, const json& 
       if (!v.is_array()) throw Fail{path, "expected an array"};
       f.listResize(addr, v.size());
       for (size_t i = 0; i < v.size(); ++i)
-        ReadPlainValue(f, f.elemKind, f.listAt(addr, i), v[i], path + "[" + std::to_string(i) + "]");
+        ReadPlainValue(f, f.elemKind, f.listAt(addr, i), v[i],
+                       path + "[" + std::to_string(i) + "]");
       break;
     }
     case FieldKind::ObjectRef:
@@ -191,10 +200,12 @@ class Builder {
     auto objs = root.find("objects");
     if (objs == root.end()) throw Fail{"", "missing \"objects\""};
     if (!objs->is_array()) throw Fail{"objects", "must be an array"};
-    for (size_t i = 0; i < objs->size(); ++i) ReadObject((*objs)[i], nullptr, false, "objects[" + std::to_string(i) + "]", 0);
+    for (size_t i = 0; i < objs->size(); ++i)
+      ReadObject((*objs)[i], nullptr, false, "objects[" + std::to_string(i) + "]", 0);
     if (auto t = root.find("templates"); t != root.end()) {
       if (!t->is_array()) throw Fail{"templates", "must be an array"};
-      for (size_t i = 0; i < t->size(); ++i) ReadObject((*t)[i], nullptr, true, "templates[" + std::to_string(i) + "]", 0);
+      for (size_t i = 0; i < t->size(); ++i)
+        ReadObject((*t)[i], nullptr, true, "templates[" + std::to_string(i) + "]", 0);
     }
     for (auto& p : _refs) Resolve(p);
     for (auto& c : _calls) ResolveCall(c);
@@ -217,12 +228,14 @@ class Builder {
     return names;
   }
 
-  void ReadObject(const json& j, Transform* parent, bool isTemplate, const std::string& path, int depth) {
+  void ReadObject(const json& j, Transform* parent, bool isTemplate, const std::string& path,
+                  int depth) {
     if (depth > SceneLoader::kMaxDepth) throw Fail{path, "objects nested too deeply"};
     if (++_count > SceneLoader::kMaxObjects) throw Fail{path, "too many objects"};
     if (!j.is_object()) throw Fail{path, "an object must be a JSON object"};
-    static const std::unordered_set<std::string> keys = {"id", "name", "active", "layer", "tag", "position",
-                                                         "rotation", "scale", "components", "children"};
+    static const std::unordered_set<std::string> keys = {
+        "id",       "name",     "active", "layer",      "tag",
+        "position", "rotation", "scale",  "components", "children"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) throw Fail{path + "." + k, "unknown key of an object"};
     std::string name = "GameObject";
@@ -232,7 +245,8 @@ class Builder {
     }
     GameObject* go = _scene.NewObject(name, parent, isTemplate);
     if (auto it = j.find("id"); it != j.end()) {
-      if (!it->is_string() || it->get<std::string>().empty()) throw Fail{path + ".id", "an id is a non-empty string"};
+      if (!it->is_string() || it->get<std::string>().empty())
+        throw Fail{path + ".id", "an id is a non-empty string"};
       std::string id = it->get<std::string>();
       if (id.find('/') != std::string::npos || id.find('@') != std::string::npos)
         throw Fail{path + ".id", "an id may not contain '/' or '@'"};
@@ -247,10 +261,12 @@ class Builder {
       if (!it->is_string()) throw Fail{path + ".tag", "expected a string"};
       go->SetTag(it->get<std::string>());
     }
-    if (auto it = j.find("position"); it != j.end()) go->transform().SetLocalPosition(Vec(*it, 3, path + ".position"));
+    if (auto it = j.find("position"); it != j.end())
+      go->transform().SetLocalPosition(Vec(*it, 3, path + ".position"));
     if (auto it = j.find("rotation"); it != j.end())
       go->transform().SetLocalRotation(math::Euler(Vec(*it, 3, path + ".rotation")));
-    if (auto it = j.find("scale"); it != j.end()) go->transform().SetLocalScale(Vec(*it, 3, path + ".scale"));
+    if (auto it = j.find("scale"); it != j.end())
+      go->transform().SetLocalScale(Vec(*it, 3, path + ".scale"));
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) throw Fail{path + ".components", "must be an array"};
       for (size_t i = 0; i < it->size(); ++i)
@@ -259,7 +275,8 @@ class Builder {
     if (auto it = j.find("children"); it != j.end()) {
       if (!it->is_array()) throw Fail{path + ".children", "must be an array"};
       for (size_t i = 0; i < it->size(); ++i)
-        ReadObject((*it)[i], &go->transform(), isTemplate, path + ".children[" + std::to_string(i) + "]", depth + 1);
+        ReadObject((*it)[i], &go->transform(), isTemplate,
+                   path + ".children[" + std::to_string(i) + "]", depth + 1);
     }
   }
 
@@ -302,7 +319,8 @@ class Builder {
     }
   }
 
-  void ReadValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v, const std::string& path) {
+  void ReadValue(const FieldInfo& f, FieldKind kind, void* addr, const json& v,
+                 const std::string& path) {
     switch (kind) {
       case FieldKind::ObjectRef:
       case FieldKind::ComponentRef:
@@ -315,7 +333,8 @@ class Builder {
       case FieldKind::Event: {
         if (!v.is_array()) throw Fail{path, "a scene event is an array of calls"};
         auto* ev = static_cast<SceneEventBase*>(addr);
-        for (size_t i = 0; i < v.size(); ++i) _calls.push_back({ev, &v[i], path + "[" + std::to_string(i) + "]"});
+        for (size_t i = 0; i < v.size(); ++i)
+          _calls.push_back({ev, &v[i], path + "[" + std::to_string(i) + "]"});
         break;
       }
       case FieldKind::List: {
@@ -331,13 +350,15 @@ class Builder {
 
   // "@id" or "@id/Type" to the object or component it names. A GameObject field takes only
   // "@id": a component stored in it would be read as a GameObject.
-  Object* Lookup(const std::string& text, const TypeInfo* wanted, const std::string& path, bool objectOnly = false) {
+  Object* Lookup(const std::string& text, const TypeInfo* wanted, const std::string& path,
+                 bool objectOnly = false) {
     std::string body = text.substr(1);
     std::string id = body, typeName;
     if (auto slash = body.find('/'); slash != std::string::npos) {
       id = body.substr(0, slash);
       typeName = body.substr(slash + 1);
-      if (objectOnly) throw Fail{path, "a GameObject field takes \"@id\", not a component \"" + text + "\""};
+      if (objectOnly)
+        throw Fail{path, "a GameObject field takes \"@id\", not a component \"" + text + "\""};
     }
     auto it = _ids.find(id);
     if (it == _ids.end()) throw Fail{path, "dangling reference: no object with id \"" + id + "\""};
@@ -347,20 +368,24 @@ class Builder {
     if (!typeName.empty()) {
       t = ComponentRegistry::Find(typeName);
       if (!t) throw Fail{path, "unknown component \"" + typeName + "\" in reference"};
-      if (wanted && !t->IsA(wanted)) throw Fail{path, "\"" + typeName + "\" is not a " + wanted->name};
+      if (wanted && !t->IsA(wanted))
+        throw Fail{path, "\"" + typeName + "\" is not a " + wanted->name};
     }
     for (Behaviour* b : go->components())
       if (b->type()->IsA(t)) return b;
     throw Fail{path, "object \"" + id + "\" has no " + t->name};
   }
 
-  void Resolve(const PendingRef& p) { p.ref->Set(Lookup(p.text, p.type, p.path, p.type == nullptr)); }
+  void Resolve(const PendingRef& p) {
+    p.ref->Set(Lookup(p.text, p.type, p.path, p.type == nullptr));
+  }
 
   void ResolveCall(const PendingCall& c) {
     const json& j = *c.call;
     if (!j.is_object()) throw Fail{c.path, "a call is {\"target\", \"method\", \"arg\"}"};
     for (auto& [k, v] : j.items())
-      if (k != "target" && k != "method" && k != "arg") throw Fail{c.path + "." + k, "unknown key of a call"};
+      if (k != "target" && k != "method" && k != "arg")
+        throw Fail{c.path + "." + k, "unknown key of a call"};
     auto t = j.find("target");
     auto m = j.find("method");
     if (t == j.end() || !t->is_string() || t->get<std::string>().rfind('@', 0) != 0)
@@ -371,11 +396,13 @@ class Builder {
     Object* target = Lookup(t->get<std::string>(), nullptr, c.path + ".target");
     if (auto* b = dynamic_cast<Behaviour*>(target)) {
       call.method = b->type()->FindMethod(method);
-      if (!call.method) throw Fail{c.path + ".method", b->type()->name + " has no method \"" + method + "\""};
+      if (!call.method)
+        throw Fail{c.path + ".method", b->type()->name + " has no method \"" + method + "\""};
     } else {
       std::string name = method.rfind("GameObject.", 0) == 0 ? method.substr(11) : method;
       call.method = ComponentRegistry::FindObjectMethod(name);
-      if (!call.method) throw Fail{c.path + ".method", "GameObject has no method \"" + method + "\""};
+      if (!call.method)
+        throw Fail{c.path + ".method", "GameObject has no method \"" + method + "\""};
     }
     call.target.Set(target);
     auto a = j.find("arg");
@@ -418,12 +445,16 @@ bool NestingWithin(const std::string& text, int limit) {
   bool inString = false, escape = false;
   for (char ch : text) {
     if (inString) {
-      if (escape) escape = false;
-      else if (ch == '\\') escape = true;
-      else if (ch == '"') inString = false;
+      if (escape)
+        escape = false;
+      else if (ch == '\\')
+        escape = true;
+      else if (ch == '"')
+        inString = false;
       continue;
     }
-    if (ch == '"') inString = true;
+    if (ch == '"')
+      inString = true;
     else if (ch == '[' || ch == '{') {
       if (++depth > limit) return false;
     } else if (ch == ']' || ch == '}') {
@@ -448,7 +479,8 @@ std::string LineColumn(const std::string& text, size_t byte) {
 
 }  // namespace
 
-bool ReadPlainField(const FieldInfo& f, void* addr, const json& value, const std::string& path, std::string& error) {
+bool ReadPlainField(const FieldInfo& f, void* addr, const json& value, const std::string& path,
+                    std::string& error) {
   try {
     ReadPlainValue(f, f.kind, addr, value, path);
     return true;
@@ -458,7 +490,8 @@ bool ReadPlainField(const FieldInfo& f, void* addr, const json& value, const std
   }
 }
 
-LoadResult SceneLoader::LoadText(const std::string& text, const std::string& file, const std::string& sceneName) {
+LoadResult SceneLoader::LoadText(const std::string& text, const std::string& file,
+                                 const std::string& sceneName) {
   LoadResult r;
   r.error.file = file;
   if (text.size() > kMaxFileBytes) {
@@ -487,7 +520,8 @@ LoadResult SceneLoader::LoadText(const std::string& text, const std::string& fil
     r.error.reason = "number out of range";
     if (auto q = what.find('\''); q != std::string::npos) {
       auto q2 = what.find('\'', q + 1);
-      std::string token = what.substr(q + 1, q2 == std::string::npos ? std::string::npos : q2 - q - 1);
+      std::string token =
+          what.substr(q + 1, q2 == std::string::npos ? std::string::npos : q2 - q - 1);
       if (auto at = text.find(token); !token.empty() && at != std::string::npos)
         r.error.reason = LineColumn(text, at) + ": number out of range";
     }

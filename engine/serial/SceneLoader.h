@@ -27,7 +27,7 @@ namespace fb {
 
 struct LoadError {
   std::string file;
-  std::string path;    // JSON path, e.g. objects[3].components[1].moveSpeed
+  std::string path;  // JSON path, e.g. objects[3].components[1].moveSpeed
   std::string reason;
   std::string message() const;  // "file: path: reason"
 };
@@ -35,7 +35,7 @@ struct LoadError {
 struct LoadResult {
   std::unique_ptr<Scene> scene;  // null on failure, and once handed on (SceneManager installs it)
   LoadError error;
-  bool ok = false;               // the file loaded; stays true after the scene was handed on
+  bool ok = false;  // the file loaded; stays true after the scene was handed on
   explicit operator bool() const { return ok; }
 };
 
@@ -48,7 +48,8 @@ class SceneLoader {
 
   static LoadResult LoadFile(const std::string& path);
   // `fileLabel` names the source in error messages.
-  static LoadResult LoadText(const std::string& json, const std::string& fileLabel, const std::string& sceneName);
+  static LoadResult LoadText(const std::string& json, const std::string& fileLabel,
+                             const std::string& sceneName);
 };
 
 }  // namespace fb

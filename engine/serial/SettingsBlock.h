@@ -13,14 +13,15 @@ namespace fb {
 
 // Reads one value of a plain field into `addr` exactly as the loader reads a component's
 // field: its kind, its limits, its enumeration names. False with `error` = "path: reason".
-bool ReadPlainField(const FieldInfo& f, void* addr, const nlohmann::json& value, const std::string& path,
-                    std::string& error);
+bool ReadPlainField(const FieldInfo& f, void* addr, const nlohmann::json& value,
+                    const std::string& path, std::string& error);
 
 class SettingsBlock {
  public:
   // `value` is the block ({} when the scene file has none); `system` names it in messages
   // ("physics setting").
-  SettingsBlock(const nlohmann::json& value, std::string system) : _value(value), _system(std::move(system)) {}
+  SettingsBlock(const nlohmann::json& value, std::string system)
+      : _value(value), _system(std::move(system)) {}
 
   const nlohmann::json& value() const { return _value; }
   // The member `key` of the block, or null.
@@ -58,7 +59,8 @@ class SettingsBlock {
 
  private:
   template <class S>
-  static std::string Known(const SettingsTable<S>& table, std::initializer_list<const char*> ownKeys) {
+  static std::string Known(const SettingsTable<S>& table,
+                           std::initializer_list<const char*> ownKeys) {
     std::string known;
     for (const FieldInfo& f : table.fields()) known += (known.empty() ? "" : ", ") + f.name;
     for (const char* k : ownKeys) known += (known.empty() ? "" : ", ") + std::string(k);

@@ -24,14 +24,16 @@ class SettingsTable {
     f.name = name;
     if constexpr (detail::IsVector<F>::value) {
       using E = typename detail::IsVector<F>::Elem;
-      static_assert(!detail::IsRef<E>::value && !detail::IsEvent<E>, "settings hold plain values only");
+      static_assert(!detail::IsRef<E>::value && !detail::IsEvent<E>,
+                    "settings hold plain values only");
       f.kind = FieldKind::List;
       detail::KindOf<E>(f, f.elemKind);
       f.listSize = [](const void* v) { return static_cast<const F*>(v)->size(); };
       f.listResize = [](void* v, size_t n) { static_cast<F*>(v)->resize(n); };
       f.listAt = [](void* v, size_t i) -> void* { return &(*static_cast<F*>(v))[i]; };
     } else {
-      static_assert(!detail::IsRef<F>::value && !detail::IsEvent<F>, "settings hold plain values only");
+      static_assert(!detail::IsRef<F>::value && !detail::IsEvent<F>,
+                    "settings hold plain values only");
       detail::KindOf<F>(f, f.kind);
     }
     _fields.push_back(std::move(f));

@@ -38,7 +38,8 @@ std::string SettingsToJson(const Settings& s) {
 
 namespace {
 
-bool ReadFloat(const json& root, const char* key, float lo, float hi, float& out, std::string& error) {
+bool ReadFloat(const json& root, const char* key, float lo, float hi, float& out,
+               std::string& error) {
   auto it = root.find(key);
   if (it == root.end()) return true;
   if (!it->is_number()) return error = std::string(key) + ": expected a number", false;
@@ -69,19 +70,23 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
   if (!root.is_object()) return error = "expected an object", false;
   Settings s;
   if (!ReadFloat(root, "masterVolume", 0, 1, s.masterVolume, error) ||
-      !ReadFloat(root, "effectsVolume", 0, 1, s.effectsVolume, error) || !ReadBool(root, "muted", s.muted, error) ||
+      !ReadFloat(root, "effectsVolume", 0, 1, s.effectsVolume, error) ||
+      !ReadBool(root, "muted", s.muted, error) ||
       !ReadFloat(root, "uiScale", Settings::kMinUiScale, Settings::kMaxUiScale, s.uiScale, error) ||
       !ReadBool(root, "colourBlindPalette", s.colourBlindPalette, error) ||
-      !ReadBool(root, "antiAliasing", s.antiAliasing, error) || !ReadBool(root, "lightShafts", s.lightShafts, error) ||
+      !ReadBool(root, "antiAliasing", s.antiAliasing, error) ||
+      !ReadBool(root, "lightShafts", s.lightShafts, error) ||
       !ReadBool(root, "showFrameTime", s.showFrameTime, error))
     return false;
   if (auto it = root.find("hintsSeen"); it != root.end()) {
     if (!it->is_array()) return error = "hintsSeen: expected a list of hint names", false;
     if (it->size() > Settings::kMaxHints)
-      return error = "hintsSeen: more than " + std::to_string(Settings::kMaxHints) + " entries", false;
+      return error = "hintsSeen: more than " + std::to_string(Settings::kMaxHints) + " entries",
+             false;
     for (size_t i = 0; i < it->size(); ++i) {
       const json& h = (*it)[i];
-      if (!h.is_string() || h.get_ref<const std::string&>().empty() || h.get_ref<const std::string&>().size() > 64)
+      if (!h.is_string() || h.get_ref<const std::string&>().empty() ||
+          h.get_ref<const std::string&>().size() > 64)
         return error = "hintsSeen[" + std::to_string(i) + "]: expected a hint name", false;
       s.MarkHintSeen(h.get<std::string>());
     }

@@ -17,7 +17,7 @@ struct Settings {
   float masterVolume = 0.8f;   // [Limit: 0..1]
   float effectsVolume = 1.0f;  // [Limit: 0..1] of the master volume
   bool muted = false;
-  float uiScale = 1.0f;        // [Limit: kMinUiScale..kMaxUiScale] text and panels
+  float uiScale = 1.0f;  // [Limit: kMinUiScale..kMaxUiScale] text and panels
   bool colourBlindPalette = false;
   // Multisampled edges. Off unless chosen: under a software renderer (llvmpipe) 4x multisampling
   // costs about 60% more per frame, more than the frame budget allows.

@@ -25,7 +25,9 @@ struct LibraryTime {
     }
     ~Scope() {
       if (_counter)
-        *_counter += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - _start).count();
+        *_counter += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::steady_clock::now() - _start)
+                         .count();
     }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

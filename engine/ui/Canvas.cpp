@@ -18,7 +18,8 @@ float Canvas::scaleFactor() const {
 }
 
 glm::vec2 Canvas::size() const {
-  return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) / scaleFactor();
+  return glm::vec2(static_cast<float>(Screen::width()), static_cast<float>(Screen::height())) /
+         scaleFactor();
 }
 
 }  // namespace fb

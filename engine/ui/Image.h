@@ -16,11 +16,11 @@ namespace fb {
 class Image : public Behaviour {
  public:
   enum class FillMethod { None, Horizontal, Radial };
-  std::string sprite;              // name of a built-in sprite: "", "ring", "circle", "arrow", "icon-*"
+  std::string sprite;  // name of a built-in sprite: "", "ring", "circle", "arrow", "icon-*"
   glm::vec4 color{1.0f};
   FillMethod fillMethod = FillMethod::None;
   float fillAmount = 1.0f;
-  Ref<GameObject> followTarget;    // empty: laid out by the RectTransform
+  Ref<GameObject> followTarget;  // empty: laid out by the RectTransform
   glm::vec3 worldOffset{0.0f};
 
   // The fill as drawn: fillAmount clamped to [0, 1] (NaN draws empty).

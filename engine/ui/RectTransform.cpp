@@ -18,7 +18,9 @@ struct Frame {
 };
 
 Frame ScreenFrame(float k) {
-  return {{{0.0f, 0.0f}, {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}}, {k, k}};
+  return {
+      {{0.0f, 0.0f}, {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}},
+      {k, k}};
 }
 
 Frame FrameOf(const RectTransform& rt);
@@ -38,9 +40,12 @@ Frame ParentFrame(const GameObject& go, const GameObject** container) {
   return ScreenFrame(1.0f);
 }
 
-glm::vec2 OwnSize(const RectTransform& rt, glm::vec2 kp) { return glm::abs(rt.sizeDelta * rt.scale) * kp; }
+glm::vec2 OwnSize(const RectTransform& rt, glm::vec2 kp) {
+  return glm::abs(rt.sizeDelta * rt.scale) * kp;
+}
 
-bool PlacedByLayout(const RectTransform& rt, const GameObject& container, const Frame& parent, Frame& out) {
+bool PlacedByLayout(const RectTransform& rt, const GameObject& container, const Frame& parent,
+                    Frame& out) {
   HorizontalLayout* layout = container.GetComponent<HorizontalLayout>();
   if (!layout || !layout->enabled()) return false;
   std::vector<const RectTransform*> row;
@@ -62,7 +67,9 @@ bool PlacedByLayout(const RectTransform& rt, const GameObject& container, const 
   switch (layout->childAlignment) {
     case HorizontalLayout::Alignment::Left: x = parent.rect.min.x + layout->padding * kp.x; break;
     case HorizontalLayout::Alignment::Center: x = parent.rect.center().x - total * 0.5f; break;
-    case HorizontalLayout::Alignment::Right: x = parent.rect.max.x - layout->padding * kp.x - total; break;
+    case HorizontalLayout::Alignment::Right:
+      x = parent.rect.max.x - layout->padding * kp.x - total;
+      break;
   }
   for (const RectTransform* r : row) {
     glm::vec2 size = OwnSize(*r, kp);

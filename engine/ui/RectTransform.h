@@ -36,7 +36,9 @@ class RectTransform : public Behaviour {
     glm::vec2 min, max;  // pixels, origin bottom left
     glm::vec2 size() const { return max - min; }
     glm::vec2 center() const { return (min + max) * 0.5f; }
-    bool Contains(const glm::vec2& p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+    bool Contains(const glm::vec2& p) const {
+      return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y;
+    }
   };
   // The rectangle on screen in pixels (before rotation), and its pivot point in pixels.
   Rect ScreenRect() const;

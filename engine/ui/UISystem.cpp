@@ -33,7 +33,8 @@ struct Entry {
 void Walk(GameObject& go, int sortOrder, std::vector<Entry>& out) {
   if (!go.activeInHierarchy() || !go.IsAlive()) return;
   if (Canvas* c = go.GetComponent<Canvas>()) sortOrder = c->sortOrder;
-  if (RectTransform* rt = go.GetComponent<RectTransform>()) out.push_back({rt, sortOrder, out.size()});
+  if (RectTransform* rt = go.GetComponent<RectTransform>())
+    out.push_back({rt, sortOrder, out.size()});
   for (Transform* t : go.transform().children()) Walk(*t->gameObject(), sortOrder, out);
 }
 

@@ -13,7 +13,8 @@ namespace fb {
 void RegisterUIModelTypes() {
   Register<Canvas>("Canvas")
       .Field("referenceResolution", &Canvas::referenceResolution)
-      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight).Range(0, 1)
+      .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .Range(0, 1)
       .Tooltip("0 scales with the width, 1 with the height")
       .Field("sortOrder", &Canvas::sortOrder);
 
@@ -23,32 +24,39 @@ void RegisterUIModelTypes() {
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
       .Field("sizeDelta", &RectTransform::sizeDelta)
-      .Field("rotation", &RectTransform::rotation).Tooltip("Degrees, counter-clockwise")
+      .Field("rotation", &RectTransform::rotation)
+      .Tooltip("Degrees, counter-clockwise")
       .Field("scale", &RectTransform::scale);
 
   Register<Image>("Image")
       .Field("sprite", &Image::sprite)
       .Field("color", &Image::color)
-      .Field("fillMethod", &Image::fillMethod).EnumNames({"None", "Horizontal", "Radial"})
-      .Field("fillAmount", &Image::fillAmount).Range(0, 1)
+      .Field("fillMethod", &Image::fillMethod)
+      .EnumNames({"None", "Horizontal", "Radial"})
+      .Field("fillAmount", &Image::fillAmount)
+      .Range(0, 1)
       .Field("followTarget", &Image::followTarget)
       .Field("worldOffset", &Image::worldOffset);
 
   Register<Text>("Text")
       .Field("text", &Text::text)
-      .Field("fontSize", &Text::fontSize).Range(1, 400)
+      .Field("fontSize", &Text::fontSize)
+      .Range(1, 400)
       .Field("color", &Text::color)
-      .Field("alignment", &Text::alignment).EnumNames({"Left", "Center", "Right"});
+      .Field("alignment", &Text::alignment)
+      .EnumNames({"Left", "Center", "Right"});
 
   Register<Button>("Button")
       .Field("interactable", &Button::interactable)
       .Field("onClick", &Button::onClick)
-      .Method("Click", &Button::Click).EditorButton("Click");
+      .Method("Click", &Button::Click)
+      .EditorButton("Click");
 
   Register<HorizontalLayout>("HorizontalLayout")
       .Field("spacing", &HorizontalLayout::spacing)
       .Field("padding", &HorizontalLayout::padding)
-      .Field("childAlignment", &HorizontalLayout::childAlignment).EnumNames({"Left", "Center", "Right"})
+      .Field("childAlignment", &HorizontalLayout::childAlignment)
+      .EnumNames({"Left", "Center", "Right"})
       .Field("includeInactive", &HorizontalLayout::includeInactive);
 }
 

@@ -20,7 +20,8 @@ class LightShafts : public Behaviour {
   glm::vec4 startColor{1.0f, 0.95f, 0.75f, 0.35f};  // at the origin (alpha: strength)
   glm::vec4 endColor{1.0f, 0.9f, 0.6f, 0.0f};       // at `length` from it and beyond
   glm::vec2 origin{0.85f, 1.1f};  // viewport: (0, 0) bottom left, (1, 1) top right; may lie outside
-  float angle = 240.0f;  // Linear: the direction the gradient runs, degrees counter-clockwise from screen right
+  float angle = 240.0f;  // Linear: the direction the gradient runs, degrees counter-clockwise from
+                         // screen right
   float length = 1.3f;   // screen heights from the origin to endColor [Limit: 0.01..10]
   int rays = 9;          // shafts around the origin; 0: a plain gradient [Limit: 0..64]
   float raySoftness = 0.5f;  // 0: hard-edged shafts, 1: barely there [Limit: 0..1]

@@ -12,8 +12,8 @@ class MeshRenderer : public Behaviour {
   enum class Shape { Box, Capsule, Cylinder, Cone, Sphere, Plane };
   Shape shape = Shape::Box;
   glm::vec4 color{0.8f, 0.8f, 0.8f, 1.0f};
-  glm::vec3 size{1.0f};       // extents in local units (before the transform's scale)
-  glm::vec3 offset{0.0f};     // local offset of the shape
+  glm::vec3 size{1.0f};    // extents in local units (before the transform's scale)
+  glm::vec3 offset{0.0f};  // local offset of the shape
   bool castShadows = true;
 };
 

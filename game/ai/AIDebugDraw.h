@@ -13,9 +13,9 @@ struct AIDebugDraw {
   static constexpr glm::vec4 cornerColor{1.0f, 0.0f, 0.0f, 1.0f};   // sphere and line to it: red
   static constexpr glm::vec4 headingColor{0.0f, 0.0f, 1.0f, 1.0f};  // heading line: blue
   static constexpr float headingLength = 1.0f;
-  bool followingPath = false;   // corner is meaningful only while this is set
-  glm::vec3 corner{0.0f};       // world position of the current corner
-  glm::vec3 position{0.0f};     // the character's world position
+  bool followingPath = false;           // corner is meaningful only while this is set
+  glm::vec3 corner{0.0f};               // world position of the current corner
+  glm::vec3 position{0.0f};             // the character's world position
   glm::vec3 heading{0.0f, 0.0f, 1.0f};  // prevDir: unit length, horizontal in practice
 };
 

@@ -82,7 +82,8 @@ void AIKid::StartGame() {
   gameStarted = true;
   if (GameController::instance) maniac = GameController::instance->maniac;
   if (GeneratorController::instance)
-    for (const auto& g : GeneratorController::instance->generatorsList) unknownGenerators.push_back(g);
+    for (const auto& g : GeneratorController::instance->generatorsList)
+      unknownGenerators.push_back(g);
   if (GoalManager::instance)
     for (const auto& e : GoalManager::instance->goalList) exits.push_back(e);
 }
@@ -124,8 +125,8 @@ void AIKid::SelectTaskModule() {
     havePath = false;
     task = Task::EscapeFromManiac;
     compromisedGenerator = nullptr;
-    if (targetGenerator &&
-        math::Distance(ai::Position(*targetGenerator), ai::Position(*maniac)) < maniacDetectDistance)
+    if (targetGenerator && math::Distance(ai::Position(*targetGenerator), ai::Position(*maniac)) <
+                               maniacDetectDistance)
       compromisedGenerator = targetGenerator;
     return;
   }
@@ -140,7 +141,8 @@ void AIKid::SelectTaskModule() {
     t = task = Task::GoToGenerator;
   }
   if (t != entry) havePath = false;
-  if (entry == Task::EscapeFromManiac && compromisedGenerator && Contains(knownGenerators, compromisedGenerator)) {
+  if (entry == Task::EscapeFromManiac && compromisedGenerator &&
+      Contains(knownGenerators, compromisedGenerator)) {
     RemoveFirst(knownGenerators, compromisedGenerator);
     compromitedGenerators.push_back(compromisedGenerator);
     timers.push_back(kAvoidSeconds);
@@ -189,7 +191,8 @@ void AIKid::SelectTargetModule() {
     case Task::EscapeFromManiac: {
       const glm::vec3 away = math::Normalized(pos - ai::Position(*maniac));
       const glm::vec3 side(away.z, 0.0f, -away.x);
-      glm::vec3 candidate = pos + away * kFlightReach + side * Random::Range(-kFlightSpread, kFlightSpread);
+      glm::vec3 candidate =
+          pos + away * kFlightReach + side * Random::Range(-kFlightSpread, kFlightSpread);
       bool ok = ai::Reachable(agent, candidate);
       // Shorter and shorter, ending a little toward the maniac's side; the last is untested.
       for (int k = 0; !ok; ++k) {
@@ -250,8 +253,7 @@ void AIKid::SelectTargetModule() {
       ai::SetMarker(*this, targetPoint);
       break;
     }
-    case Task::None:
-      break;
+    case Task::None: break;
   }
 }
 

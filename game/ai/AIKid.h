@@ -31,7 +31,13 @@ class Goal;
 
 class AIKid : public Behaviour {
  public:
-  enum class Task : int { None = 0, SearchGenerator = 1, GoToGenerator = 2, EscapeFromManiac = 3, GoToExit = 4 };
+  enum class Task : int {
+    None = 0,
+    SearchGenerator = 1,
+    GoToGenerator = 2,
+    EscapeFromManiac = 3,
+    GoToExit = 4
+  };
 
   // Exploration gives up on a direction after this many failed probes in a row ...
   static constexpr int kExploreMissLimit = 5;
@@ -46,26 +52,27 @@ class AIKid : public Behaviour {
   static constexpr float kAvoidSeconds = 5.0f;
 
   // ---- navigation state (the same fields, in the same order, as AIManiac) ----
-  Ref<Character> character;             // the kid this AI steers; set in the scene
-  Ref<NavAgent> agent;                  // path queries from the character's position; set in the scene
-  std::unique_ptr<NavPath> path;        // the path being followed; made in Start
+  Ref<Character> character;       // the kid this AI steers; set in the scene
+  Ref<NavAgent> agent;            // path queries from the character's position; set in the scene
+  std::unique_ptr<NavPath> path;  // the path being followed; made in Start
   std::unique_ptr<NavPath> pathTester;  // scratch for probe queries; never followed; made in Start
   int pathInd = 0;                      // index of the corner of `path` being steered for
-  Ref<GameObject> target;               // the "Target" marker: the current destination; made in Start
-  glm::vec3 targetPoint{0.0f};          // destination of the path query, copied from the marker
-  bool havePath = false;                // clearing it makes the next run choose a target and query
-  glm::vec3 prevDir{0.0f};              // smoothed heading handed to the character; unit length
-  float rotationError = 0.0f;           // wander angle about the vertical axis, degrees
-  float stuckTimer = 0.0f;              // seconds the measured speed has stayed below half speed
-  int stuckCount = 0;                   // times the stuck rule has dropped the path (each logs "Stuck")
-  float motionSpeed = 0.0f;             // smoothed measured speed, units/s; reset at every new path
-  glm::vec3 prevPos{0.0f};              // character position at the previous stuck check
+  Ref<GameObject> target;       // the "Target" marker: the current destination; made in Start
+  glm::vec3 targetPoint{0.0f};  // destination of the path query, copied from the marker
+  bool havePath = false;        // clearing it makes the next run choose a target and query
+  glm::vec3 prevDir{0.0f};      // smoothed heading handed to the character; unit length
+  float rotationError = 0.0f;   // wander angle about the vertical axis, degrees
+  float stuckTimer = 0.0f;      // seconds the measured speed has stayed below half speed
+  int stuckCount = 0;           // times the stuck rule has dropped the path (each logs "Stuck")
+  float motionSpeed = 0.0f;     // smoothed measured speed, units/s; reset at every new path
+  glm::vec3 prevPos{0.0f};      // character position at the previous stuck check
   std::vector<glm::vec3> exploredPoints;  // character positions at reached corners (not read here)
 
   // ---- kid state ----
-  Ref<Character> maniac;                // the maniac's character, taken from the match controller
-  float maniacDetectDistance = 6.0f;    // flee under this; flight ends beyond 2x; discovery under 1.5x
-  bool canExit = false;                 // set by the match controller once the exits open
+  Ref<Character> maniac;  // the maniac's character, taken from the match controller
+  float maniacDetectDistance =
+      6.0f;              // flee under this; flight ends beyond 2x; discovery under 1.5x
+  bool canExit = false;  // set by the match controller once the exits open
   Task task = Task::None;
   std::vector<Ref<Generator>> knownGenerators;        // discovered, not repaired, not avoided
   std::vector<Ref<Generator>> unknownGenerators;      // not yet discovered
@@ -75,11 +82,12 @@ class AIKid : public Behaviour {
   bool gameStarted = false;
   Ref<Generator> targetGenerator;       // the generator last chosen as the walking target
   Ref<Generator> compromisedGenerator;  // becomes avoided when the current flight ends, or none
-  glm::vec3 prevSearchDir{0.0f};        // reference for the next exploration; zero after one that went nowhere
-  bool log = false;                     // one information line per frame from the task choice
-  std::string info;                     // generator choice
-  std::string info2;                    // last path query
-  std::string info3;                    // motion module
+  glm::vec3 prevSearchDir{
+      0.0f};          // reference for the next exploration; zero after one that went nowhere
+  bool log = false;   // one information line per frame from the task choice
+  std::string info;   // generator choice
+  std::string info2;  // last path query
+  std::string info3;  // motion module
 
   void Start();
   void Update();

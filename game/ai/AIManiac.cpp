@@ -36,7 +36,9 @@ constexpr float kFeelerTurn = 0.2f;
 // A chase re-aims once the kid has moved this far from the marker.
 constexpr float kChaseSlack = 0.2f;
 
-float DistanceTo(const Behaviour& a, const Behaviour& b) { return math::Distance(ai::Position(a), ai::Position(b)); }
+float DistanceTo(const Behaviour& a, const Behaviour& b) {
+  return math::Distance(ai::Position(a), ai::Position(b));
+}
 
 }  // namespace
 
@@ -73,7 +75,8 @@ void AIManiac::OnDestroy() {
 void AIManiac::StartGame() {
   gameStarted = true;
   if (GeneratorController::instance)
-    for (const auto& g : GeneratorController::instance->generatorsList) knownGenerators.push_back(g);
+    for (const auto& g : GeneratorController::instance->generatorsList)
+      knownGenerators.push_back(g);
   if (GameController::instance)
     for (const auto& k : GameController::instance->kids) unknownKids.push_back(k);
   ai::MakeMarker(*this);
@@ -111,7 +114,8 @@ void AIManiac::OnKidCatched(Character* kid) {
   Ref<Character> caught(kid);
   // A kid caught before it was noticed is already on the unknown list; a second entry would
   // later put it on both lists at once.
-  if (std::find(unknownKids.begin(), unknownKids.end(), caught) == unknownKids.end()) unknownKids.push_back(caught);
+  if (std::find(unknownKids.begin(), unknownKids.end(), caught) == unknownKids.end())
+    unknownKids.push_back(caught);
   auto it = std::find(knownKids.begin(), knownKids.end(), caught);
   if (it != knownKids.end()) knownKids.erase(it);
   waitTimer = waitAfterCatch;
@@ -128,7 +132,9 @@ void AIManiac::SelectTaskModule() {
     for (const std::string& v : values) text += " " + v;
     Log::Info(text);
   };
-  auto generatorText = [this]() { return targetGenerator ? ToText(targetGenerator.get()) : std::string(); };
+  auto generatorText = [this]() {
+    return targetGenerator ? ToText(targetGenerator.get()) : std::string();
+  };
 
   if (log) line({});
   if (task == Task::Wait) return;
@@ -195,17 +201,19 @@ void AIManiac::SelectTargetModule() {
         return pos + glm::vec3(static_cast<float>(x), 0.0f, static_cast<float>(z));
       };
       glm::vec3 candidate = draw();
-      const bool toExit = canExit && GoalManager::instance && !GoalManager::instance->goalList.empty();
+      const bool toExit =
+          canExit && GoalManager::instance && !GoalManager::instance->goalList.empty();
       if (toExit) {
         const auto& goals = GoalManager::instance->goalList;
-        candidate = ai::Position(*goals[static_cast<size_t>(Random::Range(0, static_cast<int>(goals.size())))]);
+        candidate = ai::Position(
+            *goals[static_cast<size_t>(Random::Range(0, static_cast<int>(goals.size())))]);
       } else {
         // With no exits to roam between, roam the map as before they opened.
         for (int test = 0; test < kRoamTests; ++test) {
           if (exploredPoints.size() > kVisitedLimit) exploredPoints.clear();
-          const bool fresh = std::none_of(exploredPoints.begin(), exploredPoints.end(), [&](const glm::vec3& p) {
-            return math::Distance(p, candidate) < kVisitedRadius;
-          });
+          const bool fresh = std::none_of(
+              exploredPoints.begin(), exploredPoints.end(),
+              [&](const glm::vec3& p) { return math::Distance(p, candidate) < kVisitedRadius; });
           if (fresh) break;
           candidate = draw();
         }
@@ -232,9 +240,7 @@ void AIManiac::SelectTargetModule() {
       if (targetKid) ai::SetMarker(*this, ai::Position(*targetKid));
       break;
     }
-    case Task::Wait:
-      ai::SetMarker(*this, pos);
-      break;
+    case Task::Wait: ai::SetMarker(*this, pos); break;
     case Task::GoToGenerator: {
       if (!targetGenerator) break;
       const Generator& g = *targetGenerator;
@@ -266,7 +272,8 @@ void AIManiac::MotionModule() {
     const glm::vec3 frontRight = math::Normalized(fwd + kFeelerSpread * right);
     const glm::vec3 frontLeft = math::Normalized(fwd - kFeelerSpread * right);
     // A blocked side turns the maniac away from it.
-    if (Physics::Raycast(origin, frontRight, kFeelerLength, nullptr, Physics::kDefaultRaycastLayers))
+    if (Physics::Raycast(origin, frontRight, kFeelerLength, nullptr,
+                         Physics::kDefaultRaycastLayers))
       rotationError += -kFeelerTurn;
     if (Physics::Raycast(origin, frontLeft, kFeelerLength, nullptr, Physics::kDefaultRaycastLayers))
       rotationError += kFeelerTurn;

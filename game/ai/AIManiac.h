@@ -35,38 +35,40 @@ class AIManiac : public Behaviour {
   static constexpr float kWaitAfterCatch = 1.2f;  // seconds of standstill after each catch
 
   // ---- navigation state (the same fields, in the same order, as AIKid) ----
-  Ref<Character> character;             // the maniac this AI steers; set in the scene
-  Ref<NavAgent> agent;                  // path queries from the character's position; set in the scene
-  std::unique_ptr<NavPath> path;        // the path being followed; made in Start
+  Ref<Character> character;       // the maniac this AI steers; set in the scene
+  Ref<NavAgent> agent;            // path queries from the character's position; set in the scene
+  std::unique_ptr<NavPath> path;  // the path being followed; made in Start
   std::unique_ptr<NavPath> pathTester;  // scratch for probe queries; never followed; made in Start
   int pathInd = 0;                      // index of the corner of `path` being steered for
-  Ref<GameObject> target;               // the "Target" marker: the current destination; made in StartGame
-  glm::vec3 targetPoint{0.0f};          // destination of the path query, copied from the marker
-  bool havePath = false;                // clearing it makes the next run choose a target and query
-  glm::vec3 prevDir{0.0f};              // smoothed heading handed to the character; unit length
-  float rotationError = 0.0f;           // wander angle about the vertical axis, degrees
-  float stuckTimer = 0.0f;              // seconds the measured speed has stayed below half speed
-  int stuckCount = 0;                   // times the stuck rule has dropped the path (each logs "Stuck")
-  float motionSpeed = 0.0f;             // smoothed measured speed, units/s; reset at every new path
-  glm::vec3 prevPos{0.0f};              // character position at the previous stuck check
+  Ref<GameObject> target;       // the "Target" marker: the current destination; made in StartGame
+  glm::vec3 targetPoint{0.0f};  // destination of the path query, copied from the marker
+  bool havePath = false;        // clearing it makes the next run choose a target and query
+  glm::vec3 prevDir{0.0f};      // smoothed heading handed to the character; unit length
+  float rotationError = 0.0f;   // wander angle about the vertical axis, degrees
+  float stuckTimer = 0.0f;      // seconds the measured speed has stayed below half speed
+  int stuckCount = 0;           // times the stuck rule has dropped the path (each logs "Stuck")
+  float motionSpeed = 0.0f;     // smoothed measured speed, units/s; reset at every new path
+  glm::vec3 prevPos{0.0f};      // character position at the previous stuck check
   std::vector<glm::vec3> exploredPoints;  // positions at reached corners; read by roaming
 
   // ---- maniac state ----
-  Ref<Character> targetKid;             // the kid being chased, or none
-  float kidDetectDistance = 5.5f;       // notice under this; lose beyond 1.5x
-  bool canExit = false;                 // set by the match controller once the exits open
-  float waitTimer = 0.0f;               // seconds of standstill left after a catch
-  float waitAfterCatch = kWaitAfterCatch;  // the standstill a catch starts; a difficulty level may change it
-  bool knowsKidsAtExit = true;          // once the exits open, every kid is known for good (a level may clear it)
+  Ref<Character> targetKid;        // the kid being chased, or none
+  float kidDetectDistance = 5.5f;  // notice under this; lose beyond 1.5x
+  bool canExit = false;            // set by the match controller once the exits open
+  float waitTimer = 0.0f;          // seconds of standstill left after a catch
+  float waitAfterCatch =
+      kWaitAfterCatch;  // the standstill a catch starts; a difficulty level may change it
+  bool knowsKidsAtExit =
+      true;  // once the exits open, every kid is known for good (a level may clear it)
   Task task = Task::SearchKids;
   std::vector<Ref<Generator>> knownGenerators;  // every generator not yet repaired
   std::vector<Ref<Character>> unknownKids;      // kids not noticed right now
   std::vector<Ref<Character>> knownKids;        // kids noticed right now
   bool gameStarted = false;
-  Ref<Generator> targetGenerator;       // chosen by the last task choice, or none
-  bool log = false;                     // information lines from task choice and path queries
-  std::string info;                     // task choice
-  std::string info2;                    // generator assessment
+  Ref<Generator> targetGenerator;  // chosen by the last task choice, or none
+  bool log = false;                // information lines from task choice and path queries
+  std::string info;                // task choice
+  std::string info2;               // generator assessment
 
   void Start();
   void Update();

@@ -37,7 +37,8 @@ inline constexpr float kStuckSeconds = 0.5f;
 
 // `from` moved a fraction of the way toward a uniform draw in [min, max]; see AIKid.h.
 inline float BrownianMotion(float from, float min, float max, float speed) {
-  if (speed > 0) return from + (1.0f - std::exp(-speed / 2.0f)) * Random::Range(min - from, max - from);
+  if (speed > 0)
+    return from + (1.0f - std::exp(-speed / 2.0f)) * Random::Range(min - from, max - from);
   return from;
 }
 
@@ -54,7 +55,9 @@ inline bool Query(const Ref<NavAgent>& agent, const glm::vec3& to, NavPath& out)
 
 // Whether a query from the agent to `to` would succeed, without building the path; an absent
 // agent reaches nothing. For the probes that only need the answer (marches, flights).
-inline bool Reachable(const Ref<NavAgent>& agent, const glm::vec3& to) { return agent && agent->IsReachable(to); }
+inline bool Reachable(const Ref<NavAgent>& agent, const glm::vec3& to) {
+  return agent && agent->IsReachable(to);
+}
 
 // Start: fresh paths, heading and stuck reference from the character as it stands.
 template <class AI>
@@ -112,7 +115,7 @@ bool QueryPathIfNeeded(AI& ai, std::string* text) {
 
 // What the motion module hands back to its class for the class's own diagnostics.
 struct MotionTrace {
-  bool finished = false;  // no path object, or past the last corner
+  bool finished = false;   // no path object, or past the last corner
   bool following = false;  // a path was followed this frame
   bool reached = false;
   glm::vec3 heading{0.0f};
@@ -158,7 +161,8 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
   } else {
     d = math::Normalized(d);
   }
-  ai.rotationError = BrownianMotion(ai.rotationError, -kWanderPerUnit * m, kWanderPerUnit * m, kWanderSpeed);
+  ai.rotationError =
+      BrownianMotion(ai.rotationError, -kWanderPerUnit * m, kWanderPerUnit * m, kWanderSpeed);
   feelers(ai.rotationError);
   d = math::AngleAxis(ai.rotationError, glm::vec3(0, 1, 0)) * d;
   const glm::quat q = math::FromToRotation(ai.prevDir, d);
@@ -196,7 +200,8 @@ AIDebugDraw MakeDebugDraw(const AI& ai) {
   AIDebugDraw d;
   if (ai.character) d.position = Position(*ai.character);
   d.heading = ai.prevDir;
-  if (ai.havePath && ai.path && ai.pathInd >= 0 && ai.pathInd < static_cast<int>(ai.path->corners.size())) {
+  if (ai.havePath && ai.path && ai.pathInd >= 0 &&
+      ai.pathInd < static_cast<int>(ai.path->corners.size())) {
     d.followingPath = true;
     d.corner = ai.path->corners[static_cast<size_t>(ai.pathInd)];
   }

@@ -21,7 +21,8 @@ void CameraFollow::Adapt() {
   if (!updateY) desired.y = current.y;
   if (!updateZ) desired.z = current.z;
   const glm::vec3 next =
-      lerpOn ? current + (desired - current) * glm::clamp(Time::deltaTime * lerpSpeed, 0.0f, 1.0f) : desired;
+      lerpOn ? current + (desired - current) * glm::clamp(Time::deltaTime * lerpSpeed, 0.0f, 1.0f)
+             : desired;
   transform().SetPositionAndRotation(next, math::Euler(rotation));
 }
 

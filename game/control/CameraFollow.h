@@ -11,13 +11,13 @@ namespace fb {
 
 class CameraFollow : public Behaviour {
  public:
-  Ref<GameObject> target;       // none: the camera stays put
-  glm::vec3 offset{0.0f};       // added to the target's position
-  glm::vec3 rotation{0.0f};     // Euler angles, degrees
-  bool updateY = true;          // follow the target's height
-  bool updateZ = false;         // follow the target along z
-  bool lerpOn = false;          // smooth instead of jumping
-  float lerpSpeed = 10.0f;      // per second
+  Ref<GameObject> target;                    // none: the camera stays put
+  glm::vec3 offset{0.0f};                    // added to the target's position
+  glm::vec3 rotation{0.0f};                  // Euler angles, degrees
+  bool updateY = true;                       // follow the target's height
+  bool updateZ = false;                      // follow the target along z
+  bool lerpOn = false;                       // smooth instead of jumping
+  float lerpSpeed = 10.0f;                   // per second
   static inline Ref<CameraFollow> instance;  // set when the component wakes
 
   void SetTarget(GameObject* newTarget);

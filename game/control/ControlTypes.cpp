@@ -1,18 +1,19 @@
 #include "game/control/ControlTypes.h"
 
+#include "engine/camera/Camera.h"
+#include "engine/serial/Registry.h"
 #include "game/control/Billboard.h"
 #include "game/control/CameraFollow.h"
 #include "game/control/Observer.h"
 #include "game/control/UserInput.h"
 #include "game/core/Character.h"
-#include "engine/camera/Camera.h"
-#include "engine/serial/Registry.h"
 
 namespace fb {
 
 void RegisterControlTypes() {
   Register<UserInput>("UserInput")
-      .Field("mouseStartPositionMouse", &UserInput::mouseStartPositionMouse).Hidden()
+      .Field("mouseStartPositionMouse", &UserInput::mouseStartPositionMouse)
+      .Hidden()
       .Field("character", &UserInput::character);
 
   Register<CameraFollow>("CameraFollow")
@@ -27,7 +28,8 @@ void RegisterControlTypes() {
 
   Register<Observer>("Observer")
       .Field("cam", &Observer::cam)
-      .Field("ind", &Observer::ind).Hidden()
+      .Field("ind", &Observer::ind)
+      .Hidden()
       .Field("target", &Observer::target)
       .Method("Next", &Observer::Next)
       .Method("Prev", &Observer::Prev);

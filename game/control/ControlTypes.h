@@ -1,5 +1,6 @@
 #pragma once
-// Registers the player's control and the cameras: UserInput, CameraFollow, Observer, Billboard. Listed in game/GameRegistrations.cpp.
+// Registers the player's control and the cameras: UserInput, CameraFollow, Observer, Billboard.
+// Listed in game/GameRegistrations.cpp.
 namespace fb {
 void RegisterControlTypes();
 }

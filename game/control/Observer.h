@@ -12,8 +12,8 @@ class Camera;
 class Observer : public Behaviour {
  public:
   Ref<Camera> cam;
-  int ind = -1;             // index into GameController::kids; -1: none
-  Ref<GameObject> target;   // the watched kid's object
+  int ind = -1;            // index into GameController::kids; -1: none
+  Ref<GameObject> target;  // the watched kid's object
 
   // none -> kid 0 -> ... -> last kid -> none, and back again.
   void Next();

@@ -1,7 +1,7 @@
 #include "game/control/UserInput.h"
 
-#include "engine/input/Input.h"
 #include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
 #include "engine/math/Math.h"
 #include "game/core/Character.h"
 

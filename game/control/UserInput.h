@@ -12,7 +12,8 @@ class Character;
 
 class UserInput : public Behaviour {
  public:
-  glm::vec3 mouseStartPositionMouse{0.0f};  // pixels, where the current press began; kept after release
+  glm::vec3 mouseStartPositionMouse{
+      0.0f};  // pixels, where the current press began; kept after release
   Ref<Character> character;
 
   // Hands the unit direction of the drag from startPos to pos (pixels) to the character;

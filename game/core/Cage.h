@@ -8,9 +8,9 @@ namespace fb {
 
 class Cage : public Behaviour {
  public:
-  bool isFull = false;               // a kid is held here (hidden from the editor)
-  Ref<GameObject> posToplaceChild;   // where a caught kid is put
-  Ref<GameObject> pointSpawnKids;    // where the kid is set down when released
+  bool isFull = false;              // a kid is held here (hidden from the editor)
+  Ref<GameObject> posToplaceChild;  // where a caught kid is put
+  Ref<GameObject> pointSpawnKids;   // where the kid is set down when released
 };
 
 }  // namespace fb

@@ -32,7 +32,8 @@ void CageController::PlaceToCage(Character* kid) {
       break;
     }
   if (!cage) return;
-  if (cage->posToplaceChild) kid->transform().SetPosition(cage->posToplaceChild->transform().position());
+  if (cage->posToplaceChild)
+    kid->transform().SetPosition(cage->posToplaceChild->transform().position());
   cage->isFull = true;
   if (kid->animator) kid->animator->SetTrigger(idleAnimation);
   Log::Error("Placed to cage " + kid->gameObject()->name(), this);
@@ -44,7 +45,8 @@ void CageController::PlaceToCage(Character* kid) {
 Sequence CageController::ReleaseKid(Ref<Cage> cage, Ref<Character> kid, float time) {
   co_await Wait(time);
   if (!kid) co_return;
-  if (cage->pointSpawnKids) kid->transform().SetPosition(cage->pointSpawnKids->transform().position());
+  if (cage->pointSpawnKids)
+    kid->transform().SetPosition(cage->pointSpawnKids->transform().position());
   cage->isFull = false;
   kid->SetBodyInPlay(true);
   kid->SetIsDead(false);

@@ -19,8 +19,9 @@ class CageController : public Behaviour {
 
   CageController();
 
-  std::vector<Ref<Cage>> cageList;  // tried in order; the cages under the controller are appended at start
-  int idleAnimation;                // animator id of "Idle"
+  std::vector<Ref<Cage>>
+      cageList;       // tried in order; the cages under the controller are appended at start
+  int idleAnimation;  // animator id of "Idle"
 
   // Cages a caught kid; does nothing for an absent kid or when every cage is full.
   void PlaceToCage(Character* kid);

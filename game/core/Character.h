@@ -20,8 +20,8 @@ class Character : public Behaviour {
  public:
   Character();
 
-  float moveSpeed = 1.0f;   // units per second; also sets the animation speed once, at start
-  float turnSpeed = 25.0f;  // per frame the heading moves by frame time x turnSpeed (clamped to 1)
+  float moveSpeed = 1.0f;    // units per second; also sets the animation speed once, at start
+  float turnSpeed = 25.0f;   // per frame the heading moves by frame time x turnSpeed (clamped to 1)
   Ref<RigidBody> rigidBody;  // found on the own object at start
   bool isMoving = false;     // mirrors the animator's "Run" flag
   Ref<Animator> animator;
@@ -42,10 +42,10 @@ class Character : public Behaviour {
   float _score = 0.0f;
 
  public:
-  int dir = 1;                      // side of the next trace mark: +1 right, -1 left
-  glm::vec3 lastPos{0.0f};          // where the last trace mark was emitted
-  float deltaTraces = 0.18f;        // travel (strictly more) between two marks, units
-  glm::vec3 inputVelocity{0.0f};    // horizontal velocity applied at the next physics steps
+  int dir = 1;                    // side of the next trace mark: +1 right, -1 left
+  glm::vec3 lastPos{0.0f};        // where the last trace mark was emitted
+  float deltaTraces = 0.18f;      // travel (strictly more) between two marks, units
+  glm::vec3 inputVelocity{0.0f};  // horizontal velocity applied at the next physics steps
 
   // The caught state. Setting true also stops the character; setting false changes nothing else.
   bool IsDead() const { return _isDead; }

@@ -32,7 +32,8 @@ void Difficulty::Start() {
 }
 
 void Difficulty::OnDestroy() {
-  if (_handlerAdded && GameController::instance) GameController::instance->onStartGame.Remove(this, &Difficulty::Apply);
+  if (_handlerAdded && GameController::instance)
+    GameController::instance->onStartGame.Remove(this, &Difficulty::Apply);
 }
 
 void Difficulty::Next() {
@@ -56,7 +57,8 @@ void Difficulty::ShowLabel() {
 
 DifficultyLevel* Difficulty::Row(bool playerIsManiac) const {
   for (const Ref<DifficultyLevel>& r : levels)
-    if (r && r->level == static_cast<int>(chosen) && r->playerIsManiac == playerIsManiac) return r.get();
+    if (r && r->level == static_cast<int>(chosen) && r->playerIsManiac == playerIsManiac)
+      return r.get();
   return nullptr;
 }
 

@@ -19,15 +19,15 @@ namespace fb {
 
 class DifficultyLevel : public Behaviour {
  public:
-  int level = 1;                  // 0 Easy, 1 Normal, 2 Hard
-  std::string name = "Normal";    // as the menu shows it
-  bool playerIsManiac = false;    // the side this row is for
-  float kidSpeed = 1.0f;          // factor on every computer kid's moveSpeed [Limit: > 0]
-  float maniacSpeed = 1.0f;       // factor on the computer maniac's moveSpeed [Limit: > 0]
-  float kidReactDistance = 6.0f;  // a computer kid flees when the maniac is nearer, units
-  float maniacWait = 1.2f;        // seconds the computer maniac stands after a catch
+  int level = 1;                      // 0 Easy, 1 Normal, 2 Hard
+  std::string name = "Normal";        // as the menu shows it
+  bool playerIsManiac = false;        // the side this row is for
+  float kidSpeed = 1.0f;              // factor on every computer kid's moveSpeed [Limit: > 0]
+  float maniacSpeed = 1.0f;           // factor on the computer maniac's moveSpeed [Limit: > 0]
+  float kidReactDistance = 6.0f;      // a computer kid flees when the maniac is nearer, units
+  float maniacWait = 1.2f;            // seconds the computer maniac stands after a catch
   bool maniacKnowsKidsAtExit = true;  // the computer maniac learns every kid once the exits open
-  float gameTime = 165.0f;        // match length, seconds [Limit: > 0]
+  float gameTime = 165.0f;            // match length, seconds [Limit: > 0]
 };
 
 class Difficulty : public Behaviour {

@@ -5,10 +5,10 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -129,7 +129,8 @@ void GameController::Update() {
   if (warning) {
     bool show = false;
     if (player && !(player == maniac) && maniac) {
-      const float d = math::Distance(player->transform().position(), maniac->transform().position());
+      const float d =
+          math::Distance(player->transform().position(), maniac->transform().position());
       show = d < kManiacWarningDistance;
     }
     if (show != warning->activeSelf()) warning->SetActive(show);
@@ -186,7 +187,8 @@ void GameController::GeneratorRepaired(Generator* g) {
 }
 
 bool GameController::IsKid(const Character* ch) const {
-  return std::any_of(kids.begin(), kids.end(), [ch](const Ref<Character>& k) { return k.object() == ch; });
+  return std::any_of(kids.begin(), kids.end(),
+                     [ch](const Ref<Character>& k) { return k.object() == ch; });
 }
 
 }  // namespace fb

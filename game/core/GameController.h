@@ -19,7 +19,8 @@ class GameController : public Behaviour {
 
   SceneEvent<> onStartGame;  // the last step of StartGame(bool)
   bool gameStarted = false;  // from the end of StartGame(bool) until WinGame or EndGame
-  int countGenerationStage = 4;  // stage markers the HUD builds; the exits open at 4 repairs regardless
+  int countGenerationStage =
+      4;  // stage markers the HUD builds; the exits open at 4 repairs regardless
 
  private:
   float _timer = 0.0f;

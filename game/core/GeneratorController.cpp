@@ -1,8 +1,8 @@
 #include "game/core/GeneratorController.h"
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
 #include "engine/random/Random.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/core/GameController.h"
 #include "game/core/Zone.h"
 #include "game/objectives/Generator.h"
@@ -38,7 +38,8 @@ void GeneratorController::Spawn() {
     for (const Ref<Generator>& g : generatorsList) {
       if (!g) continue;
       for (size_t k = 0; k < candidates.size(); ++k) {
-        const float d = math::Distance(g->transform().position(), candidates[k]->transform().position());
+        const float d =
+            math::Distance(g->transform().position(), candidates[k]->transform().position());
         if (d < best) {
           best = d;
           bestIndex = static_cast<int>(k);
@@ -50,8 +51,9 @@ void GeneratorController::Spawn() {
     if (candidates.empty()) continue;
     const int r = Random::Range(0, static_cast<int>(candidates.size()));
     Transform* parent = generatorsParent ? &generatorsParent->transform() : nullptr;
-    Instantiate(*generator->gameObject(), candidates[static_cast<size_t>(r)]->transform().position(),
-                glm::quat(1, 0, 0, 0), parent);
+    Instantiate(*generator->gameObject(),
+                candidates[static_cast<size_t>(r)]->transform().position(), glm::quat(1, 0, 0, 0),
+                parent);
   }
 }
 

@@ -19,7 +19,8 @@ void KidsSpawner::Spawn(const std::vector<Ref<Character>>& kids) {
   if (GeneratorController::instance)
     for (const Ref<Generator>& g : GeneratorController::instance->generatorsList)
       if (g) generators.push_back(g->transform().position());
-  Ref<Character> maniac = GameController::instance ? GameController::instance->maniac : Ref<Character>();
+  Ref<Character> maniac =
+      GameController::instance ? GameController::instance->maniac : Ref<Character>();
   std::vector<Character*> placed;
 
   std::vector<Ref<Zone>> work = zones;

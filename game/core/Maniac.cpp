@@ -1,6 +1,5 @@
 #include "game/core/Maniac.h"
 
-
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
@@ -21,7 +20,8 @@ constexpr float kHandsDownTime = 1.0f;
 }  // namespace
 
 Maniac::Maniac()
-    : hitAnimation(Animator::StringToHash("Hit")), deathAnimation(Animator::StringToHash("Death")) {}
+    : hitAnimation(Animator::StringToHash("Hit")),
+      deathAnimation(Animator::StringToHash("Death")) {}
 
 void Maniac::Update() {
   const Ref<GameController>& gc = GameController::instance;
@@ -40,7 +40,8 @@ void Maniac::Update() {
   }
   if (!targetKid) return;
 
-  const float d = math::Distance(character->transform().position(), targetKid->transform().position());
+  const float d =
+      math::Distance(character->transform().position(), targetKid->transform().position());
   if (d < kTouchDistance) {
     if (!(touchedKid == targetKid)) {
       kidTouchTimer = 0.0f;

@@ -21,13 +21,13 @@ class Maniac : public Behaviour {
 
   Maniac();
 
-  Ref<Character> character;            // the maniac's own character
-  Event<Character*> onKidCatched;      // once per catch, with the caught kid
-  Ref<Character> targetKid;            // nearest eligible kid of this frame
-  float kidTouchTimer = 0.0f;          // seconds touchedKid has been within touching distance
+  Ref<Character> character;        // the maniac's own character
+  Event<Character*> onKidCatched;  // once per catch, with the caught kid
+  Ref<Character> targetKid;        // nearest eligible kid of this frame
+  float kidTouchTimer = 0.0f;      // seconds touchedKid has been within touching distance
   Ref<Character> touchedKid;
-  Ref<FillingRegion> filler;           // the ring found on touchedKid, if any
-  int hitAnimation;                    // animator ids of "Hit" and "Death"
+  Ref<FillingRegion> filler;  // the ring found on touchedKid, if any
+  int hitAnimation;           // animator ids of "Hit" and "Death"
   int deathAnimation;
 
   void Update();

@@ -1,7 +1,7 @@
 #include "game/objectives/Generator.h"
 
-#include "engine/log/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Image.h"
@@ -12,8 +12,8 @@
 namespace fb {
 
 namespace {
-constexpr float kRepairPerKid = 1.0f;     // health per second
-constexpr float kManiacUndo = 2.0f;       // health per second
+constexpr float kRepairPerKid = 1.0f;  // health per second
+constexpr float kManiacUndo = 2.0f;    // health per second
 constexpr float kPointsPerSecond = 10.0f;
 }  // namespace
 
@@ -37,7 +37,8 @@ void Generator::Update() {
     }
   }
   const Ref<Character>& maniac = gc->maniac;
-  const float maniacDistance = maniac ? math::Distance(maniac->transform().position(), self) : math::kMaxFloat;
+  const float maniacDistance =
+      maniac ? math::Distance(maniac->transform().position(), self) : math::kMaxFloat;
   const int m = maniacDistance <= activateDistance ? 1 : 0;
   if (log) Log::Info(ToText(n) + " " + ToText(m) + " " + ToText(maniacDistance));
 

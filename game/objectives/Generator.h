@@ -27,9 +27,9 @@ class Generator : public Behaviour {
   Ref<FillingRegion> indicator;     // ring showing the missing repair
   float activateDistance = 0.6f;    // units, inclusive
   int prevNumKids = 0;
-  Ref<GameObject> repairSign;       // shown while kids repair it
-  bool log = false;                 // one diagnostic line per frame
-  std::vector<Ref<Character>> kids; // kids in range this frame
+  Ref<GameObject> repairSign;        // shown while kids repair it
+  bool log = false;                  // one diagnostic line per frame
+  std::vector<Ref<Character>> kids;  // kids in range this frame
 
   float health() const { return _health; }
   void SetHealth(float value) { _health = value; }

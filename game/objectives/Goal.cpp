@@ -16,11 +16,13 @@ namespace fb {
 namespace {
 template <class T>
 bool Contains(const std::vector<Ref<T>>& list, const T* item) {
-  return std::any_of(list.begin(), list.end(), [item](const Ref<T>& r) { return r.object() == item; });
+  return std::any_of(list.begin(), list.end(),
+                     [item](const Ref<T>& r) { return r.object() == item; });
 }
 template <class T>
 void RemoveFirst(std::vector<Ref<T>>& list, const T* item) {
-  auto it = std::find_if(list.begin(), list.end(), [item](const Ref<T>& r) { return r.object() == item; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [item](const Ref<T>& r) { return r.object() == item; });
   if (it != list.end()) list.erase(it);
 }
 }  // namespace

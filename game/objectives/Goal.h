@@ -17,13 +17,13 @@ class Goal : public Behaviour {
   static constexpr float kEscapeDistance = 0.4f;  // to exitPoint, inclusive
   static constexpr float kOpenScore = 150.0f;
 
-  Ref<FillingRegion> fillingRegion;    // ring showing the remaining opening time
-  float openTime = 5.0f;               // seconds of kid presence to open
-  float openTimer = 0.0f;              // accumulated presence; never decreases
-  std::vector<Ref<Character>> kids;    // kids counting toward the opening
-  float activateDistance = 1.2f;       // fixed; not set from the scene
+  Ref<FillingRegion> fillingRegion;  // ring showing the remaining opening time
+  float openTime = 5.0f;             // seconds of kid presence to open
+  float openTimer = 0.0f;            // accumulated presence; never decreases
+  std::vector<Ref<Character>> kids;  // kids counting toward the opening
+  float activateDistance = 1.2f;     // fixed; not set from the scene
   Ref<GameObject> exitPoint;
-  Ref<GameObject> maniacBlock;         // activated together with the exit
+  Ref<GameObject> maniacBlock;  // activated together with the exit
   bool active = false;
   std::vector<Ref<GameObject>> entered;   // kids' objects in range at the last check
   std::vector<Ref<GameObject>> tempList;  // scratch: kids' objects in range this frame

@@ -16,7 +16,7 @@ int DealyedActivation::Iterations(float delay, float frameTime) {
   // A zero frame time gives what the float quotient would (an infinite or undefined count),
   // without dividing by zero.
   if (frameTime == 0.0f) {
-    if (!(delay > 0.0f) && !(delay < 0.0f)) return 1;                 // 0 / 0 or NaN: undefined
+    if (!(delay > 0.0f) && !(delay < 0.0f)) return 1;                // 0 / 0 or NaN: undefined
     return (delay > 0.0f) != std::signbit(frameTime) ? INT_MAX : 1;  // +inf or -inf
   }
   const float quotient = delay / frameTime;

@@ -17,7 +17,7 @@ namespace fb {
 
 class DealyedActivation : public Behaviour {
  public:
-  float delay = 0.0f;                 // seconds
+  float delay = 0.0f;                   // seconds
   std::vector<Ref<GameObject>> childs;  // children still waiting, made on start
 
   void Start();

@@ -3,7 +3,8 @@
 // reads it; registration passes it on to the method table:
 //
 //   MarkEditorButton(Register<GameController>("GameController")
-//                        .Method("StartGame", &GameController::StartGame), EditorButtonAttribute());
+//                        .Method("StartGame", &GameController::StartGame),
+//                        EditorButtonAttribute());
 #include <string>
 
 #include "engine/serial/Registry.h"
@@ -15,7 +16,8 @@ struct EditorButtonAttribute {
   bool showInfo = true;
 
   EditorButtonAttribute() = default;
-  EditorButtonAttribute(std::string text, bool showInfo) : text(std::move(text)), showInfo(showInfo) {}
+  EditorButtonAttribute(std::string text, bool showInfo)
+      : text(std::move(text)), showInfo(showInfo) {}
 };
 
 // Marks the method registered last on `builder`.

@@ -13,8 +13,13 @@ struct SwingingTree {
   float maxAngleY = 0.0f;  // degrees
   float direction = 0.0f;  // degrees about the vertical axis
 
-  SwingingTree(Ref<GameObject> tree, float speedX, float speedY, float maxAngleX, float maxAngleY, float direction)
-      : tree(std::move(tree)), speedX(speedX), speedY(speedY), maxAngleX(maxAngleX), maxAngleY(maxAngleY),
+  SwingingTree(Ref<GameObject> tree, float speedX, float speedY, float maxAngleX, float maxAngleY,
+               float direction)
+      : tree(std::move(tree)),
+        speedX(speedX),
+        speedY(speedY),
+        maxAngleX(maxAngleX),
+        maxAngleY(maxAngleY),
         direction(direction) {}
 };
 

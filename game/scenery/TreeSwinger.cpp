@@ -16,14 +16,16 @@ SwingingTree TreeSwinger::Draw(const Ref<GameObject>& tree) const {
   float angleXOffset = Random::Range(-swingMaxAngleRandomnessX, swingMaxAngleRandomnessX);
   float angleYOffset = Random::Range(-swingMaxAngleRandomnessY, swingMaxAngleRandomnessY);
   float directionOffset = Random::Range(-directionRandomness, directionRandomness);
-  return SwingingTree(tree, swingSpeedX + speedXOffset, swingSpeedY + speedYOffset, swingMaxAngleX + angleXOffset,
-                      swingMaxAngleY + angleYOffset, direction + directionOffset);
+  return SwingingTree(tree, swingSpeedX + speedXOffset, swingSpeedY + speedYOffset,
+                      swingMaxAngleX + angleXOffset, swingMaxAngleY + angleYOffset,
+                      direction + directionOffset);
 }
 
 void TreeSwinger::Start() {
   // Only direct children: grandchildren ride along with their tree.
   Transform& self = transform();
-  for (int i = 0; i < self.childCount(); ++i) trees.push_back(Draw(Ref<GameObject>(self.GetChild(i)->gameObject())));
+  for (int i = 0; i < self.childCount(); ++i)
+    trees.push_back(Draw(Ref<GameObject>(self.GetChild(i)->gameObject())));
 }
 
 void TreeSwinger::Update() {

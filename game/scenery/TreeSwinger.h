@@ -17,10 +17,10 @@ namespace fb {
 class TreeSwinger : public Behaviour {
  public:
   // Speeds: how fast the sine's argument grows, per second.
-  float swingSpeedX = 0.0f;             // [0.001, 3]
-  float swingSpeedRandomnessX = 0.0f;   // [0, 1]
-  float swingSpeedY = 0.0f;             // [0.001, 3]
-  float swingSpeedRandomnessY = 0.0f;   // [0, 1]
+  float swingSpeedX = 0.0f;            // [0.001, 3]
+  float swingSpeedRandomnessX = 0.0f;  // [0, 1]
+  float swingSpeedY = 0.0f;            // [0.001, 3]
+  float swingSpeedRandomnessY = 0.0f;  // [0, 1]
   // Amplitudes, degrees.
   float swingMaxAngleX = 0.0f;            // [0.001, 20]
   float swingMaxAngleRandomnessX = 0.0f;  // [0.001, 5]

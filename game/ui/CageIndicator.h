@@ -14,7 +14,7 @@ namespace fb {
 
 class CageIndicator : public Behaviour {
  public:
-  Ref<Image> fillingImage;         // the ring; its fill shows the time passed
+  Ref<Image> fillingImage;          // the ring; its fill shows the time passed
   Ref<RectTransform> rectransform;  // own rectangle, looked up on start
   Ref<RectTransform> canvas;        // the HUD canvas rectangle
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/control/CameraFollow.h"
 #include "game/core/GameController.h"
@@ -19,7 +19,8 @@ void CharacterSelector::Start() {
     cam->offset.y = kMenuOffsetY;
     cam->offset.z = kMenuOffsetZ;
   }
-  if (GameController::instance) GameController::instance->onStartGame.Add(this, &CharacterSelector::OnGameStarted);
+  if (GameController::instance)
+    GameController::instance->onStartGame.Add(this, &CharacterSelector::OnGameStarted);
   Apply();
 }
 
@@ -54,16 +55,19 @@ void CharacterSelector::OnGameStarted() {
   if (cam) cam->offset = offset;
   if (characters) {
     // The maniac model may be the match's maniac: keep it in the world when the turntable goes.
-    if (Maniac* maniac = characters->GetComponentInChildren<Maniac>()) maniac->transform().SetParent(nullptr, true);
+    if (Maniac* maniac = characters->GetComponentInChildren<Maniac>())
+      maniac->transform().SetParent(nullptr, true);
     characters->SetActive(false);
   }
-  if (GameController::instance) GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
+  if (GameController::instance)
+    GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
   Destroy(this);
 }
 
 void CharacterSelector::OnDestroy() {
   // Gone before the match started (a reload): leave no handler behind on a live controller.
-  if (GameController::instance) GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
+  if (GameController::instance)
+    GameController::instance->onStartGame.Remove(this, &CharacterSelector::OnGameStarted);
 }
 
 }  // namespace fb

@@ -30,7 +30,7 @@ class CharacterSelector : public Behaviour {
   float yRot = 0.0f;           // degrees, current turn
   float targetYRot = 0.0f;     // degrees, never wrapped
   Ref<CameraFollow> cam;
-  glm::vec3 offset{0.0f};      // the camera's own offset, saved on start
+  glm::vec3 offset{0.0f};  // the camera's own offset, saved on start
 
   void Start();
   void Update();

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
 
 namespace fb {
 

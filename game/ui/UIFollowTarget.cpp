@@ -17,8 +17,8 @@ namespace {
 // The indicator's diagnostics print vectors with one decimal, unlike the log's usual form.
 std::string Vec1(const glm::vec3& v) {
   char buf[160];  // three components of up to 40 digits each
-  std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x), static_cast<double>(v.y),
-                static_cast<double>(v.z));
+  std::snprintf(buf, sizeof buf, "(%.1f, %.1f, %.1f)", static_cast<double>(v.x),
+                static_cast<double>(v.y), static_cast<double>(v.z));
   return buf;
 }
 
@@ -34,7 +34,8 @@ void UIFollowTarget::Awake() {
 
 void UIFollowTarget::CalculateLimits() {
   Canvas* found = nullptr;
-  for (Transform* t = &transform(); t && !found; t = t->parent()) found = t->gameObject()->GetComponent<Canvas>();
+  for (Transform* t = &transform(); t && !found; t = t->parent())
+    found = t->gameObject()->GetComponent<Canvas>();
   if (found) {
     canvas = found->gameObject();
     const glm::vec2 size = found->size();
@@ -77,8 +78,10 @@ void UIFollowTarget::Update() {
   }
   if (log) {
     Log::Info("Aspects " + ToText(A) + " " + ToText(k));
-    Log::Info(std::string(useTopBottom ? "Here1 " : "Here2 ") + ToText(m) + " " + ToText(E.x) + " " + ToText(E.y));
-    Log::Info("Dir " + Vec1(100.0f * glm::vec3(s.x, s.y, s.y)) + " " + ToText(E.x) + " " + ToText(E.y));
+    Log::Info(std::string(useTopBottom ? "Here1 " : "Here2 ") + ToText(m) + " " + ToText(E.x) +
+              " " + ToText(E.y));
+    Log::Info("Dir " + Vec1(100.0f * glm::vec3(s.x, s.y, s.y)) + " " + ToText(E.x) + " " +
+              ToText(E.y));
   }
 
   const glm::vec3 v = mainCamera->WorldToViewportPoint(targetPos);
@@ -86,7 +89,8 @@ void UIFollowTarget::Update() {
   if (log) {
     const glm::vec3 screen = mainCamera->WorldToScreenPoint(targetPos);
     Log::Info(Vec1(glm::vec3(v.x - 0.5f, v.y - 0.5f, v.z - 0.5f)) + " " + Vec1(screen));
-    Log::Info(Vec1(glm::vec3(P.x, P.y, 0.0f)) + " " + Vec1(screen - glm::vec3(W / 2.0f, H / 2.0f, 0.0f)));
+    Log::Info(Vec1(glm::vec3(P.x, P.y, 0.0f)) + " " +
+              Vec1(screen - glm::vec3(W / 2.0f, H / 2.0f, 0.0f)));
   }
 
   const float D = std::sqrt(W * W + H * H);

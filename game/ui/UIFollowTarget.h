@@ -29,13 +29,14 @@ namespace fb {
 class UIFollowTarget : public Behaviour {
  public:
   static constexpr float kMargin = 50.0f;  // canvas units kept inside the border
-  static constexpr float kKeepOutGap = 8.0f;  // canvas units kept between it and a keep-out rectangle
+  static constexpr float kKeepOutGap =
+      8.0f;  // canvas units kept between it and a keep-out rectangle
 
-  Ref<GameObject> player;  // reference point: only its flat direction to the target matters
-  Ref<GameObject> target;  // the object pointed at
-  Ref<Camera> mainCamera;  // looked up once on wake
-  Ref<RectTransform> rt;   // own rectangle, written every frame
-  Ref<GameObject> canvas;  // the canvas found on wake
+  Ref<GameObject> player;     // reference point: only its flat direction to the target matters
+  Ref<GameObject> target;     // the object pointed at
+  Ref<Camera> mainCamera;     // looked up once on wake
+  Ref<RectTransform> rt;      // own rectangle, written every frame
+  Ref<GameObject> canvas;     // the canvas found on wake
   float screeWidth = 0.0f;    // canvas width W, canvas units, read on wake
   float screenHeight = 0.0f;  // canvas height H, canvas units, read on wake
   bool log = false;           // diagnostic lines

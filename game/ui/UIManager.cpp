@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
@@ -24,7 +24,9 @@ namespace {
 
 GameObject* ObjectOf(const Ref<Character>& ch) { return ch.get() ? ch->gameObject() : nullptr; }
 
-int ManiacScore(const GameController& gc) { return gc.maniac.get() ? static_cast<int>(gc.maniac->score()) : 0; }
+int ManiacScore(const GameController& gc) {
+  return gc.maniac.get() ? static_cast<int>(gc.maniac->score()) : 0;
+}
 
 size_t ExitCount() { return GoalManager::instance ? GoalManager::instance->goalList.size() : 0; }
 
@@ -83,7 +85,8 @@ void UIManager::KeepIndicatorsClear() {
     for (const Ref<UIFollowTarget>& i : *list) {
       if (!i) continue;
       for (const Ref<RectTransform>& r : keep)
-        if (std::find(i->keepOut.begin(), i->keepOut.end(), r) == i->keepOut.end()) i->keepOut.push_back(r);
+        if (std::find(i->keepOut.begin(), i->keepOut.end(), r) == i->keepOut.end())
+          i->keepOut.push_back(r);
     }
 }
 
@@ -148,7 +151,8 @@ void UIManager::Stage(const std::string& stage, bool isStageGeneration) {
   if (isStageGeneration) {
     if (!imageGeneration || !GameController::instance) return;
     const int count = GameController::instance->countGenerationStage;
-    for (int i = 0; i < count; ++i) imageList.emplace_back(Instantiate(*imageGeneration, container));
+    for (int i = 0; i < count; ++i)
+      imageList.emplace_back(Instantiate(*imageGeneration, container));
     return;
   }
   imageList = {};
@@ -170,11 +174,13 @@ void UIManager::GeneratorRepaired(Generator* g) {
     }
     ++numRepaired;
   }
-  if (lblNumRepaired) lblNumRepaired->text = numRepaired <= 4 ? std::to_string(numRepaired) + "/4" : "4/4";
+  if (lblNumRepaired)
+    lblNumRepaired->text = numRepaired <= 4 ? std::to_string(numRepaired) + "/4" : "4/4";
 }
 
 void UIManager::ShowGenerator(Generator* g, GameObject* watcher, bool state) {
-  if (!g || !g->IsAlive() || g->index < 0 || g->index >= static_cast<int>(indicators.size())) return;
+  if (!g || !g->IsAlive() || g->index < 0 || g->index >= static_cast<int>(indicators.size()))
+    return;
   const Ref<UIFollowTarget>& indicator = indicators[static_cast<size_t>(g->index)];
   if (!indicator) return;
   indicator->gameObject()->SetActive(state);
@@ -185,7 +191,8 @@ void UIManager::ShowGenerator(Generator* g, GameObject* watcher, bool state) {
 
 void UIManager::ShowExits() {
   Log::Warning("Show exits");
-  GameObject* player = GameController::instance ? ObjectOf(GameController::instance->player) : nullptr;
+  GameObject* player =
+      GameController::instance ? ObjectOf(GameController::instance->player) : nullptr;
   for (size_t i = 0; i < indicatorGoal.size() && i < ExitCount(); ++i) {
     const Ref<Goal>& goal = GoalManager::instance->goalList[i];
     const Ref<UIFollowTarget>& indicator = indicatorGoal[i];

@@ -55,7 +55,7 @@ class UIManager : public Behaviour {
   // Maniac-close warning; driven by the match controller only.
   Ref<Image> indicatorManiacClose;
   Ref<GameOverMenu> gameOverMenu;
-  Ref<Text> lblScore;  // written by the match controller only
+  Ref<Text> lblScore;   // written by the match controller only
   int numRepaired = 0;  // stage markers lit so far
   Ref<Text> lblNumKids;
   Ref<RectTransform> cageIndicator;  // carries the CageIndicator ring
@@ -65,9 +65,9 @@ class UIManager : public Behaviour {
   static inline Event<> onEndGame;
   // Raised on a loss, before the result panel is filled.
   SceneEvent<> endGame;
-  Ref<GameObject> parent;         // container of the stage markers
-  Ref<Image> imageGeneration;     // template of one generation-stage marker
-  Ref<Image> imageGoal;           // template of one exit-stage marker
+  Ref<GameObject> parent;             // container of the stage markers
+  Ref<Image> imageGeneration;         // template of one generation-stage marker
+  Ref<Image> imageGoal;               // template of one exit-stage marker
   std::vector<Ref<Image>> imageList;  // markers created so far, in creation order
   Ref<Text> lblNumRepaired;           // may be absent
 

@@ -17,9 +17,12 @@ void RegisterUITypes() {
   Register<UIFollowTarget>("UIFollowTarget")
       .Field("player", &UIFollowTarget::player)
       .Field("target", &UIFollowTarget::target)
-      .Field("log", &UIFollowTarget::log).Tooltip("Log the placement steps every frame")
+      .Field("log", &UIFollowTarget::log)
+      .Tooltip("Log the placement steps every frame")
       .Field("keepOut", &UIFollowTarget::keepOut)
-      .Tooltip("HUD rectangles it never covers (the HUD manager adds the clock, the score and the counters)");
+      .Tooltip(
+          "HUD rectangles it never covers (the HUD manager adds the clock, the score and the "
+          "counters)");
 
   Register<CageIndicator>("CageIndicator")
       .Field("fillingImage", &CageIndicator::fillingImage)
@@ -47,12 +50,17 @@ void RegisterUITypes() {
       .Field("indicatorGoal", &UIManager::indicatorGoal)
       .Field("stageText", &UIManager::stageText)
       .Field("timeText", &UIManager::timeText)
-      .Field("gameTime", &UIManager::gameTime).Range(0, 3600).ExclusiveMin().Tooltip("Length of a match, seconds (a clock of 0 would never run out)")
-      .Field("timer", &UIManager::timer).Hidden()
+      .Field("gameTime", &UIManager::gameTime)
+      .Range(0, 3600)
+      .ExclusiveMin()
+      .Tooltip("Length of a match, seconds (a clock of 0 would never run out)")
+      .Field("timer", &UIManager::timer)
+      .Hidden()
       .Field("indicatorManiacClose", &UIManager::indicatorManiacClose)
       .Field("gameOverMenu", &UIManager::gameOverMenu)
       .Field("lblScore", &UIManager::lblScore)
-      .Field("numRepaired", &UIManager::numRepaired).Hidden()
+      .Field("numRepaired", &UIManager::numRepaired)
+      .Hidden()
       .Field("lblNumKids", &UIManager::lblNumKids)
       .Field("cageIndicator", &UIManager::cageIndicator)
       .Field("endGame", &UIManager::endGame)
@@ -77,12 +85,15 @@ void RegisterUITypes() {
       .Field("yRot", &CharacterSelector::yRot)
       .Field("targetYRot", &CharacterSelector::targetYRot)
       .Field("cam", &CharacterSelector::cam)
-      .Field("offset", &CharacterSelector::offset).Hidden()
+      .Field("offset", &CharacterSelector::offset)
+      .Hidden()
       .Method("Left", &CharacterSelector::Left)
       .Method("Right", &CharacterSelector::Right)
       .Method("Apply", &CharacterSelector::Apply);
 
-  Register<Panel>("Panel").Field("restartButt", &Panel::restartButt).Method("Restart", &Panel::Restart);
+  Register<Panel>("Panel")
+      .Field("restartButt", &Panel::restartButt)
+      .Method("Restart", &Panel::Restart);
 }
 
 }  // namespace fb

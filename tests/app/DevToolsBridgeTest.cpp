@@ -30,8 +30,10 @@ class DevToolsBridge : public aitest::AITest {
     ManiacAI()->StartGame();
     return true;
   }
-  static const DebugAgentView* Named(const std::vector<DebugAgentView>& views, const std::string& name) {
-    auto it = std::find_if(views.begin(), views.end(), [&](const DebugAgentView& v) { return v.name == name; });
+  static const DebugAgentView* Named(const std::vector<DebugAgentView>& views,
+                                     const std::string& name) {
+    auto it = std::find_if(views.begin(), views.end(),
+                           [&](const DebugAgentView& v) { return v.name == name; });
     return it == views.end() ? nullptr : &*it;
   }
   // The view mirrors the AI's own state, whatever the frame left it in.

@@ -12,19 +12,23 @@ namespace {
 
 using RunOutput = fbtest::ShellResult;
 
-RunOutput Fusebox(const std::string& args) { return fbtest::Shell(std::string(FUSEBOX_BIN) + " " + args); }
+RunOutput Fusebox(const std::string& args) {
+  return fbtest::Shell(std::string(FUSEBOX_BIN) + " " + args);
+}
 
 std::string Tail(const std::string& s) { return s.size() > 3000 ? s.substr(s.size() - 3000) : s; }
 
 TEST(Game2Run, kid_who_never_moves_loses_when_the_clock_runs_out) {
-  RunOutput r = Fusebox("run --scene Game2 --start kid --frames 40000 --seed 1 --log-level warning");
+  RunOutput r =
+      Fusebox("run --scene Game2 --start kid --frames 40000 --seed 1 --log-level warning");
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("Result: ПРОИГРЫШ"), std::string::npos) << Tail(r.out);
   EXPECT_NE(r.out.find("reward 100"), std::string::npos) << Tail(r.out);
 }
 
 TEST(Game2Run, maniac_player_gets_the_victory_panel) {
-  RunOutput r = Fusebox("run --scene Game2 --start maniac --frames 40000 --seed 1 --log-level warning");
+  RunOutput r =
+      Fusebox("run --scene Game2 --start maniac --frames 40000 --seed 1 --log-level warning");
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("Result: ПОБЕДА"), std::string::npos) << Tail(r.out);
   EXPECT_NE(r.out.find("reward 150"), std::string::npos) << Tail(r.out);
@@ -32,7 +36,7 @@ TEST(Game2Run, maniac_player_gets_the_victory_panel) {
 
 TEST(Game2Run, scripted_swipes_walk_the_players_kid_to_a_generator_and_repair_it) {
   RunOutput r = Fusebox("run --scene Game2 --start kid --frames 1500 --seed 3 --input " +
-                  std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json");
+                        std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json");
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   // The script swipes the player's kid from its seed-3 spawn point at (18, 14.5) toward the
   // generator at (4.5, 13) and lets go when it gets there (timed for the scene's kid speed: retime

@@ -21,7 +21,8 @@ MatchView Playing(bool maniac) {
 }
 
 // Plays `seconds` of frames with `view`, collecting each hint as it appears.
-void PlayFor(Hints& hints, Settings& s, const MatchView& view, float seconds, std::vector<std::string>& shown) {
+void PlayFor(Hints& hints, Settings& s, const MatchView& view, float seconds,
+             std::vector<std::string>& shown) {
   for (float t = 0; t < seconds; t += 0.05f) {
     if (hints.Update(view, s, 0.05f)) shown.push_back(hints.text());
   }
@@ -42,8 +43,9 @@ TEST(HintsTest, a_kids_first_match_shows_each_hint_at_its_moment_and_once) {
   v.playerCaged = false;
   v.exitsOpen = true;
   PlayFor(hints, s, v, 10, shown);
-  EXPECT_EQ(shown, (std::vector<std::string>{"Drag anywhere to run", "Stand next to a generator to repair it",
-                                             "You are caged: you will be free soon", "The exits are open: run!"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Drag anywhere to run", "Stand next to a generator to repair it",
+                       "You are caged: you will be free soon", "The exits are open: run!"}));
   EXPECT_EQ(s.hintsSeen, (std::vector<std::string>{"kid.run", "generator", "caged", "exits"}));
   // The next match (a fresh director, the same settings) shows none of them.
   Hints next;

@@ -7,8 +7,8 @@
 
 #include "app/MatchWatch.h"
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "tests/support/SceneTestContext.h"
@@ -59,15 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, MatchMomentsTest,
     ::testing::Values(
         Case("nothing", [](MatchView&, MatchView&) {}, {}),
-        Case("start", [](MatchView& b, MatchView&) { b.playing = false, b.onMenu = true, b.clock = 0; },
+        Case("start",
+             [](MatchView& b, MatchView&) { b.playing = false, b.onMenu = true, b.clock = 0; },
              {.started = true}),
         Case("catch", [](MatchView&, MatchView& n) { n.caughtKids = 1; }, {.catchMade = true}),
         Case("release", [](MatchView& b, MatchView&) { b.caughtKids = 2; }, {.released = true}),
         Case("exits", [](MatchView&, MatchView& n) { n.exitsOpen = true; }, {.exitsOpened = true}),
-        Case("win", [](MatchView&, MatchView& n) { n.playing = false, n.over = n.playerWon = true; }, {.won = true}),
-        Case("loss", [](MatchView&, MatchView& n) { n.playing = false, n.over = true; }, {.lost = true}),
+        Case("win",
+             [](MatchView&, MatchView& n) { n.playing = false, n.over = n.playerWon = true; },
+             {.won = true}),
+        Case("loss", [](MatchView&, MatchView& n) { n.playing = false, n.over = true; },
+             {.lost = true}),
         // The restart loads the map anew: the old match's caught kids and open exits are no moment.
-        Case("restart", [](MatchView& b, MatchView& n) { b.playing = false, b.over = b.exitsOpen = true, b.caughtKids = 2, n.playing = false, n.onMenu = true, n.clock = 0; },
+        Case("restart",
+             [](MatchView& b, MatchView& n) {
+               b.playing = false, b.over = b.exitsOpen = true, b.caughtKids = 2, n.playing = false,
+               n.onMenu = true, n.clock = 0;
+             },
              {}),
         Case("nothing loaded", [](MatchView&, MatchView& n) { n = MatchView{}; }, {})),
     [](const auto& info) {
@@ -99,7 +107,8 @@ TEST(MatchWatchTest, reads_the_real_map_from_the_menu_into_a_kids_match) {
   EXPECT_FALSE(v.onMenu);
   EXPECT_FALSE(v.playerIsManiac);
   EXPECT_TRUE(Compare(menu, v).started);
-  const float d = fb::math::Distance(gc->maniac->transform().position(), gc->player->transform().position());
+  const float d =
+      fb::math::Distance(gc->maniac->transform().position(), gc->player->transform().position());
   EXPECT_NEAR(v.dangerDistance, d, 1e-4f);
   EXPECT_FALSE(v.exitsOpen);
 
@@ -129,7 +138,8 @@ TEST(MatchWatchTest, the_hunter_hears_the_nearest_free_kid) {
   fb::Character* nearestKid = nullptr;
   for (const auto& kid : gc->kids)
     if (kid) {
-      const float d = fb::math::Distance(kid->transform().position(), gc->maniac->transform().position());
+      const float d =
+          fb::math::Distance(kid->transform().position(), gc->maniac->transform().position());
       if (d < nearest) nearest = d, nearestKid = kid.get();
     }
   ASSERT_NE(nearestKid, nullptr);

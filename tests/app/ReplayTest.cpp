@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/Replay.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/SceneManager.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
 #include "tests/support/ParamName.h"
@@ -29,7 +29,8 @@ Replay Sample() {
   r.autopilot = true;
   r.screen = {1600, 900};
   r.dt = {0.016f, 0.0171234f, 0.1f, 0.0005531f};
-  r.events = {{1, {fb::PointerEvent::Down, {640.5f, 200}}}, {1, {fb::PointerEvent::Move, {650, 210.25f}}},
+  r.events = {{1, {fb::PointerEvent::Down, {640.5f, 200}}},
+              {1, {fb::PointerEvent::Move, {650, 210.25f}}},
               {3, {fb::PointerEvent::Up, {651, 211}}}};
   r.sizes = {{2, {800, 600}}};
   r.hashes = {{10, 0x9c1f0a3b5d7e2f41ull}, {20, 0x1ull}};
@@ -89,10 +90,12 @@ TEST_P(ReplayDamagedTest, is_refused_naming_the_file_path_and_fault) {
 namespace {
 // A good replay with one key replaced.
 std::string With(const std::string& key, const std::string& value) {
-  std::string good = R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1280, 720],
+  std::string good =
+      R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1280, 720],
     "dt": [0.016, 0.016, 0.016], "events": [{"frame": 0, "type": "down", "x": 1, "y": 2}]})";
   const size_t at = good.find("\"" + key + "\"");
-  if (at == std::string::npos) return good.substr(0, good.size() - 1) + ", \"" + key + "\": " + value + "}";
+  if (at == std::string::npos)
+    return good.substr(0, good.size() - 1) + ", \"" + key + "\": " + value + "}";
   size_t end = at + key.size() + 3;
   int depth = 0;
   for (; end < good.size(); ++end) {
@@ -113,26 +116,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DamagedReplay{"not_json", "{\"replay\": 1,", "(root): not valid JSON"},
         DamagedReplay{"newer_format", With("replay", "2"), "replay: format 2 is not known"},
-        DamagedReplay{"scene_path", With("scene", "\"../../etc/passwd\""), "scene: expected a scene name"},
-        DamagedReplay{"seed_too_big", With("seed", "4294967296"), "seed: expected a 32-bit whole number"},
+        DamagedReplay{"scene_path", With("scene", "\"../../etc/passwd\""),
+                      "scene: expected a scene name"},
+        DamagedReplay{"seed_too_big", With("seed", "4294967296"),
+                      "seed: expected a 32-bit whole number"},
         DamagedReplay{"side", With("side", "\"ghost\""), "side: expected"},
         DamagedReplay{"difficulty", With("difficulty", "\"nightmare\""), "difficulty: expected"},
-        DamagedReplay{"screen", With("screen", "[0, 720]"), "screen: sizes run from 1 to 16384 pixels"},
+        DamagedReplay{"screen", With("screen", "[0, 720]"),
+                      "screen: sizes run from 1 to 16384 pixels"},
         DamagedReplay{"dt_zero", With("dt", "[0.016, 0, 0.016]"), "dt[1]: expected a frame time"},
         DamagedReplay{"dt_long", With("dt", "[2]"), "dt[0]: expected a frame time"},
-        DamagedReplay{"event_after_the_end", With("events", R"([{"frame": 3, "type": "up", "x": 1, "y": 2}])"),
+        DamagedReplay{"event_after_the_end",
+                      With("events", R"([{"frame": 3, "type": "up", "x": 1, "y": 2}])"),
                       "events[0].frame: frames run in order from 0 to 2"},
-        DamagedReplay{"event_type", With("events", R"([{"frame": 0, "type": "tap", "x": 1, "y": 2}])"),
+        DamagedReplay{"event_type",
+                      With("events", R"([{"frame": 0, "type": "tap", "x": 1, "y": 2}])"),
                       "events[0].type: expected"},
-        DamagedReplay{"event_x", With("events", R"([{"frame": 0, "type": "up", "x": "left", "y": 2}])"),
+        DamagedReplay{"event_x",
+                      With("events", R"([{"frame": 0, "type": "up", "x": "left", "y": 2}])"),
                       "events[0].x: expected a pixel coordinate"},
-        DamagedReplay{"hash", With("hashes", R"([{"time": 10, "hash": "xyz"}])"), "hashes[0].hash: expected 16 hex digits"},
-        DamagedReplay{"missing_dt", R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
-                      "dt: missing"}),
+        DamagedReplay{"hash", With("hashes", R"([{"time": 10, "hash": "xyz"}])"),
+                      "hashes[0].hash: expected 16 hex digits"},
+        DamagedReplay{
+            "missing_dt",
+            R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
+            "dt: missing"}),
     fbtest::ParamName());
 
 TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touched) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fusebox-replays-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fusebox-replays-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   auto touch = [&](const std::string& name) { std::ofstream(dir / name) << "{}"; };
@@ -149,7 +162,8 @@ TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touc
   EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160022-2.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / "notes.json"));
   int left = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir)) left += e.path().filename().string().rfind("replay-", 0) == 0;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    left += e.path().filename().string().rfind("replay-", 0) == 0;
   EXPECT_EQ(left, 20);
   const std::string next = fb::app::NewReplayPath(dir.string() + "/");
   EXPECT_EQ(next.rfind(dir.string() + "/replay-", 0), 0u) << next;
@@ -192,5 +206,6 @@ TEST(ReplayTest, the_state_hash_sees_a_moved_kid_a_score_and_the_clock) {
   ASSERT_GE(hasher.hashes().size(), 3u);
   EXPECT_DOUBLE_EQ(hasher.hashes()[0].time, 10.0);
   EXPECT_DOUBLE_EQ(hasher.hashes()[1].time, 20.0);
-  EXPECT_TRUE(ctx.log->Contains("State hash at 10 s: " + fb::app::HashText(hasher.hashes()[0].hash)));
+  EXPECT_TRUE(
+      ctx.log->Contains("State hash at 10 s: " + fb::app::HashText(hasher.hashes()[0].hash)));
 }

@@ -36,12 +36,15 @@ fbtest::ShellResult Window(const std::string& args) {
   return Shell(cmd);
 }
 
-std::string Base(const std::string& what) { return ::testing::TempDir() + "/fusebox_replay_" + what + "_" + std::to_string(getpid()); }
+std::string Base(const std::string& what) {
+  return ::testing::TempDir() + "/fusebox_replay_" + what + "_" + std::to_string(getpid());
+}
 
 // The "Result: ..." line of a run's output ("" when none).
 std::string ResultLine(const std::string& out) {
   std::smatch m;
-  return std::regex_search(out, m, std::regex("(Result: [^\n]*|No result yet[^\n]*)")) ? m.str(1) : "";
+  return std::regex_search(out, m, std::regex("(Result: [^\n]*|No result yet[^\n]*)")) ? m.str(1)
+                                                                                       : "";
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -53,11 +56,14 @@ int Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
-  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display";
   const std::string base = Base("window"), rec = base + ".json";
-  auto played = Window("--frames 200 --start kid --input " + Quote(std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json") +
-                       " --record " + Quote(rec) + " --settings " + Quote(base + ".settings.json") + " --log-file " +
-                       Quote(base + ".log"));
+  auto played =
+      Window("--frames 200 --start kid --input " +
+             Quote(std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/walk_to_generator.json") +
+             " --record " + Quote(rec) + " --settings " + Quote(base + ".settings.json") +
+             " --log-file " + Quote(base + ".log"));
   ASSERT_EQ(played.code, 0) << Tail(played.out);
   const std::string recording = Slurp(rec);
   ASSERT_NE(recording.find("\"side\":\"kid\""), std::string::npos) << recording.substr(0, 300);
@@ -65,12 +71,16 @@ TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
 
   auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
   EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
-  EXPECT_NE(replayed.out.find("The replay played out as recorded"), std::string::npos) << Tail(replayed.out);
+  EXPECT_NE(replayed.out.find("The replay played out as recorded"), std::string::npos)
+      << Tail(replayed.out);
   // The same hashes in both logs, line for line.
   std::regex hashLine("State hash at [0-9]+ s: [0-9a-f]{16}");
   std::string windowHashes, replayHashes;
-  for (std::sregex_iterator it(windowLog.begin(), windowLog.end(), hashLine), end; it != end; ++it) windowHashes += it->str() + "\n";
-  for (std::sregex_iterator it(replayed.out.begin(), replayed.out.end(), hashLine), end; it != end; ++it) replayHashes += it->str() + "\n";
+  for (std::sregex_iterator it(windowLog.begin(), windowLog.end(), hashLine), end; it != end; ++it)
+    windowHashes += it->str() + "\n";
+  for (std::sregex_iterator it(replayed.out.begin(), replayed.out.end(), hashLine), end; it != end;
+       ++it)
+    replayHashes += it->str() + "\n";
   EXPECT_EQ(replayHashes, windowHashes);
 
   // One frame time changed early on: the replay says it went another way.
@@ -82,18 +92,22 @@ TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
   auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".changed.json"));
   EXPECT_EQ(diverged.code, 3) << Tail(diverged.out);
   EXPECT_NE(diverged.out.find("fusebox: the replay "), std::string::npos) << Tail(diverged.out);
-  for (const char* suffix : {".json", ".changed.json", ".settings.json", ".log"}) std::remove((base + suffix).c_str());
+  for (const char* suffix : {".json", ".changed.json", ".settings.json", ".log"})
+    std::remove((base + suffix).c_str());
 }
 
 TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
-  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display";
   const std::string base = Base("whole"), rec = base + ".json";
   // 16000 frames: more than the 240 s clock of a Normal match on the maniac side.
-  auto recorded = Window("--screenshot " + Quote(base + ".png") + " --frames 16000 --start maniac --autopilot --seed 11 --record " +
+  auto recorded = Window("--screenshot " + Quote(base + ".png") +
+                         " --frames 16000 --start maniac --autopilot --seed 11 --record " +
                          Quote(rec) + " --log-file " + Quote(base + ".log"));
   ASSERT_EQ(recorded.code, 0) << Tail(recorded.out);
   const std::string result = ResultLine(recorded.out);
-  ASSERT_EQ(result.rfind("Result: ", 0), 0u) << "the match did not finish in the recording:\n" << Tail(recorded.out);
+  ASSERT_EQ(result.rfind("Result: ", 0), 0u) << "the match did not finish in the recording:\n"
+                                             << Tail(recorded.out);
   const std::string log = Slurp(base + ".log");
 
   auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
@@ -108,8 +122,11 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   std::ofstream(base + ".other.json") << other;
   auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".other.json"));
   EXPECT_EQ(diverged.code, 3);
-  EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"), std::string::npos) << Tail(diverged.out);
-  for (const char* suffix : {".json", ".other.json", ".png", ".log"}) std::remove((base + suffix).c_str());
+  EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"),
+            std::string::npos)
+      << Tail(diverged.out);
+  for (const char* suffix : {".json", ".other.json", ".png", ".log"})
+    std::remove((base + suffix).c_str());
 }
 
 TEST(Replay, a_file_that_is_no_replay_gets_one_message) {

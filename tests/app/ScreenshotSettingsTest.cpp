@@ -24,7 +24,9 @@ std::string Tail(const std::string& s) { return s.size() > 2000 ? s.substr(s.siz
 struct Shot {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;  // top row first
-  const unsigned char* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  const unsigned char* at(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * width + x) * 3];
+  }
 };
 
 // A rectangle of the 1280 x 720 picture, top left origin.
@@ -48,20 +50,26 @@ double Brightness(const Shot& s, Box b) {
 }
 
 // Takes a screenshot with the settings in `settingsJson` (written to a file of its own).
-::testing::AssertionResult Capture(const std::string& settingsJson, const std::string& args, Shot& out) {
-  const std::string base = ::testing::TempDir() + "/fusebox_polish_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+::testing::AssertionResult Capture(const std::string& settingsJson, const std::string& args,
+                                   Shot& out) {
+  const std::string base = ::testing::TempDir() + "/fusebox_polish_" + std::to_string(getpid()) +
+                           "_" + std::to_string(rand());
   std::ofstream(base + ".json") << settingsJson;
-  std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(base + ".png") + " --settings " + Quote(base + ".json") + " " + args;
+  std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(base + ".png") + " --settings " +
+                    Quote(base + ".json") + " " + args;
   if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 200) % 800)) + " -s '-screen 0 1280x720x24' " + cmd;
+    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 200) % 800)) +
+          " -s '-screen 0 1280x720x24' " + cmd;
   auto r = Shell(cmd);
   const std::string after = [&] {
     std::ifstream in(base + ".json");
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }();
   std::remove((base + ".json").c_str());
-  if (r.code != 0) return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
-  if (after != settingsJson) return ::testing::AssertionFailure() << "a screenshot run wrote the settings file:\n" << after;
+  if (r.code != 0)
+    return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
+  if (after != settingsJson)
+    return ::testing::AssertionFailure() << "a screenshot run wrote the settings file:\n" << after;
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load((base + ".png").c_str(), &w, &h, &n, 3);
   std::remove((base + ".png").c_str());
@@ -101,7 +109,8 @@ TEST(ScreenshotSettings, the_settings_box_opens_over_the_menu_and_is_gone_withou
 TEST(ScreenshotSettings, a_first_match_shows_its_hint_and_a_seen_hint_stays_away) {
   Shot first, seen;
   ASSERT_TRUE(Capture("{\"lightShafts\": false}", "--frames 90 --start kid", first));
-  ASSERT_TRUE(Capture("{\"lightShafts\": false, \"hintsSeen\": [\"kid.run\", \"generator\"]}", "--frames 90 --start kid", seen));
+  ASSERT_TRUE(Capture("{\"lightShafts\": false, \"hintsSeen\": [\"kid.run\", \"generator\"]}",
+                      "--frames 90 --start kid", seen));
   // "Drag anywhere to run": pale yellow letters on a dark band a third of the way down.
   const Box banner{420, 180, 860, 255};
   auto letters = [](const unsigned char* p) { return Near(p, 255, 240, 200, 25); };
@@ -117,5 +126,6 @@ TEST(ScreenshotSettings, light_shafts_brighten_the_sunny_corner_only_when_on) {
   const Box sunny{960, 150, 1280, 420}, shade{0, 560, 300, 720};
   const double gain = Brightness(on, sunny) - Brightness(off, sunny);
   EXPECT_GT(gain, 12.0) << "the shafts add too little light where the sun is";
-  EXPECT_LT(std::abs(Brightness(on, shade) - Brightness(off, shade)), 3.0) << "the shafts reach the far corner";
+  EXPECT_LT(std::abs(Brightness(on, shade) - Brightness(off, shade)), 3.0)
+      << "the shafts reach the far corner";
 }

@@ -30,7 +30,8 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;  // top row first
   Rgb at(int x, int y) const {
-    const unsigned char* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    const unsigned char* p =
+        &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
     return {p[0], p[1], p[2]};
   }
 };
@@ -71,16 +72,18 @@ int Span(const Picture& p, Box b, Pred pred) {
 
 size_t DistinctColours(const Picture& p) {
   std::set<int> seen;
-  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3 * 7) seen.insert(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
+  for (size_t i = 0; i + 2 < p.rgb.size(); i += 3 * 7)
+    seen.insert(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
   return seen.size();
 }
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 // Runs the windowed program with `args` and a screenshot path; loads the picture.
-::testing::AssertionResult Capture(const std::string& args, Picture& out, std::string* printed = nullptr) {
-  const std::string path =
-      ::testing::TempDir() + "/fusebox_shot_" + std::to_string(getpid()) + "_" + std::to_string(rand()) + ".png";
+::testing::AssertionResult Capture(const std::string& args, Picture& out,
+                                   std::string* printed = nullptr) {
+  const std::string path = ::testing::TempDir() + "/fusebox_shot_" + std::to_string(getpid()) +
+                           "_" + std::to_string(rand()) + ".png";
   std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(path) + " " + args;
   if (Shell("command -v xvfb-run >/dev/null").code == 0) {
     // A server number of our own: parallel tests must not race for the same display.
@@ -90,11 +93,13 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
   // Without xvfb-run the desktop's display is used, or SDL's offscreen driver when there is none.
   RunOutput r = Shell(cmd);
   if (printed) *printed = r.out;
-  if (r.code != 0) return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
+  if (r.code != 0)
+    return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
   int w = 0, h = 0, n = 0;
   unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 3);
   std::remove(path.c_str());
-  if (!data) return ::testing::AssertionFailure() << "no readable PNG at " << path << "\n" << Tail(r.out);
+  if (!data)
+    return ::testing::AssertionFailure() << "no readable PNG at " << path << "\n" << Tail(r.out);
   out.width = w;
   out.height = h;
   out.rgb.assign(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
@@ -114,7 +119,8 @@ Ending PlayHeadless(const std::string& args) {
   Ending e;
   long long frames = 0;
   size_t at = r.out.find("Ran ");
-  if (at != std::string::npos && std::sscanf(r.out.c_str() + at, "Ran %lld frames", &frames) == 1) e.frames = frames;
+  if (at != std::string::npos && std::sscanf(r.out.c_str() + at, "Ran %lld frames", &frames) == 1)
+    e.frames = frames;
   at = r.out.find("Result: ");
   if (at != std::string::npos) {
     size_t end = r.out.find(' ', at + 8);
@@ -133,10 +139,10 @@ bool IsButtonBlue(Rgb c) { return Near(c, kButtonBlue, 30); }
 bool IsOutcomeGold(Rgb c) { return Near(c, kOutcomeGold, 40); }
 
 // Where the scene lays out its UI, in pixels of the reference 1280 x 720 screen.
-const Box kBottomButton{430, 534, 850, 630};   // "Play as a kid"
-const Box kClock{540, 16, 740, 92};            // the match clock and its panel
-const Box kOutcomeWord{260, 155, 1020, 265};   // the result panel's outcome word
-const Box kRestartButton{460, 525, 820, 615};  // "Play again"
+const Box kBottomButton{430, 534, 850, 630};    // "Play as a kid"
+const Box kClock{540, 16, 740, 92};             // the match clock and its panel
+const Box kOutcomeWord{260, 155, 1020, 265};    // the result panel's outcome word
+const Box kRestartButton{460, 525, 820, 615};   // "Play again"
 const Box kTurnLeftButton{270, 340, 350, 420};  // the turntable's "<", inside its rounded corners
 bool IsTurnButtonGrey(Rgb c) { return Near(c, {47, 55, 63}, 12); }
 
@@ -171,7 +177,8 @@ TEST(Screenshot, match_shows_the_hud_clock_over_the_map) {
 TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu_back) {
   Ending win;
   int seed = 1;
-  for (; seed <= 30 && win.outcome != "ПОБЕДА"; ++seed) win = PlayHeadless("--start kid --autopilot --seed " + std::to_string(seed));
+  for (; seed <= 30 && win.outcome != "ПОБЕДА"; ++seed)
+    win = PlayHeadless("--start kid --autopilot --seed " + std::to_string(seed));
   ASSERT_EQ(win.outcome, "ПОБЕДА") << "no seed in 1..30 gives an autopiloted kid an escape";
   const int winSeed = seed - 1;
   Ending loss = PlayHeadless("--start kid --seed 1");
@@ -182,44 +189,58 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu
     std::string args;
     Picture picture;
   } shots[] = {
-      {"ПОБЕДА", "--start kid --autopilot --seed " + std::to_string(winSeed) + " --frames " + std::to_string(win.frames + 30), {}},
+      {"ПОБЕДА",
+       "--start kid --autopilot --seed " + std::to_string(winSeed) + " --frames " +
+           std::to_string(win.frames + 30),
+       {}},
       {"ПРОИГРЫШ", "--start kid --seed 1 --frames " + std::to_string(loss.frames + 30), {}},
   };
   for (Shot& s : shots) {
     std::string printed;
     ASSERT_TRUE(Capture(s.args, s.picture, &printed)) << s.args;
-    EXPECT_NE(printed.find(std::string("Result: ") + s.outcome), std::string::npos) << Tail(printed);
-    EXPECT_GT(Count(s.picture, kOutcomeWord, IsOutcomeGold), 1500) << s.outcome << ": the outcome word is missing";
-    EXPECT_GT(Count(s.picture, kRestartButton, IsButtonBlue), Area(kRestartButton) * 6 / 10) << s.outcome;
-    EXPECT_GT(Count(s.picture, kRestartButton, IsWhite), 300) << s.outcome << ": the restart label is missing";
+    EXPECT_NE(printed.find(std::string("Result: ") + s.outcome), std::string::npos)
+        << Tail(printed);
+    EXPECT_GT(Count(s.picture, kOutcomeWord, IsOutcomeGold), 1500)
+        << s.outcome << ": the outcome word is missing";
+    EXPECT_GT(Count(s.picture, kRestartButton, IsButtonBlue), Area(kRestartButton) * 6 / 10)
+        << s.outcome;
+    EXPECT_GT(Count(s.picture, kRestartButton, IsWhite), 300)
+        << s.outcome << ": the restart label is missing";
   }
   // "Play again" reloads the map: the turntable menu is back and the panel is gone.
-  const std::string script = ::testing::TempDir() + "/fusebox_restart_" + std::to_string(getpid()) + ".json";
+  const std::string script =
+      ::testing::TempDir() + "/fusebox_restart_" + std::to_string(getpid()) + ".json";
   {
     FILE* f = std::fopen(script.c_str(), "w");
     ASSERT_NE(f, nullptr);
     const long long at = win.frames + 30;
-    const int x = (kRestartButton.x0 + kRestartButton.x1) / 2, y = 720 - (kRestartButton.y0 + kRestartButton.y1) / 2;
-    std::fprintf(f, R"({"events": [{"frame": %lld, "type": "down", "x": %d, "y": %d}, {"frame": %lld, "type": "up", "x": %d, "y": %d}]})",
-                 at, x, y, at + 1, x, y);
+    const int x = (kRestartButton.x0 + kRestartButton.x1) / 2,
+              y = 720 - (kRestartButton.y0 + kRestartButton.y1) / 2;
+    std::fprintf(
+        f,
+        R"({"events": [{"frame": %lld, "type": "down", "x": %d, "y": %d}, {"frame": %lld, "type": "up", "x": %d, "y": %d}]})",
+        at, x, y, at + 1, x, y);
     std::fclose(f);
   }
   Picture again;
   std::string printed;
-  ASSERT_TRUE(Capture("--start kid --autopilot --seed " + std::to_string(winSeed) + " --input " + Quote(script) +
-                          " --frames " + std::to_string(win.frames + 90),
+  ASSERT_TRUE(Capture("--start kid --autopilot --seed " + std::to_string(winSeed) + " --input " +
+                          Quote(script) + " --frames " + std::to_string(win.frames + 90),
                       again, &printed));
   std::remove(script.c_str());
-  EXPECT_NE(printed.find("No result yet"), std::string::npos) << "the result panel is still up:\n" << Tail(printed);
+  EXPECT_NE(printed.find("No result yet"), std::string::npos) << "the result panel is still up:\n"
+                                                              << Tail(printed);
   EXPECT_GT(Count(again, kTurnLeftButton, IsTurnButtonGrey), Area(kTurnLeftButton) * 6 / 10)
       << "no turntable menu after the restart";
-  EXPECT_GT(Count(again, kBottomButton, IsButtonBlue), Area(kBottomButton) * 6 / 10) << "no side button after the restart";
+  EXPECT_GT(Count(again, kBottomButton, IsButtonBlue), Area(kBottomButton) * 6 / 10)
+      << "no side button after the restart";
 
   // Eight letters are drawn wider than six: each panel shows its own word, not a stale one.
   const int winSpan = Span(shots[0].picture, kOutcomeWord, IsOutcomeGold);
   const int lossSpan = Span(shots[1].picture, kOutcomeWord, IsOutcomeGold);
   EXPECT_GT(winSpan, 200);
-  EXPECT_GT(lossSpan, winSpan + 60) << "win word " << winSpan << " px, loss word " << lossSpan << " px";
+  EXPECT_GT(lossSpan, winSpan + 60)
+      << "win word " << winSpan << " px, loss word " << lossSpan << " px";
 }
 
 // The played game's own loop (real frame times, presentation locked to the display): a side
@@ -231,10 +252,12 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
     std::fputs("{\"masterVolume\": 7}", f);
     std::fclose(f);
   }
-  std::string cmd = Quote(FUSEBOX_BIN) + " --frames 90 --start kid --log-file " + Quote(base + ".log") +
-                    " --analytics " + Quote(base + ".jsonl") + " --settings " + Quote(base + ".settings.json");
+  std::string cmd = Quote(FUSEBOX_BIN) + " --frames 90 --start kid --log-file " +
+                    Quote(base + ".log") + " --analytics " + Quote(base + ".jsonl") +
+                    " --settings " + Quote(base + ".settings.json");
   if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>(getpid() % 800)) + " -s '-screen 0 1280x720x24' " + cmd;
+    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>(getpid() % 800)) +
+          " -s '-screen 0 1280x720x24' " + cmd;
   else if (!std::getenv("DISPLAY"))
     GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
   RunOutput r = Shell(cmd);
@@ -260,7 +283,9 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   }
   const std::string settings = slurp(base + ".settings.json");
   EXPECT_NE(settings.find("\"masterVolume\": 0.8"), std::string::npos) << settings;
-  EXPECT_NE(settings.find("\"kid.run\""), std::string::npos) << "the first hint was not remembered:\n" << settings;
+  EXPECT_NE(settings.find("\"kid.run\""), std::string::npos)
+      << "the first hint was not remembered:\n"
+      << settings;
   EXPECT_EQ(slurp(base + ".settings.json.bad"), "{\"masterVolume\": 7}");
 }
 
@@ -270,7 +295,8 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
 TEST(Window, a_given_frame_time_plays_the_runners_match) {
   const std::string base = ::testing::TempDir() + "/fusebox_window_dt_" + std::to_string(getpid());
   const std::string match = " --dt 0.05 --frames 300 --start kid --autopilot --seed 3 ";
-  std::string cmd = Quote(FUSEBOX_BIN) + match + "--log-file " + Quote(base + ".window.log") + " --analytics /dev/null";
+  std::string cmd = Quote(FUSEBOX_BIN) + match + "--log-file " + Quote(base + ".window.log") +
+                    " --analytics /dev/null";
   if (Shell("command -v xvfb-run >/dev/null").code == 0)
     cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 400) % 800)) +
           " -s '-screen 0 1280x720x24' " + cmd;
@@ -278,7 +304,8 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
     GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
   RunOutput w = Shell(cmd);
   ASSERT_EQ(w.code, 0) << Tail(w.out);
-  RunOutput r = Shell(Quote(FUSEBOX_BIN) + " run" + match + "--log-file " + Quote(base + ".run.log"));
+  RunOutput r =
+      Shell(Quote(FUSEBOX_BIN) + " run" + match + "--log-file " + Quote(base + ".run.log"));
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   auto slurp = [](const std::string& path) {
     std::string text;
@@ -304,7 +331,8 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
     }
     return out;
   };
-  const std::string window = matchLines(slurp(base + ".window.log")), run = matchLines(slurp(base + ".run.log"));
+  const std::string window = matchLines(slurp(base + ".window.log")),
+                    run = matchLines(slurp(base + ".run.log"));
   EXPECT_NE(window.find("Spawn PlayerKid"), std::string::npos) << window;
   EXPECT_EQ(window, run);
 }
@@ -316,12 +344,14 @@ TEST(Screenshot, bad_requests_fail_with_one_message) {
     int code;
     std::string message;
   } cases[] = {
-      {"--screenshot /nonexistent/dir/shot.png --frames 5", 1, "cannot write the screenshot /nonexistent/dir/shot.png"},
+      {"--screenshot /nonexistent/dir/shot.png --frames 5", 1,
+       "cannot write the screenshot /nonexistent/dir/shot.png"},
       {"--screenshot " + ::testing::TempDir() + "/never.png --frames 0", 2, "at least one frame"},
       {"--screenshot", 2, "--screenshot needs a value"},
   };
   for (const Case& c : cases) {
-    RunOutput r = Shell("env -u DISPLAY SDL_VIDEODRIVER=offscreen " + Quote(FUSEBOX_BIN) + " " + c.args);
+    RunOutput r =
+        Shell("env -u DISPLAY SDL_VIDEODRIVER=offscreen " + Quote(FUSEBOX_BIN) + " " + c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << "\n" << r.out;
@@ -332,7 +362,8 @@ TEST(Screenshot, bad_requests_fail_with_one_message) {
 // stop, while a screenshot run may use it.
 TEST(Window, refuses_to_play_where_nobody_can_see_it) {
   const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen ";
-  RunOutput r = Shell(env + Quote(FUSEBOX_BIN) + " --frames 1 --log-file /dev/null --analytics /dev/null");
+  RunOutput r =
+      Shell(env + Quote(FUSEBOX_BIN) + " --frames 1 --log-file /dev/null --analytics /dev/null");
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
 }

@@ -19,7 +19,9 @@ struct IntervalCase {
   int wins, n;
   double low, high;  // Wilson score interval at 95 %, worked out by hand
 };
-std::ostream& operator<<(std::ostream& os, const IntervalCase& c) { return os << c.wins << "/" << c.n; }
+std::ostream& operator<<(std::ostream& os, const IntervalCase& c) {
+  return os << c.wins << "/" << c.n;
+}
 
 class WinInterval : public ::testing::TestWithParam<IntervalCase> {};
 
@@ -33,7 +35,8 @@ TEST_P(WinInterval, matches_the_wilson_score_interval) {
 INSTANTIATE_TEST_SUITE_P(App, WinInterval,
                          ::testing::Values(IntervalCase{50, 100, 0.4038, 0.5962},
                                            // The edges stay inside 0..1 and are not empty.
-                                           IntervalCase{0, 10, 0.0, 0.2775}, IntervalCase{10, 10, 0.7225, 1.0},
+                                           IntervalCase{0, 10, 0.0, 0.2775},
+                                           IntervalCase{10, 10, 0.7225, 1.0},
                                            IntervalCase{500, 1000, 0.4691, 0.5309},
                                            // No matches: nothing is known.
                                            IntervalCase{0, 0, 0.0, 1.0}));
@@ -114,13 +117,16 @@ TEST_P(LongestStuck, joins_one_characters_lines_into_spells) {
 
 INSTANTIATE_TEST_SUITE_P(
     App, LongestStuck,
-    ::testing::Values(SpellCase{"None", {}, 0.0f}, SpellCase{"One", {{"Kid1", 5.0f}}, 0.5f},
-                      SpellCase{"RunOfLines", {{"Kid1", 5.0f}, {"Kid1", 5.5f}, {"Kid1", 6.5f}, {"Kid1", 8.0f}}, 2.0f},
-                      SpellCase{"GapOverASecondStartsAgain", {{"Kid1", 5.0f}, {"Kid1", 6.25f}}, 0.5f},
-                      // Another character's line in between neither joins nor breaks the run.
-                      SpellCase{"Interleaved",
-                                {{"Kid1", 5.0f}, {"Maniac", 5.2f}, {"Kid1", 5.9f}, {"Kid1", 6.8f}, {"Kid1", 7.7f}},
-                                3.2f}),
+    ::testing::Values(
+        SpellCase{"None", {}, 0.0f}, SpellCase{"One", {{"Kid1", 5.0f}}, 0.5f},
+        SpellCase{
+            "RunOfLines", {{"Kid1", 5.0f}, {"Kid1", 5.5f}, {"Kid1", 6.5f}, {"Kid1", 8.0f}}, 2.0f},
+        SpellCase{"GapOverASecondStartsAgain", {{"Kid1", 5.0f}, {"Kid1", 6.25f}}, 0.5f},
+        // Another character's line in between neither joins nor breaks the run.
+        SpellCase{
+            "Interleaved",
+            {{"Kid1", 5.0f}, {"Maniac", 5.2f}, {"Kid1", 5.9f}, {"Kid1", 6.8f}, {"Kid1", 7.7f}},
+            3.2f}),
     fbtest::ParamName());
 
 }  // namespace

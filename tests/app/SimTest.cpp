@@ -14,7 +14,9 @@
 
 namespace {
 
-fbtest::ShellResult Fusebox(const std::string& args) { return fbtest::Shell(std::string(FUSEBOX_BIN) + " " + args); }
+fbtest::ShellResult Fusebox(const std::string& args) {
+  return fbtest::Shell(std::string(FUSEBOX_BIN) + " " + args);
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path);
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SimCase{"MissingSceneName", "--scene NoSuchScene", 1, "NoSuchScene.json"},
         SimCase{"MissingSceneFile", "--scene /nonexistent/Nope.json", 1, "/nonexistent/Nope.json"},
-        SimCase{"MalformedScene", "--scene " + std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/bad_component.json", 1,
+        SimCase{"MalformedScene",
+                "--scene " + std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/bad_component.json", 1,
                 "unknown component \"NoSuchComponent\""},
         SimCase{"MissingInput", "--input /nonexistent/input.json", 1, "/nonexistent/input.json"},
         SimCase{"UnwritableAnalytics", "--analytics /nonexistent/dir/analytics.jsonl", 1,
@@ -65,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot write the JSON file /nonexistent/dir/results.jsonl"},
         SimCase{"UnwritableCsv", "--csv /nonexistent/dir/results.csv", 1,
                 "cannot write the CSV file /nonexistent/dir/results.csv"},
-        SimCase{"ReportFolderIsAFile", "--report /dev/null", 1, "cannot create the report folder /dev/null"},
-        SimCase{"BadDifficulty", "--difficulty brutal", 2, "--difficulty takes easy, normal or hard"},
+        SimCase{"ReportFolderIsAFile", "--report /dev/null", 1,
+                "cannot create the report folder /dev/null"},
+        SimCase{"BadDifficulty", "--difficulty brutal", 2,
+                "--difficulty takes easy, normal or hard"},
         SimCase{"BadSide", "--side ghost", 2, "--side takes kid or maniac"}),
     fbtest::ParamName());
 
@@ -76,8 +81,10 @@ class SimAgreesWithRun : public ::testing::TestWithParam<const char*> {};
 TEST_P(SimAgreesWithRun, same_outcome_and_match_time) {
   const std::string side = GetParam();
   for (int seed : {2, 5}) {
-    fbtest::ShellResult run = Fusebox("run --start " + side + " --autopilot --log-level error --seed " + std::to_string(seed));
-    fbtest::ShellResult sim = Fusebox("sim --matches 1 --side " + side + " --seed " + std::to_string(seed));
+    fbtest::ShellResult run = Fusebox(
+        "run --start " + side + " --autopilot --log-level error --seed " + std::to_string(seed));
+    fbtest::ShellResult sim =
+        Fusebox("sim --matches 1 --side " + side + " --seed " + std::to_string(seed));
     ASSERT_EQ(run.code, 0) << run.out;
     ASSERT_EQ(sim.code, 0) << sim.out;
     const auto at = run.out.find("Result: ");
@@ -86,7 +93,8 @@ TEST_P(SimAgreesWithRun, same_outcome_and_match_time) {
     const auto t = run.out.find("(match time ", at);
     ASSERT_NE(t, std::string::npos) << run.out;
     const std::string time = run.out.substr(t + 12, run.out.find(' ', t + 12) - t - 12);
-    EXPECT_NE(sim.out.find("seed " + std::to_string(seed) + ": " + word + " in " + time + " s"), std::string::npos)
+    EXPECT_NE(sim.out.find("seed " + std::to_string(seed) + ": " + word + " in " + time + " s"),
+              std::string::npos)
         << "run: " << run.out.substr(at) << "\nsim: " << sim.out;
   }
 }
@@ -96,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(App, SimAgreesWithRun, ::testing::Values("kid", "maniac
 TEST(Sim, log_file_holds_every_match_under_its_seed) {
   const std::string log = Temp("every_match.log");
   std::remove(log.c_str());
-  fbtest::ShellResult r = Fusebox("sim --matches 3 --jobs 2 --seed 7 --shuffle-order --log-file " + log);
+  fbtest::ShellResult r =
+      Fusebox("sim --matches 3 --jobs 2 --seed 7 --shuffle-order --log-file " + log);
   ASSERT_EQ(r.code, 0) << r.out;
   const std::string text = Slurp(log);
   for (int seed : {7, 8, 9}) {
@@ -104,7 +113,8 @@ TEST(Sim, log_file_holds_every_match_under_its_seed) {
     ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
     // Each block is that match's whole log, from the menu click to the result.
     const auto next = text.find("# seed ", at + 1);
-    const std::string block = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::string block =
+        text.substr(at, next == std::string::npos ? std::string::npos : next - at);
     EXPECT_NE(block.find("Runner: click the kid side"), std::string::npos) << block.substr(0, 500);
     EXPECT_NE(block.find("Set "), std::string::npos) << "the result panel's line";
   }
@@ -116,7 +126,8 @@ bool PngSize(const std::string& path, int& w, int& h) {
   const std::string b = Slurp(path);
   if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
   auto be = [&](size_t at) {
-    return (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+    return (static_cast<unsigned char>(b[at]) << 24) |
+           (static_cast<unsigned char>(b[at + 1]) << 16) |
            (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
   };
   w = static_cast<int>(be(16));
@@ -126,8 +137,9 @@ bool PngSize(const std::string& path, int& w, int& h) {
 
 TEST(Sim, json_csv_and_report_describe_the_same_matches) {
   const std::string json = Temp("r.jsonl"), csv = Temp("r.csv"), dir = Temp("report");
-  fbtest::ShellResult r = Fusebox("sim --matches 3 --jobs 3 --seed 11 --side maniac --difficulty easy --json " + json +
-                                  " --csv " + csv + " --report " + dir);
+  fbtest::ShellResult r =
+      Fusebox("sim --matches 3 --jobs 3 --seed 11 --side maniac --difficulty easy --json " + json +
+              " --csv " + csv + " --report " + dir);
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("95 % interval"), std::string::npos) << r.out;
 
@@ -148,7 +160,8 @@ TEST(Sim, json_csv_and_report_describe_the_same_matches) {
     };
     for (auto [field, kind] : {std::pair{"catches", "catch"}, std::pair{"repairs", "repair"},
                                std::pair{"escapes", "escape"}, std::pair{"stucks", "stuck"}})
-      EXPECT_NE(line.find("\"" + std::string(field) + "\":" + std::to_string(count(kind))), std::string::npos)
+      EXPECT_NE(line.find("\"" + std::string(field) + "\":" + std::to_string(count(kind))),
+                std::string::npos)
           << field << " in " << line.substr(0, 300);
     ++seed;
   }

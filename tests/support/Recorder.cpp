@@ -1,7 +1,7 @@
 #include "tests/support/Recorder.h"
 
-#include "engine/serial/Registry.h"
 #include "engine/core/Transform.h"
+#include "engine/serial/Registry.h"
 
 namespace fbtest {
 

@@ -42,9 +42,12 @@ void ResetEngineStatics(int seed) {
   fb::Log::SetMinLevel(fb::LogLevel::Info);
 }
 
-std::string TestPath(const std::string& relative) { return std::string(FUSEBOX_TEST_DIR) + "/" + relative; }
+std::string TestPath(const std::string& relative) {
+  return std::string(FUSEBOX_TEST_DIR) + "/" + relative;
+}
 
-SceneTestContext::SceneTestContext(float dt, int seed) : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
+SceneTestContext::SceneTestContext(float dt, int seed)
+    : log(std::make_shared<fb::MemorySink>()), _dt(dt) {
   RegisterAll();
   ResetEngineStatics(seed);
   fb::Log::AddSink(log);

@@ -2,8 +2,8 @@
 // SceneTestContext: a scene under test with a fixed frame time and a captured log.
 //
 //   SceneTestContext ctx;
-//   ctx.LoadText(R"({"objects": [...]})");      // or LoadFixture("engine/nav/fixtures/walled_yard.json")
-//   ctx.Step(3);  ctx.Simulate(2.2f);
+//   ctx.LoadText(R"({"objects": [...]})");      // or
+//   LoadFixture("engine/nav/fixtures/walled_yard.json") ctx.Step(3);  ctx.Simulate(2.2f);
 //   EXPECT_TRUE(ctx.log->Contains("Catch"));
 // Every context resets the engine's statics (ResetEngineStatics) and registers the types: the
 // engine's and the test components here; the game's too in test programs that link the game's
@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
 
 namespace fbtest {
 
@@ -45,7 +45,8 @@ class SceneTestContext {
 
   fb::Scene& scene() const { return *fb::SceneManager::active(); }
   fb::GameObject* Find(const std::string& name) const { return scene().Find(name); }
-  template <class T> T* Get(const std::string& objectName) const {
+  template <class T>
+  T* Get(const std::string& objectName) const {
     fb::GameObject* go = Find(objectName);
     return go ? go->GetComponent<T>() : nullptr;
   }

@@ -25,10 +25,12 @@ struct RcDeleter {
   void operator()(T* p) const { Free(p); }
 };
 using HeightfieldPtr = std::unique_ptr<rcHeightfield, RcDeleter<rcHeightfield, rcFreeHeightField>>;
-using CompactPtr = std::unique_ptr<rcCompactHeightfield, RcDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
+using CompactPtr = std::unique_ptr<rcCompactHeightfield,
+                                   RcDeleter<rcCompactHeightfield, rcFreeCompactHeightfield>>;
 using ContoursPtr = std::unique_ptr<rcContourSet, RcDeleter<rcContourSet, rcFreeContourSet>>;
 using PolyMeshPtr = std::unique_ptr<rcPolyMesh, RcDeleter<rcPolyMesh, rcFreePolyMesh>>;
-using DetailPtr = std::unique_ptr<rcPolyMeshDetail, RcDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
+using DetailPtr =
+    std::unique_ptr<rcPolyMeshDetail, RcDeleter<rcPolyMeshDetail, rcFreePolyMeshDetail>>;
 
 }  // namespace
 
@@ -54,16 +56,18 @@ NavMeshBackend::~NavMeshBackend() = default;
 std::vector<unsigned char> NavMeshBackend::MarkWalkable(const NavGeometry& g, float maxSlope) {
   std::vector<int> tris = g.GroundTriangles();
   std::vector<unsigned char> areas(g.groundTris.size(), RC_NULL_AREA);
-  rcMarkWalkableTriangles(nullptr, maxSlope, g.verts.data(), static_cast<int>(g.verts.size() / 3), tris.data(),
-                          static_cast<int>(g.groundTris.size()), areas.data());
+  rcMarkWalkableTriangles(nullptr, maxSlope, g.verts.data(), static_cast<int>(g.verts.size() / 3),
+                          tris.data(), static_cast<int>(g.groundTris.size()), areas.data());
   return areas;
 }
 
-void NavMeshBackend::GridSize(NavBuildConfig& cfg) { rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height); }
+void NavMeshBackend::GridSize(NavBuildConfig& cfg) {
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+}
 
 std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, const NavBuildConfig& c,
-                                                     const NavMeshSettings& s, BuildResult& result,
-                                                     std::string& failedStep) {
+                                                      const NavMeshSettings& s, BuildResult& result,
+                                                      std::string& failedStep) {
   result = BuildResult::kFailed;
   auto fail = [&](const char* step) {
     failedStep = step;
@@ -73,8 +77,9 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   HeightfieldPtr hf(rcAllocHeightfield());
   if (!hf || !rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch))
     return fail("create the heightfield");
-  if (!rcRasterizeTriangles(&ctx, g.verts.data(), static_cast<int>(g.verts.size() / 3), g.tris.data(), g.areas.data(),
-                            static_cast<int>(g.areas.size()), *hf, c.walkableClimb))
+  if (!rcRasterizeTriangles(&ctx, g.verts.data(), static_cast<int>(g.verts.size() / 3),
+                            g.tris.data(), g.areas.data(), static_cast<int>(g.areas.size()), *hf,
+                            c.walkableClimb))
     return fail("rasterize the scene");
   rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
   rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
@@ -87,25 +92,30 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   // Boxes are rasterized as surfaces, hollow inside: fill each obstacle's footprint so the
   // ground under it is gone, then erode so the agent's radius stays clear of it.
   for (const NavObstacle& v : g.obstacles)
-    rcMarkConvexPolyArea(&ctx, v.hull.data(), static_cast<int>(v.hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
-                         RC_NULL_AREA, *chf);
+    rcMarkConvexPolyArea(&ctx, v.hull.data(), static_cast<int>(v.hull.size() / 3),
+                         v.ymin - s.agentClimb, v.ymax, RC_NULL_AREA, *chf);
   // A door takes the ground under it and an agent's radius round it, so that closed it keeps
   // agents as clear of itself as a wall does.
   for (const NavObstacle& v : g.doors) {
     const std::vector<float> hull = WidenedHull(v.hull, s.agentRadius);
-    rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), v.ymin - s.agentClimb, v.ymax,
+    rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3),
+                         v.ymin - s.agentClimb, v.ymax,
                          static_cast<unsigned char>(kNavFirstDoorArea + v.door), *chf);
   }
-  if (c.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return fail("erode");
+  if (c.walkableRadius > 0 && !rcErodeWalkableArea(&ctx, c.walkableRadius, *chf))
+    return fail("erode");
   if (!rcBuildDistanceField(&ctx, *chf)) return fail("build the distance field");
-  if (!rcBuildRegions(&ctx, *chf, 0, c.minRegionArea, c.mergeRegionArea)) return fail("build regions");
+  if (!rcBuildRegions(&ctx, *chf, 0, c.minRegionArea, c.mergeRegionArea))
+    return fail("build regions");
   ContoursPtr cset(rcAllocContourSet());
   if (!cset || !rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset))
     return fail("trace contours");
   PolyMeshPtr pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh)) return fail("build polygons");
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh))
+    return fail("build polygons");
   DetailPtr dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh))
+  if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist,
+                                       c.detailSampleMaxError, *dmesh))
     return fail("build the detail mesh");
   if (pmesh->npolys == 0) {
     result = BuildResult::kNoArea;
@@ -149,7 +159,8 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   }
   impl->maxNodes = std::clamp(pmesh->npolys + 8, 64, 65535);
   impl->query = dtAllocNavMeshQuery();
-  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, impl->maxNodes))) return fail("set up the query");
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, impl->maxNodes)))
+    return fail("set up the query");
   impl->bmin = glm::vec3(pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]);
   impl->bmax = glm::vec3(pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]);
   result = BuildResult::kBuilt;
@@ -186,8 +197,8 @@ void NavMeshBackend::Links(std::vector<int>& offsets, std::vector<int>& targets)
   }
 }
 
-bool NavMeshBackend::NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents, NavPolyRef& ref,
-                                 glm::vec3& nearest) const {
+bool NavMeshBackend::NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents,
+                                 NavPolyRef& ref, glm::vec3& nearest) const {
   const float c[3] = {center.x, center.y, center.z};
   const float e[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
   float out[3];
@@ -200,10 +211,12 @@ bool NavMeshBackend::NearestPoly(const glm::vec3& center, const glm::vec3& halfE
   return true;
 }
 
-int NavMeshBackend::PolyIndex(NavPolyRef ref) const { return static_cast<int>(_impl->mesh->decodePolyIdPoly(ref)); }
+int NavMeshBackend::PolyIndex(NavPolyRef ref) const {
+  return static_cast<int>(_impl->mesh->decodePolyIdPoly(ref));
+}
 
-bool NavMeshBackend::Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos, const glm::vec3& endPos,
-                          std::vector<glm::vec3>& corners) {
+bool NavMeshBackend::Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos,
+                          const glm::vec3& endPos, std::vector<glm::vec3>& corners) {
   corners.clear();
   Impl& d = *_impl;
   const float sp[3] = {startPos.x, startPos.y, startPos.z};
@@ -212,15 +225,18 @@ bool NavMeshBackend::Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec
   dtStatus st = d.query->findPath(startRef, endRef, sp, ep, &d.filter, d.corridor.data(), &count,
                                   NavMeshSystem::kMaxPathPolys);
   constexpr dtStatus kIncomplete = DT_PARTIAL_RESULT | DT_OUT_OF_NODES | DT_BUFFER_TOO_SMALL;
-  if (dtStatusFailed(st) || (st & kIncomplete) || count <= 0 || d.corridor[static_cast<size_t>(count) - 1] != endRef)
+  if (dtStatusFailed(st) || (st & kIncomplete) || count <= 0 ||
+      d.corridor[static_cast<size_t>(count) - 1] != endRef)
     return false;
   int n = 0;
   const int maxCorners = static_cast<int>(d.straight.size() / 3);
-  st = d.query->findStraightPath(sp, ep, d.corridor.data(), count, d.straight.data(), nullptr, nullptr, &n, maxCorners);
+  st = d.query->findStraightPath(sp, ep, d.corridor.data(), count, d.straight.data(), nullptr,
+                                 nullptr, &n, maxCorners);
   if (dtStatusFailed(st) || (st & DT_BUFFER_TOO_SMALL) || n <= 0) return false;
   corners.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i)
-    corners[static_cast<size_t>(i)] = glm::vec3(d.straight[3 * i], d.straight[3 * i + 1], d.straight[3 * i + 2]);
+    corners[static_cast<size_t>(i)] =
+        glm::vec3(d.straight[3 * i], d.straight[3 * i + 1], d.straight[3 * i + 2]);
   return true;
 }
 
@@ -232,8 +248,9 @@ void NavMeshBackend::DebugTriangles(std::vector<glm::vec3>& out) const {
     for (int j = 0; j < pd.triCount; ++j) {
       const unsigned char* t = &tile->detailTris[(pd.triBase + static_cast<unsigned int>(j)) * 4];
       for (int k = 0; k < 3; ++k) {
-        const float* v = t[k] < poly.vertCount ? &tile->verts[poly.verts[t[k]] * 3]
-                                               : &tile->detailVerts[(pd.vertBase + t[k] - poly.vertCount) * 3];
+        const float* v = t[k] < poly.vertCount
+                             ? &tile->verts[poly.verts[t[k]] * 3]
+                             : &tile->detailVerts[(pd.vertBase + t[k] - poly.vertCount) * 3];
         out.emplace_back(v[0], v[1], v[2]);
       }
     }

@@ -46,11 +46,19 @@ namespace fb {
 namespace {
 
 // What the steps the script numbers failed to do, in its order.
-constexpr std::array<const char*, 13> kSteps = {
-    "create the heightfield", "rasterize the scene",   "compact the heightfield", "erode",
-    "build the distance field", "build regions",       "trace contours",          "build polygons",
-    "build the detail mesh",  "fit the mesh into one tile", "pack the mesh",      "load the mesh into Detour",
-    "set up the query"};
+constexpr std::array<const char*, 13> kSteps = {"create the heightfield",
+                                                "rasterize the scene",
+                                                "compact the heightfield",
+                                                "erode",
+                                                "build the distance field",
+                                                "build regions",
+                                                "trace contours",
+                                                "build polygons",
+                                                "build the detail mesh",
+                                                "fit the mesh into one tile",
+                                                "pack the mesh",
+                                                "load the mesh into Detour",
+                                                "set up the query"};
 
 }  // namespace
 
@@ -73,8 +81,8 @@ std::vector<unsigned char> NavMeshBackend::MarkWalkable(const NavGeometry& g, fl
   std::vector<int> tris = g.GroundTriangles();
   std::vector<unsigned char> areas(g.groundTris.size(), kNavNullArea);
   if (!areas.empty())
-    fb_nav_mark_walkable(maxSlope, g.verts.data(), static_cast<int>(g.verts.size() / 3), tris.data(),
-                         static_cast<int>(areas.size()), areas.data());
+    fb_nav_mark_walkable(maxSlope, g.verts.data(), static_cast<int>(g.verts.size() / 3),
+                         tris.data(), static_cast<int>(areas.size()), areas.data());
   return areas;
 }
 
@@ -86,8 +94,8 @@ void NavMeshBackend::GridSize(NavBuildConfig& cfg) {
 }
 
 std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, const NavBuildConfig& c,
-                                                     const NavMeshSettings& s, BuildResult& result,
-                                                     std::string& failedStep) {
+                                                      const NavMeshSettings& s, BuildResult& result,
+                                                      std::string& failedStep) {
   result = BuildResult::kFailed;
   // The order RecastModule.js reads them in.
   const float cfg[24] = {c.cs,
@@ -129,11 +137,13 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   };
   for (const NavObstacle& v : g.obstacles) add(v.hull, v, kNavNullArea);
   for (const NavObstacle& v : g.doors)
-    add(WidenedHull(v.hull, s.agentRadius), v, static_cast<unsigned char>(kNavFirstDoorArea + v.door));
-  const int handle = fb_nav_build(cfg, g.verts.data(), static_cast<int>(g.verts.size() / 3), g.tris.data(),
-                                  g.areas.data(), static_cast<int>(g.areas.size()), hulls.data(), hullSizes.data(),
-                                  hmin.data(), hmax.data(), volumeAreas.data(), static_cast<int>(volumeAreas.size()),
-                                  static_cast<int>(g.doorOwners.size()));
+    add(WidenedHull(v.hull, s.agentRadius), v,
+        static_cast<unsigned char>(kNavFirstDoorArea + v.door));
+  const int handle =
+      fb_nav_build(cfg, g.verts.data(), static_cast<int>(g.verts.size() / 3), g.tris.data(),
+                   g.areas.data(), static_cast<int>(g.areas.size()), hulls.data(), hullSizes.data(),
+                   hmin.data(), hmax.data(), volumeAreas.data(),
+                   static_cast<int>(volumeAreas.size()), static_cast<int>(g.doorOwners.size()));
   if (handle == 0) {
     result = BuildResult::kNoArea;
     return nullptr;
@@ -169,7 +179,9 @@ std::vector<unsigned short> NavMeshBackend::PolyFlags() const {
   return flags;
 }
 
-void NavMeshBackend::SetExcludeFlags(unsigned short flags) { fb_nav_set_exclude_flags(_impl->handle, flags); }
+void NavMeshBackend::SetExcludeFlags(unsigned short flags) {
+  fb_nav_set_exclude_flags(_impl->handle, flags);
+}
 
 void NavMeshBackend::Links(std::vector<int>& offsets, std::vector<int>& targets) const {
   const int count = fb_nav_links(_impl->handle, nullptr, nullptr);
@@ -179,28 +191,33 @@ void NavMeshBackend::Links(std::vector<int>& offsets, std::vector<int>& targets)
   if (targets.empty()) std::fill(offsets.begin(), offsets.end(), 0);
 }
 
-bool NavMeshBackend::NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents, NavPolyRef& ref,
-                                 glm::vec3& nearest) const {
+bool NavMeshBackend::NearestPoly(const glm::vec3& center, const glm::vec3& halfExtents,
+                                 NavPolyRef& ref, glm::vec3& nearest) const {
   float out[3];
-  const auto r = static_cast<NavPolyRef>(fb_nav_nearest(_impl->handle, center.x, center.y, center.z, halfExtents.x,
-                                                        halfExtents.y, halfExtents.z, out));
+  const auto r =
+      static_cast<NavPolyRef>(fb_nav_nearest(_impl->handle, center.x, center.y, center.z,
+                                             halfExtents.x, halfExtents.y, halfExtents.z, out));
   if (r == 0) return false;
   ref = r;
   nearest = glm::vec3(out[0], out[1], out[2]);
   return true;
 }
 
-int NavMeshBackend::PolyIndex(NavPolyRef ref) const { return fb_nav_poly_index(_impl->handle, ref); }
+int NavMeshBackend::PolyIndex(NavPolyRef ref) const {
+  return fb_nav_poly_index(_impl->handle, ref);
+}
 
-bool NavMeshBackend::Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos, const glm::vec3& endPos,
-                          std::vector<glm::vec3>& corners) {
+bool NavMeshBackend::Path(NavPolyRef startRef, NavPolyRef endRef, const glm::vec3& startPos,
+                          const glm::vec3& endPos, std::vector<glm::vec3>& corners) {
   corners.clear();
   std::vector<float>& out = _impl->straight;
-  const int n = fb_nav_path(_impl->handle, startRef, endRef, startPos.x, startPos.y, startPos.z, endPos.x, endPos.y,
-                            endPos.z, NavMeshSystem::kMaxPathPolys, out.data(), static_cast<int>(out.size() / 3));
+  const int n = fb_nav_path(_impl->handle, startRef, endRef, startPos.x, startPos.y, startPos.z,
+                            endPos.x, endPos.y, endPos.z, NavMeshSystem::kMaxPathPolys, out.data(),
+                            static_cast<int>(out.size() / 3));
   if (n <= 0) return false;
   corners.resize(static_cast<size_t>(n));
-  for (size_t i = 0; i < corners.size(); ++i) corners[i] = glm::vec3(out[3 * i], out[3 * i + 1], out[3 * i + 2]);
+  for (size_t i = 0; i < corners.size(); ++i)
+    corners[i] = glm::vec3(out[3 * i], out[3 * i + 1], out[3 * i + 2]);
   return true;
 }
 

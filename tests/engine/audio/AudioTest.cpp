@@ -38,13 +38,15 @@ class HeartbeatPaceTest : public ::testing::TestWithParam<PaceCase> {};
 // Defaults: quiet beyond 18 units, 1.2 s at 18, 0.35 s at 2 and closer, straight in between.
 TEST_P(HeartbeatPaceTest, interval_follows_the_distance) {
   Heartbeat h;
-  EXPECT_NEAR(h.Interval(GetParam().distance), GetParam().interval, 1e-4f) << "at " << GetParam().distance;
+  EXPECT_NEAR(h.Interval(GetParam().distance), GetParam().interval, 1e-4f)
+      << "at " << GetParam().distance;
 }
-INSTANTIATE_TEST_SUITE_P(Edges, HeartbeatPaceTest,
-                         ::testing::Values(PaceCase{18.001f, 0.0f}, PaceCase{18.0f, 1.2f}, PaceCase{10.0f, 0.775f},
-                                           PaceCase{2.0f, 0.35f}, PaceCase{0.0f, 0.35f},
-                                           PaceCase{std::numeric_limits<float>::infinity(), 0.0f},
-                                           PaceCase{std::numeric_limits<float>::quiet_NaN(), 0.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Edges, HeartbeatPaceTest,
+    ::testing::Values(PaceCase{18.001f, 0.0f}, PaceCase{18.0f, 1.2f}, PaceCase{10.0f, 0.775f},
+                      PaceCase{2.0f, 0.35f}, PaceCase{0.0f, 0.35f},
+                      PaceCase{std::numeric_limits<float>::infinity(), 0.0f},
+                      PaceCase{std::numeric_limits<float>::quiet_NaN(), 0.0f}));
 
 TEST(HeartbeatTest, beats_at_once_then_at_its_pace_and_falls_quiet_when_the_danger_leaves) {
   Heartbeat h;
@@ -91,7 +93,8 @@ TEST(SynthTest, the_repair_hum_loops_without_a_click) {
   std::vector<int16_t> hum = fb::audio::Synthesize(Sound::RepairHum, 44100);
   ASSERT_GT(hum.size(), 2u);
   int largestStep = 0;
-  for (size_t i = 1; i < hum.size(); ++i) largestStep = std::max(largestStep, std::abs(hum[i] - hum[i - 1]));
+  for (size_t i = 1; i < hum.size(); ++i)
+    largestStep = std::max(largestStep, std::abs(hum[i] - hum[i - 1]));
   // Going from the last sample back to the first is no bigger a step than any inside the sound.
   EXPECT_LE(std::abs(hum.front() - hum.back()), largestStep);
 }
@@ -107,7 +110,8 @@ std::vector<double> Onsets(const std::vector<int16_t>& stereo, int rate) {
   double lastLoud = -1.0;
   for (size_t f = 0; f + window <= frames; f += window) {
     int peak = 0;
-    for (size_t k = f; k < f + window; ++k) peak = std::max(peak, std::abs(static_cast<int>(stereo[2 * k])));
+    for (size_t k = f; k < f + window; ++k)
+      peak = std::max(peak, std::abs(static_cast<int>(stereo[2 * k])));
     const double t = static_cast<double>(f) / rate;
     if (peak > 4000) {
       if (lastLoud < 0 || t - lastLoud > 0.1) out.push_back(t);
@@ -121,7 +125,8 @@ std::vector<double> Onsets(const std::vector<int16_t>& stereo, int rate) {
 
 TEST(AudioMixerTest, the_heartbeat_heard_through_the_mixer_quickens_as_the_maniac_nears) {
   const std::string file = (std::filesystem::temp_directory_path() /
-                            ("fusebox-audio-" + std::to_string(::getpid()) + ".raw")).string();
+                            ("fusebox-audio-" + std::to_string(::getpid()) + ".raw"))
+                               .string();
   ::setenv("SDL_AUDIODRIVER", "disk", 1);
   ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   Audio audio;
@@ -139,7 +144,8 @@ TEST(AudioMixerTest, the_heartbeat_heard_through_the_mixer_quickens_as_the_mania
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double t = static_cast<double>(audio.framesMixed()) / Audio::kRate;
     if (t > 5.0) break;
-    ASSERT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60)) << "the mixer stopped";
+    ASSERT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(60))
+        << "the mixer stopped";
     const float dt = static_cast<float>(t - last);
     last = t;
     if (heart.Tick(dt, t < 3.0 ? 17.0f : 2.0f)) audio.Play(Sound::Heartbeat);
@@ -155,7 +161,8 @@ TEST(AudioMixerTest, the_heartbeat_heard_through_the_mixer_quickens_as_the_mania
   std::filesystem::remove(file);
   std::vector<int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  ASSERT_GT(samples.size(), static_cast<size_t>(Audio::kRate) * 2 * 3) << "less than 3 s of audio came out";
+  ASSERT_GT(samples.size(), static_cast<size_t>(Audio::kRate) * 2 * 3)
+      << "less than 3 s of audio came out";
 
   std::vector<double> beats = Onsets(samples, Audio::kRate);
   ASSERT_GE(beats.size(), 6u) << "too few beats heard";

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -41,7 +41,8 @@ struct Copy {
 };
 
 Copy Describe(fb::GameObject* root) {
-  Copy c{root, root->GetComponent<Recorder>(), root->transform().GetChild(0)->gameObject(), nullptr};
+  Copy c{root, root->GetComponent<Recorder>(), root->transform().GetChild(0)->gameObject(),
+         nullptr};
   c.childRec = c.child->GetComponent<Recorder>();
   return c;
 }
@@ -135,7 +136,8 @@ TEST(Instantiate, under_an_inactive_parent_the_copy_sleeps) {
   ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Off", "active": false}],
     "templates": [{"name": "T", "components": [{"type": "Recorder"}]}]})"));
   Journal::Clear();
-  fb::GameObject* made = fb::Instantiate(*ctx.scene().templates()[0], &ctx.Find("Off")->transform());
+  fb::GameObject* made =
+      fb::Instantiate(*ctx.scene().templates()[0], &ctx.Find("Off")->transform());
   EXPECT_EQ(Journal::Text(), "");
   ctx.Find("Off")->SetActive(true);
   EXPECT_EQ(Journal::Text(), "T.Awake T.OnEnable");

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/runtime/SceneManager.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -67,7 +67,8 @@ class FixedSteps : public ::testing::TestWithParam<FixedCase> {};
 TEST_P(FixedSteps, run_as_many_times_per_frame_as_the_clock_allows) {
   const FixedCase& c = GetParam();
   SceneTestContext ctx(c.dt);
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]}]})"));
+  ASSERT_TRUE(
+      ctx.LoadText(R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]}]})"));
   auto* r = ctx.Get<Recorder>("R");
   std::vector<int> got;
   for (size_t i = 0; i < c.perFrame.size(); ++i) {
@@ -79,13 +80,12 @@ TEST_P(FixedSteps, run_as_many_times_per_frame_as_the_clock_allows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifecycle, FixedSteps,
-                         ::testing::Values(FixedCase{0.02f, {1, 1, 1, 1}},                 // exactly one step
-                                           FixedCase{0.01f, {0, 1, 0, 1}},                 // half a step
+                         ::testing::Values(FixedCase{0.02f, {1, 1, 1, 1}},  // exactly one step
+                                           FixedCase{0.01f, {0, 1, 0, 1}},  // half a step
                                            FixedCase{1.0f / 60.0f, {0, 1, 1, 1, 1, 1, 0, 1}},
                                            FixedCase{0.03f, {1, 2, 1, 2}},
                                            FixedCase{0.05f, {2, 3, 2, 3}},
-                                           FixedCase{0.1f, {5, 5, 5}},
-                                           FixedCase{0.5f, {25}}));
+                                           FixedCase{0.1f, {5, 5, 5}}, FixedCase{0.5f, {25}}));
 
 // A component added, or an object switched on, during one phase of a frame: when its hooks
 // first run. Woken at once (Awake, OnEnable); its Start comes in the next Start phase (the same
@@ -101,7 +101,8 @@ struct MidFrameCase {
 std::ostream& operator<<(std::ostream& os, const MidFrameCase& c) { return os << c.name; }
 
 constexpr const char* kWokenInStart =
-    "| X.Awake X.OnEnable X.Start X.FixedUpdate X.Update X.LateUpdate | X.FixedUpdate X.Update X.LateUpdate |";
+    "| X.Awake X.OnEnable X.Start X.FixedUpdate X.Update X.LateUpdate | X.FixedUpdate X.Update "
+    "X.LateUpdate |";
 constexpr const char* kWokenLater =
     "| X.Awake X.OnEnable | X.Start X.FixedUpdate X.Update X.LateUpdate |";
 
@@ -142,14 +143,15 @@ TEST_P(MidFrame, wakes_at_once_and_starts_before_its_first_update) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lifecycle, MidFrame,
-    ::testing::Values(MidFrameCase{"AddedInStart", Phase::Start, How::AddComponent, kWokenInStart},
-                      MidFrameCase{"AddedInFixedUpdate", Phase::FixedUpdate, How::AddComponent, kWokenLater},
-                      MidFrameCase{"AddedInUpdate", Phase::Update, How::AddComponent, kWokenLater},
-                      MidFrameCase{"AddedInLateUpdate", Phase::LateUpdate, How::AddComponent, kWokenLater},
-                      MidFrameCase{"ActivatedInStart", Phase::Start, How::Activate, kWokenInStart},
-                      MidFrameCase{"ActivatedInFixedUpdate", Phase::FixedUpdate, How::Activate, kWokenLater},
-                      MidFrameCase{"ActivatedInUpdate", Phase::Update, How::Activate, kWokenLater},
-                      MidFrameCase{"ActivatedInLateUpdate", Phase::LateUpdate, How::Activate, kWokenLater}),
+    ::testing::Values(
+        MidFrameCase{"AddedInStart", Phase::Start, How::AddComponent, kWokenInStart},
+        MidFrameCase{"AddedInFixedUpdate", Phase::FixedUpdate, How::AddComponent, kWokenLater},
+        MidFrameCase{"AddedInUpdate", Phase::Update, How::AddComponent, kWokenLater},
+        MidFrameCase{"AddedInLateUpdate", Phase::LateUpdate, How::AddComponent, kWokenLater},
+        MidFrameCase{"ActivatedInStart", Phase::Start, How::Activate, kWokenInStart},
+        MidFrameCase{"ActivatedInFixedUpdate", Phase::FixedUpdate, How::Activate, kWokenLater},
+        MidFrameCase{"ActivatedInUpdate", Phase::Update, How::Activate, kWokenLater},
+        MidFrameCase{"ActivatedInLateUpdate", Phase::LateUpdate, How::Activate, kWokenLater}),
     fbtest::ParamName());
 
 TEST(Lifecycle, inactive_objects_and_their_children_sleep_until_activated) {
@@ -199,7 +201,8 @@ TEST(Lifecycle, deactivating_calls_on_disable_and_reactivating_does_not_start_ag
   ctx.Find("P")->SetActive(true);
   StepMarked(ctx, 1);
   EXPECT_EQ(Journal::Text(),
-            "P.OnDisable C.OnDisable | P.OnEnable C.OnEnable P.FixedUpdate C.FixedUpdate P.Update C.Update "
+            "P.OnDisable C.OnDisable | P.OnEnable C.OnEnable P.FixedUpdate C.FixedUpdate P.Update "
+            "C.Update "
             "P.LateUpdate C.LateUpdate |");
 }
 
@@ -235,7 +238,8 @@ TEST(Lifecycle, destroying_one_component_leaves_the_rest_of_its_object_running) 
   fb::Destroy(o->components()[0]);
   StepMarked(ctx, 2);
   EXPECT_EQ(Journal::Text(),
-            "A.FixedUpdate B.FixedUpdate A.Update B.Update A.LateUpdate B.LateUpdate A.OnDisable A.OnDestroy | "
+            "A.FixedUpdate B.FixedUpdate A.Update B.Update A.LateUpdate B.LateUpdate A.OnDisable "
+            "A.OnDestroy | "
             "B.FixedUpdate B.Update B.LateUpdate |");
   ASSERT_EQ(o->components().size(), 1u);
   EXPECT_EQ(o->GetComponent<Recorder>()->label, "B");

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/runtime/SceneManager.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {

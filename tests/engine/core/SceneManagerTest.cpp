@@ -11,8 +11,8 @@
 
 #include "engine/event/Event.h"
 #include "engine/serial/Registry.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -43,7 +43,8 @@ class SceneFiles : public ::testing::Test {
     fbtest::RegisterAll();
     fb::Register<Hub>("Hub");
     _oldDir = fb::SceneManager::sceneDirectory();
-    _dir = std::filesystem::path(::testing::TempDir()) / ("fusebox_scenes_" + std::to_string(getpid()));
+    _dir = std::filesystem::path(::testing::TempDir()) /
+           ("fusebox_scenes_" + std::to_string(getpid()));
     std::filesystem::create_directories(_dir);
     fb::SceneManager::SetSceneDirectory(_dir.string());
   }
@@ -56,7 +57,9 @@ class SceneFiles : public ::testing::Test {
     if (!r) ADD_FAILURE() << r.error.message();
     return static_cast<bool>(r);
   }
-  void Write(const std::string& name, const std::string& json) { std::ofstream(_dir / (name + ".json")) << json; }
+  void Write(const std::string& name, const std::string& json) {
+    std::ofstream(_dir / (name + ".json")) << json;
+  }
 
   std::string _oldDir;
   std::filesystem::path _dir;
@@ -68,7 +71,8 @@ constexpr const char* kLevel = R"({"objects": [
   {"name": "Trigger", "components": [{"type": "Scripted"}]}
 ]})";
 
-TEST_F(SceneFiles, load_waits_for_the_frame_to_end_then_destroys_every_object_and_wakes_the_new_file) {
+TEST_F(SceneFiles,
+       load_waits_for_the_frame_to_end_then_destroys_every_object_and_wakes_the_new_file) {
   Write("Level", kLevel);
   SceneTestContext ctx(0.1f);
   ASSERT_TRUE(Load("Level"));
@@ -126,7 +130,8 @@ TEST_F(SceneFiles, a_scene_that_cannot_be_found_leaves_the_running_one) {
   ASSERT_TRUE(fb::SceneManager::Load("Missing"));
   ctx.Step(1);
   EXPECT_EQ(ctx.log->CountPrefix("Scene load failed: "), 1u);
-  EXPECT_NE(ctx.log->lines.back().text.find("Missing.json: cannot open the file"), std::string::npos);
+  EXPECT_NE(ctx.log->lines.back().text.find("Missing.json: cannot open the file"),
+            std::string::npos);
   EXPECT_EQ(ctx.scene().name(), "Level");
   EXPECT_EQ(ctx.Get<Recorder>("P")->updates, 1);
 }
@@ -160,7 +165,8 @@ class LoadName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(LoadName, only_plain_names_are_accepted) {
   SceneTestContext ctx(0.1f);
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder"}]}]})", "Keep"));
+  ASSERT_TRUE(ctx.LoadText(
+      R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder"}]}]})", "Keep"));
   const NameCase& c = GetParam();
   EXPECT_EQ(fb::SceneManager::Load(c.name), c.accepted);
   EXPECT_EQ(fb::SceneManager::pendingLoad(), c.accepted);
@@ -175,15 +181,15 @@ TEST_P(LoadName, only_plain_names_are_accepted) {
   EXPECT_EQ(ctx.scene().name(), "Keep");
 }
 
-INSTANTIATE_TEST_SUITE_P(SceneManager, LoadName,
-                         ::testing::Values(NameCase{"Game2", true}, NameCase{"my-level_2", true},
-                                           NameCase{"", false}, NameCase{".", false}, NameCase{"..", false},
-                                           NameCase{"a/b", false}, NameCase{"../Game2", false},
-                                           NameCase{"/etc/passwd", false}, NameCase{"Game2.json", false},
-                                           NameCase{"a b", false}, NameCase{"a\\b", false},
-                                           NameCase{"Кидс", false},
-                                           NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
-                                           NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
+INSTANTIATE_TEST_SUITE_P(
+    SceneManager, LoadName,
+    ::testing::Values(
+        NameCase{"Game2", true}, NameCase{"my-level_2", true}, NameCase{"", false},
+        NameCase{".", false}, NameCase{"..", false}, NameCase{"a/b", false},
+        NameCase{"../Game2", false}, NameCase{"/etc/passwd", false}, NameCase{"Game2.json", false},
+        NameCase{"a b", false}, NameCase{"a\\b", false}, NameCase{"Кидс", false},
+        NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", true},
+        NameCase{"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
 
 }  // namespace
 
@@ -205,7 +211,8 @@ class LoadTarget : public ::testing::TestWithParam<TargetCase> {
  protected:
   void SetUp() override {
     _oldDir = fb::SceneManager::sceneDirectory();
-    _root = std::filesystem::path(::testing::TempDir()) / ("fusebox_target_" + std::to_string(getpid()));
+    _root = std::filesystem::path(::testing::TempDir()) /
+            ("fusebox_target_" + std::to_string(getpid()));
     std::filesystem::remove_all(_root);
     std::filesystem::create_directories(_root / "scenes" / "sub");
     std::filesystem::create_directories(_root / "other");
@@ -215,9 +222,12 @@ class LoadTarget : public ::testing::TestWithParam<TargetCase> {
     std::ofstream(_root / "scenes" / "sub" / "Deep.json") << scene;
     std::ofstream(_root / "other" / "Outside.json") << scene;
     std::ofstream(_root / "other" / "Outside.txt") << scene;
-    std::filesystem::create_symlink(_root / "other" / "Outside.json", _root / "scenes" / "Escape.json");
-    std::filesystem::create_symlink(_root / "scenes" / "Real.json", _root / "scenes" / "Alias.json");
-    std::filesystem::create_symlink(_root / "scenes" / "sub" / "Deep.json", _root / "scenes" / "Down.json");
+    std::filesystem::create_symlink(_root / "other" / "Outside.json",
+                                    _root / "scenes" / "Escape.json");
+    std::filesystem::create_symlink(_root / "scenes" / "Real.json",
+                                    _root / "scenes" / "Alias.json");
+    std::filesystem::create_symlink(_root / "scenes" / "sub" / "Deep.json",
+                                    _root / "scenes" / "Down.json");
     std::filesystem::create_directory_symlink(_root / "other", _root / "scenes" / "linkdir");
     fb::SceneManager::SetSceneDirectory((_root / "scenes").string());
   }
@@ -238,7 +248,8 @@ class LoadTarget : public ::testing::TestWithParam<TargetCase> {
 TEST_P(LoadTarget, a_name_stays_in_the_scene_folder_and_a_path_is_a_json_file) {
   const TargetCase& c = GetParam();
   SceneTestContext ctx(0.1f);
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder"}]}]})", "Keep"));
+  ASSERT_TRUE(ctx.LoadText(
+      R"({"objects": [{"name": "Keep", "components": [{"type": "Recorder"}]}]})", "Keep"));
   fb::LoadResult r = fb::SceneManager::LoadImmediately(Expand(c.load), c.allowPath);
   EXPECT_EQ(static_cast<bool>(r), c.loads) << r.error.message();
   if (c.loads) {
@@ -251,21 +262,23 @@ TEST_P(LoadTarget, a_name_stays_in_the_scene_folder_and_a_path_is_a_json_file) {
 
 INSTANTIATE_TEST_SUITE_P(
     SceneManager, LoadTarget,
-    ::testing::Values(TargetCase{"PlainName", "Real", false, true, ""},
-                      TargetCase{"LinkWithinTheFolder", "Alias", false, true, ""},
-                      TargetCase{"LinkOutOfTheFolder", "Escape", false, false, "outside the scene folder"},
-                      TargetCase{"LinkOutEvenWhenPathsAreAllowed", "Escape", true, false, "outside the scene folder"},
-                      TargetCase{"LinkIntoASubfolder", "Down", false, false, "outside the scene folder"},
-                      TargetCase{"MissingName", "Nope", false, false, "cannot open the file"},
-                      TargetCase{"PathToAJsonFile", "$O/Outside.json", true, true, ""},
-                      TargetCase{"PathThroughALinkedFolder", "$D/linkdir/Outside.json", true, true, ""},
-                      TargetCase{"PathNotAllowed", "$O/Outside.json", false, false, "plain name"},
-                      TargetCase{"PathWithAnotherExtension", "$O/Outside.txt", true, false, "ends in .json"},
-                      TargetCase{"PathWithoutExtension", "/etc/passwd", true, false, "ends in .json"},
-                      TargetCase{"ProcFile", "/proc/self/status", true, false, "ends in .json"},
-                      TargetCase{"BareExtension", ".json", true, false, "ends in .json"},
-                      TargetCase{"DirectoryNamedJson", "$D/Folder.json", true, false, "not a regular file"},
-                      TargetCase{"NameOfADirectory", "Folder", false, false, "not a regular file"}),
+    ::testing::Values(
+        TargetCase{"PlainName", "Real", false, true, ""},
+        TargetCase{"LinkWithinTheFolder", "Alias", false, true, ""},
+        TargetCase{"LinkOutOfTheFolder", "Escape", false, false, "outside the scene folder"},
+        TargetCase{"LinkOutEvenWhenPathsAreAllowed", "Escape", true, false,
+                   "outside the scene folder"},
+        TargetCase{"LinkIntoASubfolder", "Down", false, false, "outside the scene folder"},
+        TargetCase{"MissingName", "Nope", false, false, "cannot open the file"},
+        TargetCase{"PathToAJsonFile", "$O/Outside.json", true, true, ""},
+        TargetCase{"PathThroughALinkedFolder", "$D/linkdir/Outside.json", true, true, ""},
+        TargetCase{"PathNotAllowed", "$O/Outside.json", false, false, "plain name"},
+        TargetCase{"PathWithAnotherExtension", "$O/Outside.txt", true, false, "ends in .json"},
+        TargetCase{"PathWithoutExtension", "/etc/passwd", true, false, "ends in .json"},
+        TargetCase{"ProcFile", "/proc/self/status", true, false, "ends in .json"},
+        TargetCase{"BareExtension", ".json", true, false, "ends in .json"},
+        TargetCase{"DirectoryNamedJson", "$D/Folder.json", true, false, "not a regular file"},
+        TargetCase{"NameOfADirectory", "Folder", false, false, "not a regular file"}),
     fbtest::ParamName());
 
 }  // namespace

@@ -69,22 +69,23 @@ TEST_P(FloatText, both_forms_print_the_shortest_round_trip_text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chars, FloatText,
-    ::testing::Values(
-        FloatCase{"Zero", 0.0f, "0"}, FloatCase{"NegativeZero", -0.0f, "-0"},
-        FloatCase{"One", 1.0f, "1"}, FloatCase{"Tenth", 0.1f, "0.1"},
-        FloatCase{"Third", 1.0f / 3.0f, "0.33333334"}, FloatCase{"Negative", -1500.0f, "-1500"},
-        FloatCase{"SmallFixed", 0.001f, "0.001"}, FloatCase{"SmallScientific", 0.0001f, "1e-04"},
-        FloatCase{"TieGoesFixed", 12300000.0f, "12300000"},
-        FloatCase{"ScientificShorter", 1.0e10f, "1e+10"},
-        FloatCase{"WholeExact", 123456789.0f, "123456792"},
-        FloatCase{"WholeExactWide", 1.0e9f + 64.0f, "1000000064"},
-        FloatCase{"PowerOfTwoLow", 8388608.0f, "8388608"},
-        FloatCase{"PowerOfTwoTiny", 1.1754944e-38f, "1.1754944e-38"},
-        FloatCase{"Max", std::numeric_limits<float>::max(), "3.4028235e+38"},
-        FloatCase{"Denormal", std::numeric_limits<float>::denorm_min(), "1e-45"},
-        FloatCase{"Inf", std::numeric_limits<float>::infinity(), "inf"},
-        FloatCase{"NegativeInf", -std::numeric_limits<float>::infinity(), "-inf"},
-        FloatCase{"NaN", std::numeric_limits<float>::quiet_NaN(), "nan"}),
+    ::testing::Values(FloatCase{"Zero", 0.0f, "0"}, FloatCase{"NegativeZero", -0.0f, "-0"},
+                      FloatCase{"One", 1.0f, "1"}, FloatCase{"Tenth", 0.1f, "0.1"},
+                      FloatCase{"Third", 1.0f / 3.0f, "0.33333334"},
+                      FloatCase{"Negative", -1500.0f, "-1500"},
+                      FloatCase{"SmallFixed", 0.001f, "0.001"},
+                      FloatCase{"SmallScientific", 0.0001f, "1e-04"},
+                      FloatCase{"TieGoesFixed", 12300000.0f, "12300000"},
+                      FloatCase{"ScientificShorter", 1.0e10f, "1e+10"},
+                      FloatCase{"WholeExact", 123456789.0f, "123456792"},
+                      FloatCase{"WholeExactWide", 1.0e9f + 64.0f, "1000000064"},
+                      FloatCase{"PowerOfTwoLow", 8388608.0f, "8388608"},
+                      FloatCase{"PowerOfTwoTiny", 1.1754944e-38f, "1.1754944e-38"},
+                      FloatCase{"Max", std::numeric_limits<float>::max(), "3.4028235e+38"},
+                      FloatCase{"Denormal", std::numeric_limits<float>::denorm_min(), "1e-45"},
+                      FloatCase{"Inf", std::numeric_limits<float>::infinity(), "inf"},
+                      FloatCase{"NegativeInf", -std::numeric_limits<float>::infinity(), "-inf"},
+                      FloatCase{"NaN", std::numeric_limits<float>::quiet_NaN(), "nan"}),
     fbtest::ParamName());
 
 struct ParseCase {
@@ -103,7 +104,8 @@ TEST_P(FloatParse, reads_the_general_format_and_stops_where_it_should) {
   for (bool fallback : {true, false}) {
     SCOPED_TRACE(fallback ? "fallback" : "in use");
     float v = -7.0f;
-    auto r = fallback ? fb::charsfallback::FromChars(c.text, end, v) : fb::FromChars(c.text, end, v);
+    auto r =
+        fallback ? fb::charsfallback::FromChars(c.text, end, v) : fb::FromChars(c.text, end, v);
     EXPECT_EQ(r.ec, c.ec);
     EXPECT_EQ(r.ptr - c.text, c.consumed);
     if (c.ec != std::errc()) {
@@ -119,26 +121,27 @@ TEST_P(FloatParse, reads_the_general_format_and_stops_where_it_should) {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Chars, FloatParse,
-    ::testing::Values(
-        ParseCase{"Plain", "1.5", std::errc(), 3, 1.5f},
-        ParseCase{"NegativeZero", "-0", std::errc(), 2, -0.0f},
-        ParseCase{"LeadingPoint", ".5", std::errc(), 2, 0.5f},
-        ParseCase{"TrailingPoint", "5.", std::errc(), 2, 5.0f},
-        ParseCase{"Exponent", "2.5e3", std::errc(), 5, 2500.0f},
-        ParseCase{"ExponentWithoutDigits", "1e+", std::errc(), 1, 1.0f},
-        ParseCase{"StopsAtJunk", "1.25x", std::errc(), 4, 1.25f},
-        ParseCase{"HexIsNotTaken", "0x10", std::errc(), 1, 0.0f},
-        ParseCase{"Infinity", "-Infinity", std::errc(), 9, -kInf},
-        ParseCase{"InfShort", "inFx", std::errc(), 3, kInf},
-        ParseCase{"NaNWithPayload", "nan(12)", std::errc(), 7, std::numeric_limits<float>::quiet_NaN()},
-        ParseCase{"NaNUnclosed", "nan(12", std::errc(), 3, std::numeric_limits<float>::quiet_NaN()},
-        ParseCase{"Empty", "", std::errc::invalid_argument, 0, 0.0f},
-        ParseCase{"SignOnly", "-", std::errc::invalid_argument, 0, 0.0f},
-        ParseCase{"PlusSign", "+1", std::errc::invalid_argument, 0, 0.0f},
-        ParseCase{"LeadingSpace", " 1", std::errc::invalid_argument, 0, 0.0f},
-        ParseCase{"PointOnly", ".", std::errc::invalid_argument, 0, 0.0f},
-        ParseCase{"Overflow", "1e40", std::errc::result_out_of_range, 4, 0.0f},
-        ParseCase{"Underflow", "1e-50", std::errc::result_out_of_range, 5, 0.0f}),
+    ::testing::Values(ParseCase{"Plain", "1.5", std::errc(), 3, 1.5f},
+                      ParseCase{"NegativeZero", "-0", std::errc(), 2, -0.0f},
+                      ParseCase{"LeadingPoint", ".5", std::errc(), 2, 0.5f},
+                      ParseCase{"TrailingPoint", "5.", std::errc(), 2, 5.0f},
+                      ParseCase{"Exponent", "2.5e3", std::errc(), 5, 2500.0f},
+                      ParseCase{"ExponentWithoutDigits", "1e+", std::errc(), 1, 1.0f},
+                      ParseCase{"StopsAtJunk", "1.25x", std::errc(), 4, 1.25f},
+                      ParseCase{"HexIsNotTaken", "0x10", std::errc(), 1, 0.0f},
+                      ParseCase{"Infinity", "-Infinity", std::errc(), 9, -kInf},
+                      ParseCase{"InfShort", "inFx", std::errc(), 3, kInf},
+                      ParseCase{"NaNWithPayload", "nan(12)", std::errc(), 7,
+                                std::numeric_limits<float>::quiet_NaN()},
+                      ParseCase{"NaNUnclosed", "nan(12", std::errc(), 3,
+                                std::numeric_limits<float>::quiet_NaN()},
+                      ParseCase{"Empty", "", std::errc::invalid_argument, 0, 0.0f},
+                      ParseCase{"SignOnly", "-", std::errc::invalid_argument, 0, 0.0f},
+                      ParseCase{"PlusSign", "+1", std::errc::invalid_argument, 0, 0.0f},
+                      ParseCase{"LeadingSpace", " 1", std::errc::invalid_argument, 0, 0.0f},
+                      ParseCase{"PointOnly", ".", std::errc::invalid_argument, 0, 0.0f},
+                      ParseCase{"Overflow", "1e40", std::errc::result_out_of_range, 4, 0.0f},
+                      ParseCase{"Underflow", "1e-50", std::errc::result_out_of_range, 5, 0.0f}),
     fbtest::ParamName());
 
 TEST(Chars, text_that_does_not_fit_is_an_error_and_writes_nothing) {

@@ -60,7 +60,8 @@ Chain Mirror(fb::Scene& scene, const Chain& c) {
     if (t == &c.leaf->transform()) return &m.leaf->transform();
     return &m.spare->transform();
   };
-  for (auto [dst, src] : {std::pair{m.root, c.root}, {m.mid, c.mid}, {m.leaf, c.leaf}, {m.spare, c.spare}}) {
+  for (auto [dst, src] :
+       {std::pair{m.root, c.root}, {m.mid, c.mid}, {m.leaf, c.leaf}, {m.spare, c.spare}}) {
     dst->transform().SetParent(same(src->transform().parent()), false);
     copy(dst, src);
   }
@@ -80,18 +81,36 @@ class TransformCacheTest : public ::testing::TestWithParam<WriteRow> {
 INSTANTIATE_TEST_SUITE_P(
     Rows, TransformCacheTest,
     ::testing::Values(
-        WriteRow{"root_moves", [](Chain& c) { c.root->transform().SetLocalPosition({7, 1, 2}); }},
-        WriteRow{"root_turns", [](Chain& c) { c.root->transform().SetLocalRotation(fb::math::Euler({0, 120, 0})); }},
-        WriteRow{"root_scales", [](Chain& c) { c.root->transform().SetLocalScale({0.5f, 3, 1}); }},
-        WriteRow{"mid_set_in_world", [](Chain& c) { c.mid->transform().SetPosition({-2, 4, 6}); }},
+        WriteRow{"root_moves",
+                 [](Chain& c) {
+                   c.root->transform().SetLocalPosition({7, 1, 2});
+                 }},
+        WriteRow{"root_turns",
+                 [](Chain& c) {
+                   c.root->transform().SetLocalRotation(fb::math::Euler({0, 120, 0}));
+                 }},
+        WriteRow{"root_scales",
+                 [](Chain& c) {
+                   c.root->transform().SetLocalScale({0.5f, 3, 1});
+                 }},
+        WriteRow{"mid_set_in_world",
+                 [](Chain& c) {
+                   c.mid->transform().SetPosition({-2, 4, 6});
+                 }},
         WriteRow{"mid_turned_in_world",
-                 [](Chain& c) { c.mid->transform().SetRotation(fb::math::Euler({30, -10, 0})); }},
-        WriteRow{"leaf_moves", [](Chain& c) { c.leaf->transform().SetLocalPosition({1, 1, 1}); }},
+                 [](Chain& c) {
+                   c.mid->transform().SetRotation(fb::math::Euler({30, -10, 0}));
+                 }},
+        WriteRow{"leaf_moves",
+                 [](Chain& c) {
+                   c.leaf->transform().SetLocalPosition({1, 1, 1});
+                 }},
         WriteRow{"mid_onto_spare_keeping_world",
                  [](Chain& c) { c.mid->transform().SetParent(&c.spare->transform(), true); }},
         WriteRow{"mid_onto_spare_keeping_local",
                  [](Chain& c) { c.mid->transform().SetParent(&c.spare->transform(), false); }},
-        WriteRow{"mid_becomes_root", [](Chain& c) { c.mid->transform().SetParent(nullptr, false); }},
+        WriteRow{"mid_becomes_root",
+                 [](Chain& c) { c.mid->transform().SetParent(nullptr, false); }},
         WriteRow{"grandparent_moves_twice",  // a second write while the leaf is already stale
                  [](Chain& c) {
                    c.root->transform().SetLocalPosition({0, 2, 0});
@@ -111,9 +130,11 @@ TEST_P(TransformCacheTest, kept_world_pose_equals_a_fresh_walk) {
   const uint64_t leafVersion = c.leaf->transform().worldVersion();
   const uint64_t spareVersion = c.spare->transform().worldVersion();
   GetParam().write(c);
-  EXPECT_NE(c.leaf->transform().worldVersion(), leafVersion) << "every row writes the leaf or above it";
+  EXPECT_NE(c.leaf->transform().worldVersion(), leafVersion)
+      << "every row writes the leaf or above it";
   if (c.mid->transform().parent() != &c.spare->transform()) {
-    EXPECT_EQ(c.spare->transform().worldVersion(), spareVersion) << "nothing was written at or above the spare";
+    EXPECT_EQ(c.spare->transform().worldVersion(), spareVersion)
+        << "nothing was written at or above the spare";
   }
   Chain m = Mirror(scene, c);
   for (auto [got, fresh] : {std::pair{c.root, m.root}, {c.mid, m.mid}, {c.leaf, m.leaf}}) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/event/SceneEvent.h"
-#include "tests/support/Recorder.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -47,8 +47,8 @@ class EventTest : public ::testing::Test {
 TEST_F(EventTest, runs_handlers_in_the_order_added_with_the_arguments) {
   AddAll();
   ev.Invoke(3);
-  EXPECT_EQ(calls, (std::vector<std::string>{"a.hit3", "freeA3", "lambda1.3", "b.hit3", "a.other3", "freeB3",
-                                             "lambda2.3"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"a.hit3", "freeA3", "lambda1.3", "b.hit3", "a.other3",
+                                             "freeB3", "lambda2.3"}));
 }
 
 TEST_F(EventTest, invoking_an_empty_list_does_nothing) {
@@ -78,7 +78,8 @@ TEST_P(EventRemove, takes_out_only_the_equal_handler) {
   EXPECT_EQ(calls, GetParam().left);
 }
 
-const std::vector<std::string> kAll = {"a.hit1", "freeA1", "lambda1.1", "b.hit1", "a.other1", "freeB1", "lambda2.1"};
+const std::vector<std::string> kAll = {"a.hit1",   "freeA1", "lambda1.1", "b.hit1",
+                                       "a.other1", "freeB1", "lambda2.1"};
 std::vector<std::string> Without(std::initializer_list<const char*> gone) {
   std::vector<std::string> v;
   for (const auto& c : kAll) {
@@ -92,14 +93,19 @@ std::vector<std::string> Without(std::initializer_list<const char*> gone) {
 INSTANTIATE_TEST_SUITE_P(
     Event, EventRemove,
     ::testing::Values(
-        RemoveCase{"MemberOfOneObject", [](auto& e, auto& a, auto&, auto&, auto&) { e.Remove(&a, &Listener::OnHit); },
+        RemoveCase{"MemberOfOneObject",
+                   [](auto& e, auto& a, auto&, auto&, auto&) { e.Remove(&a, &Listener::OnHit); },
                    Without({"a.hit1"})},
-        RemoveCase{"SameMemberOtherObject", [](auto& e, auto&, auto& b, auto&, auto&) { e.Remove(&b, &Listener::OnHit); },
+        RemoveCase{"SameMemberOtherObject",
+                   [](auto& e, auto&, auto& b, auto&, auto&) { e.Remove(&b, &Listener::OnHit); },
                    Without({"b.hit1"})},
-        RemoveCase{"OtherMemberSameObject", [](auto& e, auto& a, auto&, auto&, auto&) { e.Remove(&a, &Listener::OnOther); },
+        RemoveCase{"OtherMemberSameObject",
+                   [](auto& e, auto& a, auto&, auto&, auto&) { e.Remove(&a, &Listener::OnOther); },
                    Without({"a.other1"})},
-        RemoveCase{"FreeFunction", [](auto& e, auto&, auto&, auto&, auto&) { e.Remove(&FreeB); }, Without({"freeB1"})},
-        RemoveCase{"KeyedLambda", [](auto& e, auto&, auto&, auto& k1, auto&) { e.Remove(&k1); }, Without({"lambda1.1"})},
+        RemoveCase{"FreeFunction", [](auto& e, auto&, auto&, auto&, auto&) { e.Remove(&FreeB); },
+                   Without({"freeB1"})},
+        RemoveCase{"KeyedLambda", [](auto& e, auto&, auto&, auto& k1, auto&) { e.Remove(&k1); },
+                   Without({"lambda1.1"})},
         RemoveCase{"NeverAdded",
                    [](auto& e, auto&, auto&, auto&, auto&) {
                      static Listener stranger{"x"};
@@ -134,9 +140,9 @@ TEST_F(EventTest, a_handler_added_twice_is_removed_one_copy_at_a_time) {
 TEST_F(EventTest, changes_during_an_invoke_wait_for_the_next_one) {
   ev.Add(&key1, [this](int n) {
     calls.push_back("first" + std::to_string(n));
-    ev.Remove(&key1);                         // itself
-    ev.Remove(&b, &Listener::OnHit);          // one later in the list
-    ev.Add(&FreeA);                           // a new one
+    ev.Remove(&key1);                 // itself
+    ev.Remove(&b, &Listener::OnHit);  // one later in the list
+    ev.Add(&FreeA);                   // a new one
   });
   ev.Add(&b, &Listener::OnHit);
   ev.Add(&a, &Listener::OnHit);

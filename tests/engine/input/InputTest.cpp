@@ -71,7 +71,8 @@ TEST_F(InputTest, scripted_timeline_replays_frame_by_frame) {
 TEST_F(InputTest, skipped_frames_still_deliver_earlier_events) {
   ScriptedInput script;
   std::string error;
-  ASSERT_TRUE(script.LoadText(R"({"events": [{"frame": 2, "type": "down", "x": 5, "y": 6}]})", "s.json", error));
+  ASSERT_TRUE(script.LoadText(R"({"events": [{"frame": 2, "type": "down", "x": 5, "y": 6}]})",
+                              "s.json", error));
   EXPECT_FALSE(script.finished(0));
   script.Feed(5);
   Input::BeginFrame();
@@ -109,21 +110,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"not_json", R"({"events": [)", "in.json: (root): not valid JSON"},
         BadScript{"not_object", R"([1, 2])", "in.json: (root): expected an object with \"events\""},
         BadScript{"no_events", R"({})", "in.json: events: missing"},
-        BadScript{"unknown_top_key", R"({"events": [], "speed": 2})", "in.json: speed: unknown key"},
+        BadScript{"unknown_top_key", R"({"events": [], "speed": 2})",
+                  "in.json: speed: unknown key"},
         BadScript{"events_not_array", R"({"events": {}})", "in.json: events: expected an array"},
-        BadScript{"event_not_object", R"({"events": [3]})", "in.json: events[0]: expected an object"},
+        BadScript{"event_not_object", R"({"events": [3]})",
+                  "in.json: events[0]: expected an object"},
         BadScript{"missing_frame", R"({"events": [{"type": "down", "x": 1, "y": 1}]})",
                   "in.json: events[0].frame: missing"},
-        BadScript{"fractional_frame", R"({"events": [{"frame": 1.5, "type": "down", "x": 1, "y": 1}]})",
+        BadScript{"fractional_frame",
+                  R"({"events": [{"frame": 1.5, "type": "down", "x": 1, "y": 1}]})",
                   "in.json: events[0].frame: expected a whole number"},
-        BadScript{"negative_frame", R"({"events": [{"frame": -1, "type": "down", "x": 1, "y": 1}]})",
+        BadScript{"negative_frame",
+                  R"({"events": [{"frame": -1, "type": "down", "x": 1, "y": 1}]})",
                   "in.json: events[0].frame: must be 0 or more"},
         BadScript{"out_of_order",
                   R"({"events": [{"frame": 10, "type": "down", "x": 1, "y": 1},
                                  {"frame": 5, "type": "up", "x": 1, "y": 1}]})",
-                  "in.json: events[1].frame: frame 5 comes after frame 10 (events must be in frame order)"},
+                  "in.json: events[1].frame: frame 5 comes after frame 10 (events must be in frame "
+                  "order)"},
         BadScript{"unknown_type", R"({"events": [{"frame": 1, "type": "click", "x": 1, "y": 1}]})",
-                  "in.json: events[0].type: unknown type \"click\" (expected \"down\", \"move\" or \"up\")"},
+                  "in.json: events[0].type: unknown type \"click\" (expected \"down\", \"move\" or "
+                  "\"up\")"},
         BadScript{"type_not_string", R"({"events": [{"frame": 1, "type": 0, "x": 1, "y": 1}]})",
                   "in.json: events[0].type: expected \"down\", \"move\" or \"up\""},
         BadScript{"missing_y", R"({"events": [{"frame": 1, "type": "up", "x": 1}]})",
@@ -132,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.json: events[0].x: expected a number"},
         BadScript{"x_huge", R"({"events": [{"frame": 1, "type": "up", "x": 1e300, "y": 1}]})",
                   "in.json: events[0].x: out of range"},
-        BadScript{"unknown_event_key", R"({"events": [{"frame": 1, "type": "up", "x": 1, "y": 1, "button": 2}]})",
+        BadScript{"unknown_event_key",
+                  R"({"events": [{"frame": 1, "type": "up", "x": 1, "y": 1, "button": 2}]})",
                   "in.json: events[0].button: unknown key"}),
     fbtest::ParamName());
 

@@ -55,7 +55,8 @@ TEST(Log, levels_sinks_and_context) {
 }
 
 TEST(Log, a_file_sink_writes_every_line) {
-  const std::string path = ::testing::TempDir() + "/fusebox_log_" + std::to_string(getpid()) + ".txt";
+  const std::string path =
+      ::testing::TempDir() + "/fusebox_log_" + std::to_string(getpid()) + ".txt";
   {
     fbtest::SceneTestContext ctx;
     auto file = std::make_shared<fb::FileSink>(path);

@@ -11,8 +11,9 @@ using namespace fb::math;
 
 ::testing::AssertionResult Near(const glm::vec3& got, const glm::vec3& want, float tol = 1e-5f) {
   if (glm::length(got - want) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x
-                                       << ", " << want.y << ", " << want.z << ")";
+  return ::testing::AssertionFailure()
+         << "got (" << got.x << ", " << got.y << ", " << got.z << "), want (" << want.x << ", "
+         << want.y << ", " << want.z << ")";
 }
 
 // Same rotation (q and -q are one rotation).
@@ -38,16 +39,17 @@ TEST_P(EulerConvention, turns_about_world_axes_z_then_x_then_y) {
   EXPECT_TRUE(Near(Euler(c.euler) * c.in, c.out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Math, EulerConvention,
-                         ::testing::Values(EulerCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},   // +z toward +x
-                                           EulerCase{{0, 90, 0}, {1, 0, 0}, {0, 0, -1}},
-                                           EulerCase{{0, -90, 0}, {0, 0, 1}, {-1, 0, 0}},
-                                           EulerCase{{0, 180, 0}, {0, 0, 1}, {0, 0, -1}},
-                                           EulerCase{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch down
-                                           EulerCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
-                                           EulerCase{{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},  // x before y
-                                           EulerCase{{0, 90, 90}, {0, 1, 0}, {0, 0, 1}},  // z before y
-                                           EulerCase{{90, 0, 90}, {1, 0, 0}, {0, 0, 1}}));  // z before x
+INSTANTIATE_TEST_SUITE_P(
+    Math, EulerConvention,
+    ::testing::Values(EulerCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},  // +z toward +x
+                      EulerCase{{0, 90, 0}, {1, 0, 0}, {0, 0, -1}},
+                      EulerCase{{0, -90, 0}, {0, 0, 1}, {-1, 0, 0}},
+                      EulerCase{{0, 180, 0}, {0, 0, 1}, {0, 0, -1}},
+                      EulerCase{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},  // pitch down
+                      EulerCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
+                      EulerCase{{90, 90, 0}, {0, 1, 0}, {1, 0, 0}},    // x before y
+                      EulerCase{{0, 90, 90}, {0, 1, 0}, {0, 0, 1}},    // z before y
+                      EulerCase{{90, 0, 90}, {1, 0, 0}, {0, 0, 1}}));  // z before x
 
 // ToEuler gives angles in [0, 360) that rebuild the same rotation, near the poles too.
 class EulerRoundTrip : public ::testing::TestWithParam<glm::vec3> {};
@@ -60,7 +62,8 @@ TEST_P(EulerRoundTrip, rebuilds_the_same_rotation) {
     EXPECT_GE(e[i], 0.0f);
     EXPECT_LT(e[i], 360.0f);
   }
-  EXPECT_TRUE(SameRotation(Euler(e), q, 1e-6f)) << "angles back: " << e.x << ", " << e.y << ", " << e.z;
+  EXPECT_TRUE(SameRotation(Euler(e), q, 1e-6f))
+      << "angles back: " << e.x << ", " << e.y << ", " << e.z;
   // Away from the poles the angles themselves come back (modulo 360).
   if (std::abs(std::sin(glm::radians(a.x))) < 0.99f) {
     for (int i = 0; i < 3; ++i) {
@@ -71,11 +74,12 @@ TEST_P(EulerRoundTrip, rebuilds_the_same_rotation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Math, EulerRoundTrip,
-                         ::testing::Values(glm::vec3(0, 0, 0), glm::vec3(10, 20, 30), glm::vec3(-30, 200, 350),
-                                           glm::vec3(0, 359.5f, 0), glm::vec3(45, -45, 170),
-                                           glm::vec3(80, 30, 60), glm::vec3(89.5f, 30, 60), glm::vec3(89.95f, 100, 20),
-                                           glm::vec3(90, 30, 0), glm::vec3(90, 30, 45), glm::vec3(-90, 10, 20),
-                                           glm::vec3(-89.7f, 250, 300)));
+                         ::testing::Values(glm::vec3(0, 0, 0), glm::vec3(10, 20, 30),
+                                           glm::vec3(-30, 200, 350), glm::vec3(0, 359.5f, 0),
+                                           glm::vec3(45, -45, 170), glm::vec3(80, 30, 60),
+                                           glm::vec3(89.5f, 30, 60), glm::vec3(89.95f, 100, 20),
+                                           glm::vec3(90, 30, 0), glm::vec3(90, 30, 45),
+                                           glm::vec3(-90, 10, 20), glm::vec3(-89.7f, 250, 300)));
 
 // Scaling to length 1 gives zero at a length of 0.00001 or less.
 struct NormCase {
@@ -138,9 +142,10 @@ TEST_P(LookRotationCase, faces_the_direction_with_up_kept_up) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Math, LookRotationCase,
-                         ::testing::Values(LookCase{{0, 0, 1}, 0}, LookCase{{1, 0, 0}, 90}, LookCase{{0, 0, -3}, 180},
-                                           LookCase{{-2, 0, 0}, 270}, LookCase{{1, 0, 1}, 45},
-                                           LookCase{{0, 1, 1}, 0}, LookCase{{1, -1, 0}, 90}));
+                         ::testing::Values(LookCase{{0, 0, 1}, 0}, LookCase{{1, 0, 0}, 90},
+                                           LookCase{{0, 0, -3}, 180}, LookCase{{-2, 0, 0}, 270},
+                                           LookCase{{1, 0, 1}, 45}, LookCase{{0, 1, 1}, 0},
+                                           LookCase{{1, -1, 0}, 90}));
 
 TEST(Math, look_rotation_degenerate_forwards_stay_valid) {
   EXPECT_TRUE(SameRotation(LookRotation(glm::vec3(0)), glm::quat(1, 0, 0, 0)));
@@ -163,14 +168,15 @@ TEST_P(FromTo, takes_from_onto_to) {
   EXPECT_TRUE(Near(q * Normalized(c.from), Normalized(c.to), 1e-4f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Math, FromTo,
-                         ::testing::Values(FromToCase{{1, 0, 0}, {0, 0, 1}}, FromToCase{{0, 0, 2}, {0, 3, 0}},
-                                           FromToCase{{1, 2, 3}, {1, 2, 3}},      // same
-                                           FromToCase{{1, 0, 0}, {-1, 0, 0}},     // opposite
-                                           FromToCase{{0, 0, 1}, {0, 0, -5}},     // opposite along z
-                                           FromToCase{{0, 1, 0}, {0, -1, 0}},     // opposite along up
-                                           FromToCase{{1, 1, 0}, {-1, -1, 0}},
-                                           FromToCase{{1, 0, 0}, {-1, 0.01f, 0}}));  // nearly opposite
+INSTANTIATE_TEST_SUITE_P(
+    Math, FromTo,
+    ::testing::Values(FromToCase{{1, 0, 0}, {0, 0, 1}}, FromToCase{{0, 0, 2}, {0, 3, 0}},
+                      FromToCase{{1, 2, 3}, {1, 2, 3}},   // same
+                      FromToCase{{1, 0, 0}, {-1, 0, 0}},  // opposite
+                      FromToCase{{0, 0, 1}, {0, 0, -5}},  // opposite along z
+                      FromToCase{{0, 1, 0}, {0, -1, 0}},  // opposite along up
+                      FromToCase{{1, 1, 0}, {-1, -1, 0}},
+                      FromToCase{{1, 0, 0}, {-1, 0.01f, 0}}));  // nearly opposite
 
 TEST(Math, from_to_between_opposite_level_directions_turns_about_the_vertical) {
   glm::quat q = FromToRotation({1, 0, 0}, {-1, 0, 0});
@@ -194,8 +200,9 @@ TEST_P(Heading, measures_clockwise_from_plus_z_seen_from_above) {
 
 INSTANTIATE_TEST_SUITE_P(Math, Heading,
                          ::testing::Values(HeadingCase{{0, 0, 1}, 0}, HeadingCase{{1, 0, 0}, 90},
-                                           HeadingCase{{0, 0, -1}, 180}, HeadingCase{{-1, 0, 0}, 270},
-                                           HeadingCase{{1, 0, 1}, 45}, HeadingCase{{-1, 0, 1}, 315},
+                                           HeadingCase{{0, 0, -1}, 180},
+                                           HeadingCase{{-1, 0, 0}, 270}, HeadingCase{{1, 0, 1}, 45},
+                                           HeadingCase{{-1, 0, 1}, 315},
                                            HeadingCase{{0, 5, 2}, 0},  // height does not count
                                            HeadingCase{{0, 0, 0}, 0}, HeadingCase{{0, 1, 0}, 0}));
 

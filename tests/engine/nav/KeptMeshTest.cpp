@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/serial/SceneLoader.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
@@ -62,7 +62,8 @@ TEST_F(KeptMesh, other_geometry_or_settings_build_anew) {
   EXPECT_NE(open->polygonCount(), 0);
 
   // The same objects with a wider agent: another mesh.
-  fb::LoadResult r = fb::SceneLoader::LoadFile(fbtest::TestPath("engine/nav/fixtures/walled_yard.json"));
+  fb::LoadResult r =
+      fb::SceneLoader::LoadFile(fbtest::TestPath("engine/nav/fixtures/walled_yard.json"));
   ASSERT_TRUE(r);
   fb::SceneManager::Unload();
   NavMeshSystem* nav = r.scene->GetSystem<NavMeshSystem>();
@@ -87,8 +88,10 @@ TEST_F(KeptMesh, a_live_scene_keeps_its_mesh_and_its_doors) {
   ASSERT_TRUE(other->Build(*r.scene));
   EXPECT_NE(other->meshId(), live->meshId());
   fb::NavPath path;
-  EXPECT_TRUE(other->CalculatePath({0, 0, -3}, {0, 0, 3}, path)) << "the scene that never went live has its door open";
-  EXPECT_FALSE(live->CalculatePath({0, 0, -3}, {0, 0, 3}, path)) << "the live scene's door is still shut";
+  EXPECT_TRUE(other->CalculatePath({0, 0, -3}, {0, 0, 3}, path))
+      << "the scene that never went live has its door open";
+  EXPECT_FALSE(live->CalculatePath({0, 0, -3}, {0, 0, 3}, path))
+      << "the live scene's door is still shut";
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 
 struct NetRow {
   const char* what;
-  std::function<void(int, fb::GameObject&)> act;  // called before each frame with its number, for `seconds`
+  std::function<void(int, fb::GameObject&)>
+      act;  // called before each frame with its number, for `seconds`
   float seconds;
   const char* warning;  // part of the warning, or nullptr when nothing may be put back
 };
@@ -49,16 +50,19 @@ TEST_P(SafetyNet, puts_back_what_left_the_mesh_and_nothing_else) {
   }
   const glm::vec3 p = walker->transform().position();
   if (!row.warning) {
-    EXPECT_EQ(agent->putBacks(), 0) << "put back from (" << p.x << ", " << p.y << ", " << p.z << ")";
+    EXPECT_EQ(agent->putBacks(), 0)
+        << "put back from (" << p.x << ", " << p.y << ", " << p.z << ")";
     EXPECT_EQ(Warnings(ctx, "put back"), 0);
     return;
   }
   EXPECT_GE(agent->putBacks(), 1);
   glm::vec3 onMesh;
-  EXPECT_TRUE(nav->SamplePosition(p, onMesh)) << "left at (" << p.x << ", " << p.y << ", " << p.z << ")";
+  EXPECT_TRUE(nav->SamplePosition(p, onMesh))
+      << "left at (" << p.x << ", " << p.y << ", " << p.z << ")";
   EXPECT_GT(p.y, -0.3f);
   EXPECT_LT(glm::length(walker->GetComponent<fb::RigidBody>()->velocity()), 3.0f) << "still flying";
-  EXPECT_EQ(Warnings(ctx, row.warning), agent->putBacks()) << "one warning that says \"" << row.warning << "\" each time";
+  EXPECT_EQ(Warnings(ctx, row.warning), agent->putBacks())
+      << "one warning that says \"" << row.warning << "\" each time";
   EXPECT_EQ(Warnings(ctx, "Walker"), agent->putBacks()) << "the warning names who was put back";
 }
 
@@ -71,27 +75,39 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, SafetyNet,
     ::testing::Values(
         // Runs east off the platform for two seconds and falls; the floor test catches it.
-        NetRow{"walks off the edge", [](int f, fb::GameObject& w) {
+        NetRow{"walks off the edge",
+               [](int f, fb::GameObject& w) {
                  if (f < 120) Push(w, 2.0f);
-               }, 4.0f, "fell below the world"},
-        NetRow{"dropped far below", [](int f, fb::GameObject& w) {
+               },
+               4.0f, "fell below the world"},
+        NetRow{"dropped far below",
+               [](int f, fb::GameObject& w) {
                  if (f == 2) w.transform().SetPosition({0, -500, 0});
-               }, 0.5f, "fell below the world"},
+               },
+               0.5f, "fell below the world"},
         // On top of the block, 1.8 above the ground: beyond the mesh's vertical reach.
-        NetRow{"lifted onto the block", [](int f, fb::GameObject& w) {
+        NetRow{"lifted onto the block",
+               [](int f, fb::GameObject& w) {
                  if (f == 2) w.transform().SetPosition({1.5f, 1.81f, 1.5f});
-               }, 2.0f, "was off the navigation mesh"},
-        NetRow{"stands against the wall", [](int f, fb::GameObject& w) {
+               },
+               2.0f, "was off the navigation mesh"},
+        NetRow{"stands against the wall",
+               [](int f, fb::GameObject& w) {
                  if (f == 2) w.transform().SetPosition({-2.42f, 0, 0});
                  Push(w, -0.5f);
-               }, 3.0f, nullptr},
-        NetRow{"caught, its agent off", [](int f, fb::GameObject& w) {
+               },
+               3.0f, nullptr},
+        NetRow{"caught, its agent off",
+               [](int f, fb::GameObject& w) {
                  if (f == 2) {
                    w.GetComponent<fb::NavAgent>()->SetEnabled(false);
                    w.GetComponent<fb::RigidBody>()->SetKinematic(true);
                    w.transform().SetPosition({0, -500, 0});
                  }
-               }, 2.0f, nullptr}),
-    [](const ::testing::TestParamInfo<NetRow>& i) { return fbtest::RowName(i.param.what, i.index); });
+               },
+               2.0f, nullptr}),
+    [](const ::testing::TestParamInfo<NetRow>& i) {
+      return fbtest::RowName(i.param.what, i.index);
+    });
 
 }  // namespace

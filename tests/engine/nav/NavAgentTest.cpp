@@ -52,7 +52,8 @@ TEST_F(WalledYard, path_goes_around_the_wall_from_start_to_target) {
     length += glm::distance(a, b);
     // The wall's footprint, widened by the agent radius less a cell of rounding.
     EXPECT_FALSE(CrossesRect(a, b, -0.5f - 0.1f, 0.5f + 0.1f, -6.0f - 0.1f, 6.0f + 0.1f))
-        << "segment " << i << " from (" << a.x << ", " << a.z << ") to (" << b.x << ", " << b.z << ")";
+        << "segment " << i << " from (" << a.x << ", " << a.z << ") to (" << b.x << ", " << b.z
+        << ")";
     EXPECT_NEAR(a.y, 0.0f, 0.25f) << "corner " << i << " is not on the ground";
   }
   // Around an end of the wall: at least twice the hypotenuse to z = 6.
@@ -90,10 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         CarveRow{"static box", {0, 0, 0}, false}, CarveRow{"static capsule", {-5, 0, 5}, false},
         CarveRow{"rotated static box", {5, 0, 6}, false},
         // these must leave the ground walkable
-        CarveRow{"box marked NavMeshIgnore", {-5, 0, -5}, true}, CarveRow{"trigger box", {5, 0, -5}, true},
-        CarveRow{"switched-off collider", {-7, 0, 0}, true}, CarveRow{"collider of an inactive object", {7, 0, 0}, true},
+        CarveRow{"box marked NavMeshIgnore", {-5, 0, -5}, true},
+        CarveRow{"trigger box", {5, 0, -5}, true},
+        CarveRow{"switched-off collider", {-7, 0, 0}, true},
+        CarveRow{"collider of an inactive object", {7, 0, 0}, true},
         CarveRow{"box with a RigidBody", {-5, 0, -8}, true}),
-    [](const ::testing::TestParamInfo<CarveRow>& i) { return fbtest::RowName(i.param.what, i.index); });
+    [](const ::testing::TestParamInfo<CarveRow>& i) {
+      return fbtest::RowName(i.param.what, i.index);
+    });
 
 TEST_F(WalledYard, target_off_the_mesh_fails) {
   fb::NavPath path;
@@ -190,14 +195,19 @@ TEST_P(BadInput, fails_as_target_and_as_start) {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-INSTANTIATE_TEST_SUITE_P(
-    Values, BadInput,
-    ::testing::Values(BadInputRow{"NaN x", {kNaN, 0, 0}}, BadInputRow{"NaN y", {0, kNaN, 3}},
-                      BadInputRow{"NaN z", {-5, 0, kNaN}}, BadInputRow{"infinite x", {kInf, 0, 0}},
-                      BadInputRow{"minus infinite z", {-5, 0, -kInf}}, BadInputRow{"huge x", {1e30f, 0, 0}},
-                      BadInputRow{"huge negative z", {-5, 0, -3e38f}}, BadInputRow{"far but finite", {-5, 0, 1e7f}},
-                      BadInputRow{"high above the ground", {-5, 50, 0}}),
-    [](const ::testing::TestParamInfo<BadInputRow>& i) { return fbtest::RowName(i.param.what, i.index); });
+INSTANTIATE_TEST_SUITE_P(Values, BadInput,
+                         ::testing::Values(BadInputRow{"NaN x", {kNaN, 0, 0}},
+                                           BadInputRow{"NaN y", {0, kNaN, 3}},
+                                           BadInputRow{"NaN z", {-5, 0, kNaN}},
+                                           BadInputRow{"infinite x", {kInf, 0, 0}},
+                                           BadInputRow{"minus infinite z", {-5, 0, -kInf}},
+                                           BadInputRow{"huge x", {1e30f, 0, 0}},
+                                           BadInputRow{"huge negative z", {-5, 0, -3e38f}},
+                                           BadInputRow{"far but finite", {-5, 0, 1e7f}},
+                                           BadInputRow{"high above the ground", {-5, 50, 0}}),
+                         [](const ::testing::TestParamInfo<BadInputRow>& i) {
+                           return fbtest::RowName(i.param.what, i.index);
+                         });
 
 TEST_F(WalledYard, queries_into_one_path_leave_another_alone) {
   fb::NavPath path, probe;
@@ -241,7 +251,8 @@ TEST_F(WalledYard, debug_triangles_cover_the_ground_outside_the_obstacles) {
   float area = 0;
   for (size_t i = 0; i < tris.size(); i += 3) {
     const glm::vec3 c = (tris[i] + tris[i + 1] + tris[i + 2]) / 3.0f;
-    EXPECT_FALSE(std::abs(c.x) < 0.5f && std::abs(c.z) < 6.0f) << "triangle inside the wall at " << c.x << ", " << c.z;
+    EXPECT_FALSE(std::abs(c.x) < 0.5f && std::abs(c.z) < 6.0f)
+        << "triangle inside the wall at " << c.x << ", " << c.z;
     EXPECT_NEAR(c.y, 0.0f, 0.25f);
     area += 0.5f * glm::length(glm::cross(tris[i + 1] - tris[i], tris[i + 2] - tris[i]));
   }

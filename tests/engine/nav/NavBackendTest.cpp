@@ -30,7 +30,8 @@ TEST_F(YardMesh, same_polygons_islands_and_surface) {
   nav->DebugTriangles(tris);
   EXPECT_EQ(tris.size(), 117u);
   glm::vec3 onMesh(0.0f);
-  ASSERT_TRUE(nav->SamplePosition({0.9f, 0.3f, 2.0f}, onMesh)) << "next to the wall, pushed out to its clearance";
+  ASSERT_TRUE(nav->SamplePosition({0.9f, 0.3f, 2.0f}, onMesh))
+      << "next to the wall, pushed out to its clearance";
   EXPECT_NEAR(onMesh.x, 1.0f, 1e-3f);
   EXPECT_NEAR(onMesh.y, 0.1f, 1e-3f);
   EXPECT_NEAR(onMesh.z, 2.0f, 1e-3f);
@@ -59,21 +60,35 @@ TEST_P(YardCorners, same_corners) {
 INSTANTIATE_TEST_SUITE_P(
     Yard, YardCorners,
     ::testing::Values(
-        CornerRow{"round the wall's end",
-                  {-5, 0, 0},
-                  {5, 0, 0},
-                  {{-5, 0.1f, 0}, {-1, 0.1f, 6.4f}, {0, 0.1f, 6.6f}, {0.8f, 0.1f, 6.6f}, {5, 0.1f, 0}}},
-        CornerRow{"corner to corner", {-8, 0, -8}, {8, 0, 8}, {{-8, 0.1f, -8}, {-1, 0.1f, 6.4f}, {0, 0.1f, 6.6f}, {8, 0.1f, 8}}},
-        CornerRow{"round the tree",
-                  {-5, 0, 4},
-                  {-5, 0, 6.5f},
-                  {{-5, 0.1f, 4}, {-5.6f, 0.1f, 4}, {-6, 0.1f, 5}, {-6, 0.1f, 5.6f}, {-5, 0.1f, 6.5f}}},
+        CornerRow{
+            "round the wall's end",
+            {-5, 0, 0},
+            {5, 0, 0},
+            {{-5, 0.1f, 0}, {-1, 0.1f, 6.4f}, {0, 0.1f, 6.6f}, {0.8f, 0.1f, 6.6f}, {5, 0.1f, 0}}},
+        CornerRow{"corner to corner",
+                  {-8, 0, -8},
+                  {8, 0, 8},
+                  {{-8, 0.1f, -8}, {-1, 0.1f, 6.4f}, {0, 0.1f, 6.6f}, {8, 0.1f, 8}}},
+        CornerRow{
+            "round the tree",
+            {-5, 0, 4},
+            {-5, 0, 6.5f},
+            {{-5, 0.1f, 4}, {-5.6f, 0.1f, 4}, {-6, 0.1f, 5}, {-6, 0.1f, 5.6f}, {-5, 0.1f, 6.5f}}},
         CornerRow{"from beside the turned box, round it",
                   {4, 0, 6},
                   {6.5f, 0, 6},
-                  {{3.6f, 0.1f, 6}, {3.6f, 0.1f, 6.4f}, {4.6f, 0.1f, 7.4f}, {5.4f, 0.1f, 7.4f}, {6.5f, 0.1f, 6}}},
-        CornerRow{"across the yard", {-9, 0, 9}, {9, 0, -9}, {{-9, 0.1f, 9}, {0.8f, 0.1f, 6.6f}, {9, 0.1f, -9}}},
+                  {{3.6f, 0.1f, 6},
+                   {3.6f, 0.1f, 6.4f},
+                   {4.6f, 0.1f, 7.4f},
+                   {5.4f, 0.1f, 7.4f},
+                   {6.5f, 0.1f, 6}}},
+        CornerRow{"across the yard",
+                  {-9, 0, 9},
+                  {9, 0, -9},
+                  {{-9, 0.1f, 9}, {0.8f, 0.1f, 6.6f}, {9, 0.1f, -9}}},
         CornerRow{"on the island", {31, 0, 1}, {29, 0, -1}, {{31, 0.1f, 1}, {29, 0.1f, -1}}}),
-    [](const ::testing::TestParamInfo<CornerRow>& i) { return fbtest::RowName(i.param.what, i.index); });
+    [](const ::testing::TestParamInfo<CornerRow>& i) {
+      return fbtest::RowName(i.param.what, i.index);
+    });
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
 namespace {
@@ -79,12 +79,16 @@ TEST_P(OpeningTheDoor, joins_the_sides) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, OpeningTheDoor,
     ::testing::Values(OpenRow{"component switched off", [](Door& d) { d.door->SetEnabled(false); }},
-                      OpenRow{"object deactivated", [](Door& d) { d.ctx.Find("Door")->SetActive(false); }},
-                      OpenRow{"door destroyed", [](Door& d) {
+                      OpenRow{"object deactivated",
+                              [](Door& d) { d.ctx.Find("Door")->SetActive(false); }},
+                      OpenRow{"door destroyed",
+                              [](Door& d) {
                                 fb::Destroy(d.ctx.Find("Door"));
                                 d.ctx.Step(1);
                               }}),
-    [](const ::testing::TestParamInfo<OpenRow>& i) { return fbtest::RowName(i.param.how, i.index); });
+    [](const ::testing::TestParamInfo<OpenRow>& i) {
+      return fbtest::RowName(i.param.how, i.index);
+    });
 
 TEST(NavMeshObstacle, door_switched_off_in_the_file_starts_open) {
   fbtest::SceneTestContext ctx;
@@ -131,6 +135,8 @@ TEST_P(ReloadedDoors, start_closed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MeshesKept, ReloadedDoors, ::testing::Values(0, 2),
-                         [](const ::testing::TestParamInfo<int>& i) { return "kept" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "kept" + std::to_string(i.param);
+                         });
 
 }  // namespace

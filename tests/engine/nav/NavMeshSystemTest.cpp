@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/serial/SceneLoader.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
@@ -13,7 +13,8 @@ std::string GroundScene(const std::string& settings, float groundSize = 10) {
   const std::string s = std::to_string(groundSize);
   return R"({"navmesh": )" + settings + R"(, "objects": [
     {"id": "g", "name": "Ground", "position": [0, -0.5, 0],
-     "components": [{"type": "BoxCollider", "size": [)" + s + ", 1, " + s + R"(]}, {"type": "NavMeshSurface"}]},
+     "components": [{"type": "BoxCollider", "size": [)" +
+         s + ", 1, " + s + R"(]}, {"type": "NavMeshSurface"}]},
     {"id": "a", "name": "Agent", "components": [{"type": "NavAgent"}]}]})";
 }
 
@@ -33,19 +34,25 @@ TEST_P(BadSettings, scene_is_rejected_before_any_object) {
   EXPECT_NE(r.error.reason.find(GetParam().mentions), std::string::npos) << r.error.reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Navmesh, BadSettings,
-    ::testing::Values(SettingsRow{R"({"cellSize": 0})", "cellSize"}, SettingsRow{R"({"cellSize": -0.2})", "cellSize"},
-                      SettingsRow{R"({"cellSize": 0.001})", "cellSize"}, SettingsRow{R"({"cellSize": 1e9})", "cellSize"},
-                      SettingsRow{R"({"cellHeight": 0})", "cellHeight"},
-                      SettingsRow{R"({"agentHeight": 0})", "agentHeight"},
-                      SettingsRow{R"({"agentRadius": -1})", "agentRadius"},
-                      SettingsRow{R"({"agentClimb": -0.1})", "agentClimb"},
-                      SettingsRow{R"({"maxSlope": 90})", "maxSlope"}, SettingsRow{R"({"tolerance": 0})", "tolerance"},
-                      SettingsRow{R"({"verticalTolerance": -1})", "verticalTolerance"},
-                      SettingsRow{R"({"cellSize": "0.2"})", "cellSize"}, SettingsRow{R"({"cellSize": null})", "cellSize"},
-                      SettingsRow{R"({"cellsize": 0.2})", "cellsize"}),
-    [](const ::testing::TestParamInfo<SettingsRow>& i) { return fbtest::RowName(i.param.mentions, i.index); });
+INSTANTIATE_TEST_SUITE_P(Navmesh, BadSettings,
+                         ::testing::Values(SettingsRow{R"({"cellSize": 0})", "cellSize"},
+                                           SettingsRow{R"({"cellSize": -0.2})", "cellSize"},
+                                           SettingsRow{R"({"cellSize": 0.001})", "cellSize"},
+                                           SettingsRow{R"({"cellSize": 1e9})", "cellSize"},
+                                           SettingsRow{R"({"cellHeight": 0})", "cellHeight"},
+                                           SettingsRow{R"({"agentHeight": 0})", "agentHeight"},
+                                           SettingsRow{R"({"agentRadius": -1})", "agentRadius"},
+                                           SettingsRow{R"({"agentClimb": -0.1})", "agentClimb"},
+                                           SettingsRow{R"({"maxSlope": 90})", "maxSlope"},
+                                           SettingsRow{R"({"tolerance": 0})", "tolerance"},
+                                           SettingsRow{R"({"verticalTolerance": -1})",
+                                                       "verticalTolerance"},
+                                           SettingsRow{R"({"cellSize": "0.2"})", "cellSize"},
+                                           SettingsRow{R"({"cellSize": null})", "cellSize"},
+                                           SettingsRow{R"({"cellsize": 0.2})", "cellsize"}),
+                         [](const ::testing::TestParamInfo<SettingsRow>& i) {
+                           return fbtest::RowName(i.param.mentions, i.index);
+                         });
 
 TEST(NavMeshSettings, given_values_are_used_and_others_keep_their_defaults) {
   fbtest::SceneTestContext ctx;
@@ -70,7 +77,8 @@ TEST(NavMeshBuild, grid_beyond_the_limit_logs_an_error_and_every_query_fails) {
 
 TEST(NavMeshBuild, scene_without_ground_has_no_mesh_and_says_nothing) {
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"id": "a", "name": "Agent", "components": [{"type": "NavAgent"}]},
+  ASSERT_TRUE(ctx.LoadText(
+      R"({"objects": [{"id": "a", "name": "Agent", "components": [{"type": "NavAgent"}]},
     {"id": "w", "name": "Wall", "components": [{"type": "BoxCollider"}]}]})"));
   EXPECT_FALSE(fbtest::NavOf(ctx)->hasMesh());
   EXPECT_TRUE(ctx.log->lines.empty());

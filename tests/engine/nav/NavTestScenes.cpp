@@ -4,7 +4,9 @@
 
 namespace fbtest {
 
-fb::NavMeshSystem* NavOf(const SceneTestContext& ctx) { return ctx.scene().GetSystem<fb::NavMeshSystem>(); }
+fb::NavMeshSystem* NavOf(const SceneTestContext& ctx) {
+  return ctx.scene().GetSystem<fb::NavMeshSystem>();
+}
 
 std::string RowName(const char* text, size_t index) {
   std::string n;
@@ -13,6 +15,8 @@ std::string RowName(const char* text, size_t index) {
   return n + "_" + std::to_string(index);
 }
 
-float FlatDistance(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+float FlatDistance(const glm::vec3& a, const glm::vec3& b) {
+  return glm::length(glm::vec2(a.x - b.x, a.z - b.z));
+}
 
 }  // namespace fbtest

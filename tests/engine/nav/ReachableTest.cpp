@@ -44,7 +44,8 @@ TEST_P(Reachable, agrees_with_a_full_query) {
   ASSERT_TRUE(ctx.LoadFixture(std::string("engine/nav/fixtures/") + row.fixture + ".json"));
   fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
   ASSERT_TRUE(nav && nav->hasMesh());
-  if (auto* door = ctx.Get<fb::NavMeshObstacle>("Door"); door && row.doorOpen) door->SetEnabled(false);
+  if (auto* door = ctx.Get<fb::NavMeshObstacle>("Door"); door && row.doorOpen)
+    door->SetEnabled(false);
   fb::NavPath path;
   const bool queried = nav->CalculatePath(row.from, row.to, path);
   const uint64_t searches = nav->searchCount();

@@ -34,7 +34,9 @@ constexpr const char* kKid = R"({"objects": [
 // The kid's body (with the hands in it) and the trigger on its own.
 constexpr size_t kObjects = 2;
 
-fb::PhysicsWorld& World(const fbtest::SceneTestContext& ctx) { return *fb::PhysicsWorld::Of(ctx.scene()); }
+fb::PhysicsWorld& World(const fbtest::SceneTestContext& ctx) {
+  return *fb::PhysicsWorld::Of(ctx.scene());
+}
 
 // Where the hands are, seen from 3 units in front of them (along -z): they stand 0.5 in front
 // of the kid's centre line, so a hit at 2.5 finds them and not the capsule behind them.
@@ -103,7 +105,8 @@ TEST_P(BodyPartSwitch, hands_rejoin_the_body) {
   EXPECT_EQ(World(ctx).objectCount(), kObjects);
   ExpectHandsAt({5, 0, 0}, ctx.Get<fb::SphereCollider>("Hands"));
   ctx.Step(20);
-  EXPECT_NEAR(glm::distance(ctx.Find("Kid")->transform().position(), glm::vec3(5, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(ctx.Find("Kid")->transform().position(), glm::vec3(5, 0, 0)), 0.0f,
+              1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,11 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwitchCase{"HandsColliderOff",
                    [](auto& c) { c.template Get<fb::SphereCollider>("Hands")->SetEnabled(false); },
-                   [](auto& c) { c.template Get<fb::SphereCollider>("Hands")->SetEnabled(true); }, kObjects},
+                   [](auto& c) { c.template Get<fb::SphereCollider>("Hands")->SetEnabled(true); },
+                   kObjects},
         SwitchCase{"HandsObjectInactive", [](auto& c) { c.Find("Hands")->SetActive(false); },
                    [](auto& c) { c.Find("Hands")->SetActive(true); }, kObjects},
         // Without the body its colliders stand on their own: capsule, hands and trigger.
-        SwitchCase{"BodyOff", [](auto& c) { c.template Get<fb::RigidBody>("Kid")->SetEnabled(false); },
+        SwitchCase{"BodyOff",
+                   [](auto& c) { c.template Get<fb::RigidBody>("Kid")->SetEnabled(false); },
                    [](auto& c) { c.template Get<fb::RigidBody>("Kid")->SetEnabled(true); }, 3},
         // The catch: every collider off and the body kinematic; the release undoes both.
         SwitchCase{"CaughtAndReleased",

@@ -21,13 +21,17 @@ using fb::RaycastHit;
 constexpr float kStep = 0.02f;
 
 // A ground slab whose top face lies at `top`, and a capsule (feet at `feet`) above its middle.
-std::string Scene(bool plane, float top, float feet, const std::string& groundRotation = "[0, 0, 0]") {
+std::string Scene(bool plane, float top, float feet,
+                  const std::string& groundRotation = "[0, 0, 0]") {
   return std::string(R"({"objects": [
-    {"name": "Ground", "position": [0, )") + std::to_string(top) + R"(, 0], "rotation": )" + groundRotation +
+    {"name": "Ground", "position": [0, )") +
+         std::to_string(top) + R"(, 0], "rotation": )" + groundRotation +
          R"(, "components": [
-       {"type": "BoxCollider", "size": [8, 0.2, 8], "center": [0, -0.1, 0], "plane": )" + (plane ? "true" : "false") +
+       {"type": "BoxCollider", "size": [8, 0.2, 8], "center": [0, -0.1, 0], "plane": )" +
+         (plane ? "true" : "false") +
          R"(}]},
-    {"name": "Kid", "position": [0, )" + std::to_string(feet) + R"(, 0], "components": [
+    {"name": "Kid", "position": [0, )" +
+         std::to_string(feet) + R"(, 0], "components": [
        {"type": "RigidBody", "mass": 1, "freezeRotation": true},
        {"type": "CapsuleCollider", "radius": 0.3, "height": 1.6, "center": [0, 0.8, 0]}]}]})";
 }
@@ -41,7 +45,8 @@ struct RestRow {
 class GroundPlaneRest : public ::testing::TestWithParam<RestRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Rows, GroundPlaneRest,
-                         ::testing::Values(RestRow{"standing_on_it", 0.0f, 0.0f}, RestRow{"dropped_from_a_unit", 0.0f, 1.0f},
+                         ::testing::Values(RestRow{"standing_on_it", 0.0f, 0.0f},
+                                           RestRow{"dropped_from_a_unit", 0.0f, 1.0f},
                                            RestRow{"raised_ground", 1.5f, 2.0f}),
                          fbtest::ParamName());
 
@@ -54,7 +59,8 @@ TEST_P(GroundPlaneRest, rests_where_the_box_holds_it) {
     ASSERT_TRUE(ctx.LoadText(Scene(plane == 1, row.top, row.feet)));
     ctx.Simulate(2.0f);
     rest[plane] = ctx.Find("Kid")->transform().position().y;
-    EXPECT_NEAR(ctx.Get<fb::RigidBody>("Kid")->velocity().y, 0.0f, 0.05f) << (plane ? "plane" : "box");
+    EXPECT_NEAR(ctx.Get<fb::RigidBody>("Kid")->velocity().y, 0.0f, 0.05f)
+        << (plane ? "plane" : "box");
   }
   EXPECT_NEAR(rest[0], row.top, 0.05f) << "the box holds the feet at its top face";
   EXPECT_NEAR(rest[1], rest[0], 0.02f) << "the plane holds them where the box does";
@@ -94,10 +100,12 @@ TEST(GroundPlane, ignored_on_a_body) {
        {"type": "RigidBody", "mass": 1, "freezeRotation": true},
        {"type": "BoxCollider", "size": [1, 1, 1], "plane": true}]}]})"));
   ctx.Simulate(2.0f);
-  EXPECT_NEAR(ctx.Find("Crate")->transform().position().y, 0.0f, 0.05f) << "rests on the floor as a unit box";
+  EXPECT_NEAR(ctx.Find("Crate")->transform().position().y, 0.0f, 0.05f)
+      << "rests on the floor as a unit box";
   RaycastHit hit;
   ASSERT_TRUE(Physics::Raycast({5, 3, 0}, {0, -1, 0}, 10, &hit));
-  EXPECT_EQ(hit.collider, ctx.Get<fb::BoxCollider>("Floor")) << "the crate does not reach past its box";
+  EXPECT_EQ(hit.collider, ctx.Get<fb::BoxCollider>("Floor"))
+      << "the crate does not reach past its box";
 }
 
 }  // namespace

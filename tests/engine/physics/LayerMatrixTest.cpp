@@ -20,7 +20,8 @@ void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.label; }
 std::string ExitScene(const char* ignore) {
   return std::string(R"({
     "layers": {"Kid": 8, "Maniac": 9, "ManiacBlock": 10},
-    "physics": {"ignore": )") + ignore + R"(},
+    "physics": {"ignore": )") +
+         ignore + R"(},
     "objects": [
       {"name": "Floor", "position": [0, -0.5, 0],
        "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]},

@@ -21,8 +21,9 @@ class PhysicsSettings : public ::testing::TestWithParam<BadSettings> {};
 
 TEST_P(PhysicsSettings, rejects_the_scene_with_the_reason) {
   fbtest::RegisterAll();
-  const std::string text = std::string(R"({"layers": {"Kid": 8}, "physics": )") + GetParam().physics +
-                           R"(, "objects": [{"name": "A", "components": [{"type": "RigidBody"}]}]})";
+  const std::string text =
+      std::string(R"({"layers": {"Kid": 8}, "physics": )") + GetParam().physics +
+      R"(, "objects": [{"name": "A", "components": [{"type": "RigidBody"}]}]})";
   fb::LoadResult r = fb::SceneLoader::LoadText(text, "Bad.json", "Bad");
   ASSERT_FALSE(r);
   const std::string msg = r.error.message();
@@ -34,15 +35,21 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, PhysicsSettings,
     ::testing::Values(
         BadSettings{"NotAnObject", "[1, 2]", "must be an object"},
-        BadSettings{"UnknownKey", R"({"gravity": [0, -1, 0], "gravty": 1})", "gravty: unknown physics setting"},
+        BadSettings{"UnknownKey", R"({"gravity": [0, -1, 0], "gravty": 1})",
+                    "gravty: unknown physics setting"},
         BadSettings{"GravityTooShort", R"({"gravity": [0, -1]})", "gravity: expected [x, y, z]"},
-        BadSettings{"GravityNotNumbers", R"({"gravity": [0, "down", 0]})", "gravity: expected [x, y, z]"},
-        BadSettings{"IgnoreNotAList", R"({"ignore": "Kid"})", "ignore: expected a list of layer pairs"},
-        BadSettings{"IgnoreTriple", R"({"ignore": [["Kid", "Default", "Kid"]]})", "ignore[0]: expected a pair"},
+        BadSettings{"GravityNotNumbers", R"({"gravity": [0, "down", 0]})",
+                    "gravity: expected [x, y, z]"},
+        BadSettings{"IgnoreNotAList", R"({"ignore": "Kid"})",
+                    "ignore: expected a list of layer pairs"},
+        BadSettings{"IgnoreTriple", R"({"ignore": [["Kid", "Default", "Kid"]]})",
+                    "ignore[0]: expected a pair"},
         BadSettings{"UnknownLayer", R"({"ignore": [["Kid", "Default"], ["Kid", "Maniac"]]})",
                     "ignore[1][1]: unknown layer \"Maniac\""},
-        BadSettings{"LayerOutOfRange", R"({"ignore": [[32, 0]]})", "ignore[0][0]: a layer is a whole number"},
-        BadSettings{"LayerNotANameOrNumber", R"({"ignore": [[true, 0]]})", "ignore[0][0]: expected a layer name"}),
+        BadSettings{"LayerOutOfRange", R"({"ignore": [[32, 0]]})",
+                    "ignore[0][0]: a layer is a whole number"},
+        BadSettings{"LayerNotANameOrNumber", R"({"ignore": [[true, 0]]})",
+                    "ignore[0][0]: expected a layer name"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PhysicsSettings, gravity_comes_from_the_scene) {

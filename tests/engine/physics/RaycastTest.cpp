@@ -49,7 +49,8 @@ TEST_P(RaycastMask, nearest_hit_among_masked_layers) {
   RaycastHit hit;
   bool got = Physics::Raycast({0, 1, 0}, {0, 0, 1}, c.length, &hit, c.mask);
   if (!c.hitName) {
-    EXPECT_FALSE(got) << "hit " << (hit.collider ? hit.collider->GetName() : "?") << " at " << hit.distance;
+    EXPECT_FALSE(got) << "hit " << (hit.collider ? hit.collider->GetName() : "?") << " at "
+                      << hit.distance;
     return;
   }
   ASSERT_TRUE(got);
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     Layers, RaycastMask,
     ::testing::Values(
         // label, mask, length, first hit, distance
-        MaskCase{"DefaultMaskSkipsIgnoreRaycast", Physics::kDefaultRaycastLayers, 10, "Block", 4.5f},
+        MaskCase{"DefaultMaskSkipsIgnoreRaycast", Physics::kDefaultRaycastLayers, 10, "Block",
+                 4.5f},
         MaskCase{"AllLayersSeeIgnoreRaycast", Physics::kAllLayers, 10, "Glass", 2.5f},
         MaskCase{"DefaultLayerOnly", 1u << 0, 10, "Wall", 6.5f},
         MaskCase{"BlockLayerOnly", 1u << 10, 10, "Block", 4.5f},

@@ -25,7 +25,8 @@ constexpr float kStep = 0.02f;
 std::string OneBody(const std::string& bodyFields, const std::string& extraObjects = "") {
   return R"({"objects": [)" + extraObjects +
          R"({"name": "Body", "position": [0, 5, 0], "components": [
-         {"type": "RigidBody")" + bodyFields + R"(},
+         {"type": "RigidBody")" +
+         bodyFields + R"(},
          {"type": "BoxCollider"}]}]})";
 }
 
@@ -77,10 +78,11 @@ TEST_P(BodyMass, momentum_is_shared_by_mass) {
   const auto ball = [](const char* name, float x, float mass) {
     return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
            R"(, 0, 0], "components": [{"type": "RigidBody", "useGravity": false, "freezeRotation": true,
-           "friction": 0, "mass": )" + std::to_string(mass) + R"(}, {"type": "SphereCollider", "radius": 0.5}]})";
+           "friction": 0, "mass": )" +
+           std::to_string(mass) + R"(}, {"type": "SphereCollider", "radius": 0.5}]})";
   };
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [)" + ball("Moving", 0, c.moving) + ", " + ball("Resting", 2, c.resting) +
-                           "]}"));
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [)" + ball("Moving", 0, c.moving) + ", " +
+                           ball("Resting", 2, c.resting) + "]}"));
   auto* moving = ctx.Get<RigidBody>("Moving");
   auto* resting = ctx.Get<RigidBody>("Resting");
   moving->SetVelocity({1, 0, 0});
@@ -96,13 +98,12 @@ TEST_P(BodyMass, momentum_is_shared_by_mass) {
   EXPECT_GT(v2, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masses, BodyMass,
-    ::testing::Values(MassCase{"Equal", 60, 60, 0, 0.5f},
-                      MassCase{"HeavierHitsLighter", 90, 30, 0, 0.75f},
-                      MassCase{"LighterHitsHeavier", 30, 90, 0, 0.25f},
-                      MassCase{"MassChangedOnTheWay", 30, 30, 90, 0.75f}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Masses, BodyMass,
+                         ::testing::Values(MassCase{"Equal", 60, 60, 0, 0.5f},
+                                           MassCase{"HeavierHitsLighter", 90, 30, 0, 0.75f},
+                                           MassCase{"LighterHitsHeavier", 30, 90, 0, 0.25f},
+                                           MassCase{"MassChangedOnTheWay", 30, 30, 90, 0.75f}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The catch makes a kid kinematic and the release dynamic again; each switch stops the body.
 TEST(RigidBody, kinematic_switch_stops_and_releases) {
@@ -153,16 +154,18 @@ TEST(RigidBody, pose_flows_back_after_every_step) {
   auto* log = ctx.Get<PoseLog>("Body");
   const std::vector<float> fixed = {0.0f, 0.02f, 0.04f, 0.06f, 0.08f}, update = {0.04f, 0.1f};
   ASSERT_EQ(log->fixedX.size(), fixed.size());
-  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_NEAR(log->fixedX[i], fixed[i], 1e-5f) << "step " << i;
+  for (size_t i = 0; i < fixed.size(); ++i)
+    EXPECT_NEAR(log->fixedX[i], fixed[i], 1e-5f) << "step " << i;
   ASSERT_EQ(log->updateX.size(), update.size());
-  for (size_t i = 0; i < update.size(); ++i) EXPECT_NEAR(log->updateX[i], update[i], 1e-5f) << "frame " << i;
+  for (size_t i = 0; i < update.size(); ++i)
+    EXPECT_NEAR(log->updateX[i], update[i], 1e-5f) << "frame " << i;
 }
 
 struct SteeringCase {
   const char* label;
   bool onFloor;
-  float vy;   // expected vertical speed after 26 steps
-  float dy;   // expected drop
+  float vy;  // expected vertical speed after 26 steps
+  float dy;  // expected drop
 };
 void PrintTo(const SteeringCase& c, std::ostream* os) { *os << c.label; }
 
@@ -190,13 +193,13 @@ TEST_P(SteeredBody, horizontal_replaced_vertical_kept) {
   EXPECT_EQ(ctx.Find("Runner")->transform().rotation(), glm::quat(1, 0, 0, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ground, SteeredBody,
-    ::testing::Values(
-        // In the air the body falls as if nobody steered it.
-        SteeringCase{"InTheAir", false, -9.81f * 26 * kStep, 9.81f * kStep * kStep * 351.0f},
-        SteeringCase{"OnTheFloor", true, 0.0f, 0.0f}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Ground, SteeredBody,
+                         ::testing::Values(
+                             // In the air the body falls as if nobody steered it.
+                             SteeringCase{"InTheAir", false, -9.81f * 26 * kStep,
+                                          9.81f * kStep* kStep * 351.0f},
+                             SteeringCase{"OnTheFloor", true, 0.0f, 0.0f}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Spawns and cages move characters by setting the transform.
 TEST(RigidBody, transform_set_by_hand_teleports_keeping_velocity) {
@@ -219,7 +222,7 @@ TEST(RigidBody, transform_set_by_hand_teleports_keeping_velocity) {
 struct CarryCase {
   const char* label;
   glm::vec3 parentPosition;
-  float parentYaw;  // degrees
+  float parentYaw;     // degrees
   glm::vec3 expected;  // the rider's world position afterwards
 };
 void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.label; }
@@ -241,17 +244,18 @@ TEST_P(CarriedByParent, body_goes_with_its_parent) {
   ctx.Step(2);
   fb::Transform& rider = ctx.Find("Rider")->transform();
   EXPECT_NEAR(glm::distance(rider.position(), c.expected), 0.0f, 1e-4f)
-      << "(" << rider.position().x << ", " << rider.position().y << ", " << rider.position().z << ")";
+      << "(" << rider.position().x << ", " << rider.position().y << ", " << rider.position().z
+      << ")";
   EXPECT_NEAR(glm::distance(rider.localPosition(), glm::vec3(0, 0, 2)), 0.0f, 1e-4f);
   EXPECT_TRUE(Physics::Raycast(c.expected + glm::vec3(0, 5, 0), {0, -1, 0}, 10));
   EXPECT_FALSE(Physics::Raycast({0, 5, 2}, {0, -1, 0}, 10)) << "the body stayed behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, CarriedByParent,
-    ::testing::Values(CarryCase{"ParentMoved", {3, 0, 0}, 0, {3, 0, 2}},
-                      CarryCase{"ParentTurnedHalfWay", {0, 0, 0}, 180, {0, 0, -2}}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Moves, CarriedByParent,
+                         ::testing::Values(CarryCase{"ParentMoved", {3, 0, 0}, 0, {3, 0, 2}},
+                                           CarryCase{
+                                               "ParentTurnedHalfWay", {0, 0, 0}, 180, {0, 0, -2}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // A frozen body keeps the rotation game code gives its transform, and its shape turns with it.
 TEST(RigidBody, frozen_rotation_is_pushed_from_the_transform) {

@@ -59,7 +59,8 @@ TEST_P(StaticMovedByHand, rays_and_bodies_find_it_at_its_new_place) {
   // The ball comes down onto the wall's top instead of falling past it.
   ctx.Step(100);
   const glm::vec3 ball = ctx.Find("Ball")->transform().position();
-  EXPECT_NEAR(ball.y, 2.5f, 0.02f) << "ball at (" << ball.x << ", " << ball.y << ", " << ball.z << ")";
+  EXPECT_NEAR(ball.y, 2.5f, 0.02f)
+      << "ball at (" << ball.x << ", " << ball.y << ", " << ball.z << ")";
   EXPECT_NEAR(ball.x, 6.0f, 0.02f);
 }
 
@@ -67,10 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, StaticMovedByHand,
     ::testing::Values(
         MoveCase{"OwnTransformSet",
-                 [](fbtest::SceneTestContext& c) { c.Find("Wall")->transform().SetPosition({6, 1, 0}); }},
+                 [](fbtest::SceneTestContext& c) {
+                   c.Find("Wall")->transform().SetPosition({6, 1, 0});
+                 }},
         // A gate leaf moves with the gate it hangs on.
         MoveCase{"ParentMoved",
-                 [](fbtest::SceneTestContext& c) { c.Find("Gate")->transform().SetPosition({6, 0, -6}); }},
+                 [](fbtest::SceneTestContext& c) {
+                   c.Find("Gate")->transform().SetPosition({6, 0, -6});
+                 }},
         MoveCase{"ParentTurned",
                  [](fbtest::SceneTestContext& c) {
                    c.Find("Gate")->transform().SetRotation(fb::math::Euler(0, 90, 0));

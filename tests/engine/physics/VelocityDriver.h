@@ -14,7 +14,8 @@ class VelocityDriver : public fb::Behaviour {
   glm::vec3 velocity{0.0f};  // only x and z are used
 
   void FixedUpdate() {
-    if (auto* rb = GetComponent<fb::RigidBody>()) rb->SetVelocity({velocity.x, rb->velocity().y, velocity.z});
+    if (auto* rb = GetComponent<fb::RigidBody>())
+      rb->SetVelocity({velocity.x, rb->velocity().y, velocity.z});
   }
 
   static void Register() {

@@ -32,9 +32,9 @@ void ExpectEvent(const PointerEvent& e, PointerEvent::Kind kind, glm::vec2 at) {
 
 TEST(PointerRouter, window_units_become_drawable_pixels_from_the_bottom_left) {
   Recorder r;
-  r.router.MouseDown(kLeft, {0, 0}, false, false);          // top left corner
+  r.router.MouseDown(kLeft, {0, 0}, false, false);  // top left corner
   r.router.MouseMove({320, 90}, false);
-  r.router.MouseUp(kLeft, {640, 360}, false);               // bottom right corner
+  r.router.MouseUp(kLeft, {640, 360}, false);  // bottom right corner
   ASSERT_EQ(r.events.size(), 3u);
   ExpectEvent(r.events[0], PointerEvent::Down, {0, 720});
   ExpectEvent(r.events[1], PointerEvent::Move, {640, 540});
@@ -85,7 +85,7 @@ TEST(PointerRouter, a_tap_is_not_counted_again_as_the_platforms_mouse_click) {
 TEST(PointerRouter, mouse_and_touch_do_not_share_a_press) {
   Recorder r;
   r.router.MouseDown(kLeft, {10, 10}, false, false);
-  r.router.FingerDown(1, {0.5f, 0.5f}, false);   // the mouse holds the pointer
+  r.router.FingerDown(1, {0.5f, 0.5f}, false);  // the mouse holds the pointer
   r.router.FingerUp(1, {0.5f, 0.5f});
   r.router.MouseDown(kRight, {10, 10}, false, false);  // other buttons are not the pointer
   r.router.MouseUp(kRight, {10, 10}, false);
@@ -160,7 +160,8 @@ class PointerRouterImGui : public ::testing::Test {
     io.MouseDown[0] = false;
     r.router.FeedImGui(io);
     ImGui::NewFrame();
-    Seen seen{ImGui::GetMousePos(), ImGui::IsMouseDown(0), ImGui::IsMouseClicked(0), ImGui::IsMouseReleased(0)};
+    Seen seen{ImGui::GetMousePos(), ImGui::IsMouseDown(0), ImGui::IsMouseClicked(0),
+              ImGui::IsMouseReleased(0)};
     if (draw) draw();
     ImGui::Render();
     return seen;
@@ -194,7 +195,8 @@ TEST_F(PointerRouterImGui, the_first_finger_is_imguis_mouse_in_window_units) {
   EXPECT_FLOAT_EQ(lifted.mouse.x, 480.0f);  // the lift is still where it happened
   Seen after = Frame();
   EXPECT_FALSE(after.down);
-  EXPECT_FALSE(Hovers(after)) << "a lifted finger keeps hovering at " << after.mouse.x << "," << after.mouse.y;
+  EXPECT_FALSE(Hovers(after)) << "a lifted finger keeps hovering at " << after.mouse.x << ","
+                              << after.mouse.y;
   // The game saw the same finger alone.
   ASSERT_EQ(r.events.size(), 3u);
   ExpectEvent(r.events[1], PointerEvent::Move, {640, 540});
@@ -269,7 +271,8 @@ TEST_F(PointerRouterImGui, a_press_is_imguis_only_over_a_window_shown_last_frame
   };
   Frame(window);
   EXPECT_TRUE(fb::platform::ImGuiTakesPressAt({500, 100}));
-  EXPECT_FALSE(fb::platform::ImGuiTakesPressAt({300, 100}));  // where ImGui's unused fallback window sits
+  EXPECT_FALSE(
+      fb::platform::ImGuiTakesPressAt({300, 100}));  // where ImGui's unused fallback window sits
   EXPECT_FALSE(fb::platform::ImGuiTakesPressAt({500, 300}));
   Frame();  // the window closed
   EXPECT_FALSE(fb::platform::ImGuiTakesPressAt({500, 100}));
@@ -280,6 +283,8 @@ TEST_F(PointerRouterImGui, a_press_is_imguis_only_over_a_window_shown_last_frame
   EXPECT_TRUE(fb::platform::ImGuiTakesPressAt({20, 340})) << "a modal popup takes every press";
 }
 
-TEST(PointerRouterNoImGui, no_context_takes_no_press) { EXPECT_FALSE(fb::platform::ImGuiTakesPressAt({0, 0})); }
+TEST(PointerRouterNoImGui, no_context_takes_no_press) {
+  EXPECT_FALSE(fb::platform::ImGuiTakesPressAt({0, 0}));
+}
 
 }  // namespace

@@ -18,7 +18,8 @@ namespace {
 class WindowPump : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
     fb::platform::WindowConfig config;
     config.width = config.height = 64;
     config.vsync = false;
@@ -75,12 +76,15 @@ TEST_P(WindowAway, a_pump_reports_leaving_even_when_the_window_is_back) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, WindowAway,
-    ::testing::Values(AwayCase{"nothing", {}, false, false},
-                      AwayCase{"hidden_then_shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, true, false},
-                      AwayCase{"focus_lost_then_gained", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
-                               true, false},
-                      AwayCase{"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true, true},
-                      AwayCase{"shown_only", {SDL_WINDOWEVENT_SHOWN}, false, false}),
+    ::testing::Values(
+        AwayCase{"nothing", {}, false, false},
+        AwayCase{"hidden_then_shown", {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}, true, false},
+        AwayCase{"focus_lost_then_gained",
+                 {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+                 true,
+                 false},
+        AwayCase{"minimised", {SDL_WINDOWEVENT_MINIMIZED}, true, true},
+        AwayCase{"shown_only", {SDL_WINDOWEVENT_SHOWN}, false, false}),
     fbtest::ParamName());
 
 // The desktop loop plays frames until one says stop, then finishes once, and the program's exit

@@ -69,7 +69,9 @@ TEST(Random, float_ranges_stay_inside_in_either_order) {
 struct IntCase {
   int min, max;
 };
-std::ostream& operator<<(std::ostream& os, const IntCase& c) { return os << "[" << c.min << ", " << c.max << ")"; }
+std::ostream& operator<<(std::ostream& os, const IntCase& c) {
+  return os << "[" << c.min << ", " << c.max << ")";
+}
 class RandomInt : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(RandomInt, covers_the_range_and_never_returns_the_top) {
@@ -92,8 +94,9 @@ TEST_P(RandomInt, covers_the_range_and_never_returns_the_top) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Random, RandomInt,
-                         ::testing::Values(IntCase{0, 1}, IntCase{0, 2}, IntCase{0, 6}, IntCase{-3, 3},
-                                           IntCase{5, 5}, IntCase{5, 3}, IntCase{INT_MIN, INT_MAX},
+                         ::testing::Values(IntCase{0, 1}, IntCase{0, 2}, IntCase{0, 6},
+                                           IntCase{-3, 3}, IntCase{5, 5}, IntCase{5, 3},
+                                           IntCase{INT_MIN, INT_MAX},
                                            IntCase{INT_MAX - 2, INT_MAX}));
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/render/DevTools.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"
 
@@ -39,11 +39,12 @@ class HeadlessImGui : public ::testing::Test {
     return cols;
   }
   // Opaque-ish vertices whose colour is dominated by one channel (0 red, 1 green+blue, 2 blue).
-  static int Count(const std::vector<ImU32>& cols, const std::function<bool(int r, int g, int b, int a)>& pred) {
+  static int Count(const std::vector<ImU32>& cols,
+                   const std::function<bool(int r, int g, int b, int a)>& pred) {
     int n = 0;
     for (ImU32 c : cols)
-      n += pred(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF),
-                static_cast<int>(c >> 24));
+      n += pred(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                static_cast<int>((c >> 16) & 0xFF), static_cast<int>(c >> 24));
     return n;
   }
   static bool Red(int r, int g, int b, int a) { return a > 0 && r > 200 && g < 80 && b < 80; }

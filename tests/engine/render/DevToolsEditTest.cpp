@@ -2,8 +2,8 @@
 // edit runs the component's OnValidate hook exactly once. No ImGui needed.
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,23 +59,35 @@ void RegisterProbes() {
     fb::Register<Probe>("DevToolsProbe")
         .Field("flag", &Probe::flag)
         .Field("count", &Probe::count)
-        .Field("ranged", &Probe::ranged).Range(0, 10)
+        .Field("ranged", &Probe::ranged)
+        .Range(0, 10)
         .Field("speed", &Probe::speed)
-        .Field("tuned", &Probe::tuned).Range(0.001f, 3.0f).Header("Tuning").Tooltip("How fast")
-        .Field("clock", &Probe::clock).Range(0, 100).ExclusiveMin()
-        .Field("steps", &Probe::steps).Range(0, 10).ExclusiveMin()
+        .Field("tuned", &Probe::tuned)
+        .Range(0.001f, 3.0f)
+        .Header("Tuning")
+        .Tooltip("How fast")
+        .Field("clock", &Probe::clock)
+        .Range(0, 100)
+        .ExclusiveMin()
+        .Field("steps", &Probe::steps)
+        .Range(0, 10)
+        .ExclusiveMin()
         .Field("label", &Probe::label)
         .Field("size", &Probe::size)
         .Field("offset", &Probe::offset)
         .Field("tint", &Probe::tint)
-        .Field("mode", &Probe::mode).EnumNames({"Off", "Slow", "Fast"})
-        .Field("secret", &Probe::secret).Hidden()
+        .Field("mode", &Probe::mode)
+        .EnumNames({"Off", "Slow", "Fast"})
+        .Field("secret", &Probe::secret)
+        .Hidden()
         .Field("other", &Probe::other)
         .Field("weights", &Probe::weights)
         .Field("others", &Probe::others)
         .Field("onPing", &Probe::onPing)
-        .Method("Press", &Probe::Press).EditorButton("Press me")
-        .Method("Take", &Probe::Take).EditorButton()
+        .Method("Press", &Probe::Press)
+        .EditorButton("Press me")
+        .Method("Take", &Probe::Take)
+        .EditorButton()
         .Method("Unmarked", &Probe::Unmarked);
     fb::Register<Plain>("DevToolsPlain").Field("value", &Plain::value);
     return true;
@@ -142,9 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditRow{"string", "label", std::string("kid"), true, std::string("kid")},
         EditRow{"vec2", "size", glm::vec2(2.0f, 3.0f), true, glm::vec2(2.0f, 3.0f)},
         EditRow{"vec3", "offset", glm::vec3(1.0f, 2.0f, 3.0f), true, glm::vec3(1.0f, 2.0f, 3.0f)},
-        EditRow{"vec3_with_nan_refused", "offset", glm::vec3(1.0f, kNaN, 0.0f), false, glm::vec3(0.0f)},
+        EditRow{"vec3_with_nan_refused", "offset", glm::vec3(1.0f, kNaN, 0.0f), false,
+                glm::vec3(0.0f)},
         EditRow{"vec3_into_colour_refused", "tint", glm::vec3(0.5f), false, glm::vec4(1.0f)},
-        EditRow{"colour", "tint", glm::vec4(0.5f, 0.25f, 0.0f, 1.0f), true, glm::vec4(0.5f, 0.25f, 0.0f, 1.0f)},
+        EditRow{"colour", "tint", glm::vec4(0.5f, 0.25f, 0.0f, 1.0f), true,
+                glm::vec4(0.5f, 0.25f, 0.0f, 1.0f)},
         EditRow{"enum_last_name", "mode", 2, true, 2},
         EditRow{"enum_past_names_refused", "mode", 3, false, 0},
         EditRow{"enum_negative_refused", "mode", -1, false, 0}),
@@ -238,7 +252,8 @@ TEST_F(DevToolsEdit, fields_come_base_first_without_hidden_ones) {
     for (const fb::FieldInfo* f : fb::InspectorFields(t)) out.push_back(f->name);
     return out;
   };
-  EXPECT_EQ(names(fb::TypeOf<fb::BoxCollider>()), (std::vector<std::string>{"isTrigger", "center", "size", "plane"}));
+  EXPECT_EQ(names(fb::TypeOf<fb::BoxCollider>()),
+            (std::vector<std::string>{"isTrigger", "center", "size", "plane"}));
   const auto probeFields = names(fb::TypeOf<Probe>());
   EXPECT_EQ(std::count(probeFields.begin(), probeFields.end(), "secret"), 0);
   EXPECT_EQ(probeFields.front(), "flag");

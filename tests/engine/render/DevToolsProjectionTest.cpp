@@ -30,9 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
         FlipRow{"bottom_left_is_display_bottom", {0, 0}, {1280, 720}, {1280, 720}, {0, 720}},
         FlipRow{"top_right_is_display_top_right", {1280, 720}, {1280, 720}, {1280, 720}, {1280, 0}},
         FlipRow{"one_pixel_up_is_one_pixel_up", {100, 1}, {1280, 720}, {1280, 720}, {100, 719}},
-        FlipRow{"dense_screen_scales_to_display", {2560, 0}, {2560, 1440}, {1280, 720}, {1280, 720}},
+        FlipRow{
+            "dense_screen_scales_to_display", {2560, 0}, {2560, 1440}, {1280, 720}, {1280, 720}},
         FlipRow{"dense_screen_centre", {1280, 720}, {2560, 1440}, {1280, 720}, {640, 360}},
-        FlipRow{"empty_screen_size_does_not_divide_by_zero", {10, 20}, {0, 0}, {1280, 720}, {10, 700}}),
+        FlipRow{
+            "empty_screen_size_does_not_divide_by_zero", {10, 20}, {0, 0}, {1280, 720}, {10, 700}}),
     fbtest::ParamName());
 
 TEST_P(OverlayFlip, maps_screen_to_display) {
@@ -80,7 +82,8 @@ TEST_F(OverlayProjection, points_behind_or_inside_the_near_plane_are_not_drawn) 
   EXPECT_FALSE(fb::ProjectToOverlay(*cam, {1, 0, -5}, display, out));
   EXPECT_FALSE(fb::ProjectToOverlay(*cam, {0, 0, 0.29f}, display, out));
   EXPECT_EQ(out, glm::vec2(-1, -1)) << "a refused point leaves the output alone";
-  EXPECT_TRUE(fb::ProjectToOverlay(*cam, {0, 0, 0.3f}, display, out)) << "the near plane itself is drawn";
+  EXPECT_TRUE(fb::ProjectToOverlay(*cam, {0, 0, 0.3f}, display, out))
+      << "the near plane itself is drawn";
 }
 
 TEST_F(OverlayProjection, a_segment_ahead_keeps_its_ends) {

@@ -30,7 +30,8 @@ TEST_P(Primitive, every_triangle_faces_out_of_the_shape) {
   int faces = 0;
   for (size_t i = 0; i < m.indices.size(); i += 3) {
     ASSERT_LT(m.indices[i + 2], m.vertices.size());
-    const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+    const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+               &c = m.vertices[m.indices[i + 2]];
     glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
     if (glm::length(n) < 1e-7f) continue;  // the sphere's pole fans
     glm::vec3 shading = a.normal + b.normal + c.normal;

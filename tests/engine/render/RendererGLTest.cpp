@@ -20,7 +20,8 @@ constexpr int kSize = 256;
 class RendererGL : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
     fb::platform::WindowConfig config;
     config.width = config.height = kSize;
     config.vsync = false;

@@ -25,7 +25,9 @@ constexpr size_t kCone = static_cast<size_t>(fb::MeshRenderer::Shape::Cone);
 constexpr size_t kSphere = static_cast<size_t>(fb::MeshRenderer::Shape::Sphere);
 
 glm::vec3 Centre(const MeshInstance& i) { return glm::vec3(i.model[3]); }
-glm::vec3 Apply(const MeshInstance& i, const glm::vec3& local) { return glm::vec3(i.model * glm::vec4(local, 1.0f)); }
+glm::vec3 Apply(const MeshInstance& i, const glm::vec3& local) {
+  return glm::vec3(i.model * glm::vec4(local, 1.0f));
+}
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol = 1e-4f) {
   EXPECT_NEAR(a.x, b.x, tol);
@@ -68,7 +70,8 @@ class SceneDraw : public ::testing::Test {
   static std::vector<MeshInstance> Near(const std::vector<MeshInstance>& v, glm::vec3 p, float r) {
     std::vector<MeshInstance> out;
     for (const MeshInstance& i : v)
-      if (glm::distance(glm::vec2(Centre(i).x, Centre(i).z), glm::vec2(p.x, p.z)) < r) out.push_back(i);
+      if (glm::distance(glm::vec2(Centre(i).x, Centre(i).z), glm::vec2(p.x, p.z)) < r)
+        out.push_back(i);
     return out;
   }
   fbtest::SceneTestContext ctx;
@@ -79,10 +82,13 @@ TEST_F(SceneDraw, a_shape_lands_where_its_transform_chain_puts_it) {
   fb::GameObject* box = ctx.Find("Box");
   ASSERT_NE(box, nullptr);
   const auto& boxes = list.opaque[kBox];
-  auto it = std::find_if(boxes.begin(), boxes.end(), [](const MeshInstance& i) { return Centre(i).x > 5; });
+  auto it = std::find_if(boxes.begin(), boxes.end(),
+                         [](const MeshInstance& i) { return Centre(i).x > 5; });
   ASSERT_NE(it, boxes.end());
-  // Corners of the unit box map to the renderer's corners (offset ± size / 2) in the object's frame.
-  for (glm::vec3 corner : {glm::vec3(0.5f, 0.5f, 0.5f), glm::vec3(-0.5f, -0.5f, 0.5f), glm::vec3(0.5f, -0.5f, -0.5f)}) {
+  // Corners of the unit box map to the renderer's corners (offset ± size / 2) in the object's
+  // frame.
+  for (glm::vec3 corner : {glm::vec3(0.5f, 0.5f, 0.5f), glm::vec3(-0.5f, -0.5f, 0.5f),
+                           glm::vec3(0.5f, -0.5f, -0.5f)}) {
     glm::vec3 local = glm::vec3(0, 0.5f, 0) + corner * glm::vec3(2, 1, 1);
     ExpectNear(Apply(*it, corner), box->transform().TransformPoint(local));
   }
@@ -94,7 +100,8 @@ TEST_F(SceneDraw, inactive_objects_are_skipped_and_see_through_colours_are_drawn
   EXPECT_EQ(list.renderers, 6u);
   ASSERT_EQ(list.translucent[kSphere].size(), 1u);
   ExpectNear(Centre(list.translucent[kSphere][0]), {0, 5, 0});
-  for (const MeshInstance& i : list.opaque[kSphere]) EXPECT_GT(glm::distance(Centre(i), glm::vec3(0, 5, 0)), 1.0f);
+  for (const MeshInstance& i : list.opaque[kSphere])
+    EXPECT_GT(glm::distance(Centre(i), glm::vec3(0, 5, 0)), 1.0f);
 }
 
 // The ground comes first in the scene but is drawn last of its batch, after the walls in front
@@ -103,21 +110,25 @@ TEST_F(SceneDraw, broad_shapes_come_last_in_their_batch) {
   DrawList list = Collected();
   const auto& boxes = list.opaque[kBox];
   ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_NEAR(glm::length(glm::vec3(boxes.back().model[0])), 40.0f, 1e-3f) << "the ground is not last";
+  EXPECT_NEAR(glm::length(glm::vec3(boxes.back().model[0])), 40.0f, 1e-3f)
+      << "the ground is not last";
 }
 
 TEST_F(SceneDraw, a_character_is_drawn_as_a_figure_in_place_of_its_body_capsule) {
   DrawList list = Collected();
   EXPECT_EQ(list.figures, 1u);
   const glm::vec3 kid(-5, 0, 0);
-  EXPECT_TRUE(Near(list.opaque[kCapsule], kid, 1.0f).empty()) << "figures are drawn after the scenery";
+  EXPECT_TRUE(Near(list.opaque[kCapsule], kid, 1.0f).empty())
+      << "figures are drawn after the scenery";
   std::vector<MeshInstance> capsules = Near(list.figureParts[kCapsule], kid, 1.0f);
   // Two legs, the torso and two arms; none is the 1.6-unit body itself.
   EXPECT_EQ(capsules.size(), 5u);
-  for (const MeshInstance& c : capsules) EXPECT_GT(glm::distance(Centre(c), kid + glm::vec3(0, 0.8f, 0)), 0.05f);
+  for (const MeshInstance& c : capsules)
+    EXPECT_GT(glm::distance(Centre(c), kid + glm::vec3(0, 0.8f, 0)), 0.05f);
   // A head on top, and the hat still on it.
   float headTop = 0;
-  for (const MeshInstance& s : Near(list.figureParts[kSphere], kid, 1.0f)) headTop = std::max(headTop, Centre(s).y);
+  for (const MeshInstance& s : Near(list.figureParts[kSphere], kid, 1.0f))
+    headTop = std::max(headTop, Centre(s).y);
   EXPECT_GT(headTop, 1.2f);
   // The hat goes with the figure: drawn with it, so it never ghosts another figure through it.
   EXPECT_TRUE(Near(list.opaque[kCone], kid, 1.0f).empty());
@@ -125,7 +136,8 @@ TEST_F(SceneDraw, a_character_is_drawn_as_a_figure_in_place_of_its_body_capsule)
   EXPECT_TRUE(list.figureParts[kBox].empty()) << "the scenery is not part of any figure";
   EXPECT_EQ(list.instanceCount(), [&] {
     size_t n = 0;
-    for (size_t s = 0; s < list.opaque.size(); ++s) n += list.opaque[s].size() + list.figureParts[s].size() + list.translucent[s].size();
+    for (size_t s = 0; s < list.opaque.size(); ++s)
+      n += list.opaque[s].size() + list.figureParts[s].size() + list.translucent[s].size();
     return n;
   }());
 }

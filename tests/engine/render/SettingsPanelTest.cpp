@@ -63,7 +63,8 @@ TEST_F(SettingsPanel, every_control_reaches_its_own_setting) {
       {"effectsVolume", [](auto& a, auto& b) { return a.effectsVolume != b.effectsVolume; }},
       {"muted", [](auto& a, auto& b) { return a.muted != b.muted; }},
       {"uiScale", [](auto& a, auto& b) { return a.uiScale != b.uiScale; }},
-      {"colourBlindPalette", [](auto& a, auto& b) { return a.colourBlindPalette != b.colourBlindPalette; }},
+      {"colourBlindPalette",
+       [](auto& a, auto& b) { return a.colourBlindPalette != b.colourBlindPalette; }},
       {"antiAliasing", [](auto& a, auto& b) { return a.antiAliasing != b.antiAliasing; }},
       {"lightShafts", [](auto& a, auto& b) { return a.lightShafts != b.lightShafts; }},
       {"showFrameTime", [](auto& a, auto& b) { return a.showFrameTime != b.showFrameTime; }},
@@ -84,7 +85,8 @@ TEST_F(SettingsPanel, every_control_reaches_its_own_setting) {
           ++hits[name];
           ++changedFields;
         }
-      EXPECT_LE(changedFields, 1) << "one click at (" << x << ", " << y << ") changed several settings";
+      EXPECT_LE(changedFields, 1) << "one click at (" << x << ", " << y
+                                  << ") changed several settings";
       if (changedFields > 0 && !r.changed) ++unreported;
       if (r.closed) ++closes;
       EXPECT_GE(s.masterVolume, 0.0f);
@@ -93,7 +95,8 @@ TEST_F(SettingsPanel, every_control_reaches_its_own_setting) {
       EXPECT_LE(s.uiScale, Settings::kMaxUiScale);
     }
   for (auto& [name, differs] : fields) EXPECT_GT(hits[name], 0) << "no click changes " << name;
-  EXPECT_EQ(unreported, 0) << "a changed setting was not reported as changed (it would not be saved)";
+  EXPECT_EQ(unreported, 0)
+      << "a changed setting was not reported as changed (it would not be saved)";
   EXPECT_GT(closes, 0) << "no spot closes the box";
 }
 

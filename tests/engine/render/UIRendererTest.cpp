@@ -63,8 +63,9 @@ class UIDraw : public ::testing::Test {
     ImGui::Render();
     std::vector<Vertex> out;
     for (const ImDrawVert& v : ImGui::GetBackgroundDrawList()->VtxBuffer)
-      out.push_back({v.pos.x, v.pos.y, static_cast<int>(v.col & 0xFF), static_cast<int>((v.col >> 8) & 0xFF),
-                     static_cast<int>((v.col >> 16) & 0xFF), static_cast<int>(v.col >> 24)});
+      out.push_back({v.pos.x, v.pos.y, static_cast<int>(v.col & 0xFF),
+                     static_cast<int>((v.col >> 8) & 0xFF), static_cast<int>((v.col >> 16) & 0xFF),
+                     static_cast<int>(v.col >> 24)});
     return out;
   }
   static std::vector<Vertex> Reds(const std::vector<Vertex>& v) {
@@ -159,7 +160,8 @@ TEST_F(UIDraw, a_world_marker_sits_on_its_target_and_hides_behind_the_camera) {
 }
 
 TEST_F(UIDraw, labels_carry_their_cyrillic_letters) {
-  for (unsigned c : {0x41Fu, 0x41Eu, 0x411u, 0x415u, 0x414u, 0x410u, 0x42Bu, 0x428u})  // ПОБЕДА, Ы, Ш
+  for (unsigned c :
+       {0x41Fu, 0x41Eu, 0x411u, 0x415u, 0x414u, 0x410u, 0x42Bu, 0x428u})  // ПОБЕДА, Ы, Ш
     EXPECT_TRUE(UIRenderer::HasGlyph(c)) << "no glyph for U+" << std::hex << c;
   ctx.Find("Img")->SetActive(false);
   ctx.Find("Label")->SetActive(true);

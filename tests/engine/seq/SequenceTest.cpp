@@ -46,7 +46,8 @@ struct Fixture {
   Scripted* script = nullptr;
   explicit Fixture(float dt) : ctx(dt) {
     frameNo = 0;
-    ctx.LoadText(R"({"objects": [{"name": "Owner", "components": [{"type": "Scripted"}, {"type": "Recorder"}]},
+    ctx.LoadText(
+        R"({"objects": [{"name": "Owner", "components": [{"type": "Scripted"}, {"type": "Recorder"}]},
                                   {"name": "Other", "components": [{"type": "Scripted"}]}]})");
     owner = ctx.Find("Owner");
     script = owner->GetComponent<Scripted>();
@@ -86,8 +87,9 @@ TEST(Sequence, steps_resume_after_update_and_before_late_update) {
   StepFrames(f.ctx, 1);
   Journal::Clear();
   StepFrames(f.ctx, 1);
-  EXPECT_EQ(Journal::Text(), "Owner.FixedUpdate Owner.FixedUpdate Owner.FixedUpdate Owner.FixedUpdate "
-                             "Owner.FixedUpdate Owner.Update seq.2@2 seq.end Owner.LateUpdate");
+  EXPECT_EQ(Journal::Text(),
+            "Owner.FixedUpdate Owner.FixedUpdate Owner.FixedUpdate Owner.FixedUpdate "
+            "Owner.FixedUpdate Owner.Update seq.2@2 seq.end Owner.LateUpdate");
 }
 
 // A wait begun in a frame whose clock reads T resumes in the first later frame whose clock
@@ -97,7 +99,9 @@ struct WaitCase {
   float wait;
   int frames;  // frames after the starting frame until the next step
 };
-std::ostream& operator<<(std::ostream& os, const WaitCase& c) { return os << "dt=" << c.dt << " wait=" << c.wait; }
+std::ostream& operator<<(std::ostream& os, const WaitCase& c) {
+  return os << "dt=" << c.dt << " wait=" << c.wait;
+}
 
 class WaitTiming : public ::testing::TestWithParam<WaitCase> {};
 
@@ -115,17 +119,16 @@ TEST_P(WaitTiming, resumes_in_the_first_frame_whose_clock_has_passed_the_wait) {
   EXPECT_EQ(steps[1], "seq.2@" + std::to_string(3 + c.frames));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequence, WaitTiming,
-                         ::testing::Values(WaitCase{0.1f, 0.0f, 1},         // zero: the next frame
-                                           WaitCase{0.1f, -1.0f, 1},        // negative acts as zero
-                                           WaitCase{0.1f, 0.05f, 1},        // shorter than a frame
-                                           WaitCase{0.1f, 0.1f, 1},         // exactly one frame
-                                           WaitCase{0.1f, 0.3f, 3},         // exactly three frames, not four
-                                           WaitCase{0.1f, 0.30001f, 4},     // a hair more: one frame later
-                                           WaitCase{0.1f, 0.25f, 3},
-                                           WaitCase{1.0f / 60.0f, 1.0f, 60},
-                                           WaitCase{1.0f / 30.0f, 0.1f, 3},
-                                           WaitCase{0.02f, 2.2f, 110}));
+INSTANTIATE_TEST_SUITE_P(
+    Sequence, WaitTiming,
+    ::testing::Values(WaitCase{0.1f, 0.0f, 1},      // zero: the next frame
+                      WaitCase{0.1f, -1.0f, 1},     // negative acts as zero
+                      WaitCase{0.1f, 0.05f, 1},     // shorter than a frame
+                      WaitCase{0.1f, 0.1f, 1},      // exactly one frame
+                      WaitCase{0.1f, 0.3f, 3},      // exactly three frames, not four
+                      WaitCase{0.1f, 0.30001f, 4},  // a hair more: one frame later
+                      WaitCase{0.1f, 0.25f, 3}, WaitCase{1.0f / 60.0f, 1.0f, 60},
+                      WaitCase{1.0f / 30.0f, 0.1f, 3}, WaitCase{0.02f, 2.2f, 110}));
 
 TEST(Sequence, destroying_the_owner_ends_it_at_the_end_of_that_frame) {
   Fixture f(0.1f);
@@ -137,7 +140,8 @@ TEST(Sequence, destroying_the_owner_ends_it_at_the_end_of_that_frame) {
   };
   StepFrames(f.ctx, 4);
   // Still present in the frame of the Destroy call, so its step of that frame runs.
-  EXPECT_EQ(Journal::With("seq"), (std::vector<std::string>{"seq.1@1", "seq.2@2", "seq.3@3", "seq.end"}));
+  EXPECT_EQ(Journal::With("seq"),
+            (std::vector<std::string>{"seq.1@1", "seq.2@2", "seq.3@3", "seq.end"}));
   EXPECT_EQ(f.ctx.scene().sequenceCount(), 0u);
 }
 
@@ -157,7 +161,8 @@ TEST(Sequence, deactivating_the_owner_object_ends_it_and_reactivating_does_not_r
 TEST(Sequence, deactivating_a_parent_ends_the_sequences_below_it) {
   SceneTestContext ctx(0.1f);
   frameNo = 0;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "P", "children": [{"name": "C", "components": [{"type": "Scripted"}]}]}]})"));
+  ASSERT_TRUE(ctx.LoadText(
+      R"({"objects": [{"name": "P", "children": [{"name": "C", "components": [{"type": "Scripted"}]}]}]})"));
   ctx.Get<Scripted>("C")->StartSequence(Steps("seq", 0.1f, 3));
   StepFrames(ctx, 2);
   ctx.Find("P")->SetActive(false);
@@ -172,7 +177,8 @@ TEST(Sequence, disabling_the_owner_component_does_not_end_it) {
   StepFrames(f.ctx, 1);
   f.script->SetEnabled(false);
   StepFrames(f.ctx, 3);
-  EXPECT_EQ(Journal::With("seq"), (std::vector<std::string>{"seq.1@1", "seq.2@2", "seq.3@3", "seq.end"}));
+  EXPECT_EQ(Journal::With("seq"),
+            (std::vector<std::string>{"seq.1@1", "seq.2@2", "seq.3@3", "seq.end"}));
 }
 
 // A step that switches its own object off: the sequence ends, and the step's own code after
@@ -201,7 +207,8 @@ TEST(Sequence, a_step_that_deactivates_its_own_object_ends_it_safely) {
   f.script->StartSequence(SwitchSelfOff(f.owner));
   f.script->StartSequence(Steps("sibling", 0.1f, 4));
   StepFrames(f.ctx, 4);
-  EXPECT_EQ(Journal::With("self"), (std::vector<std::string>{"self.off", "self.after", "self.end"}));
+  EXPECT_EQ(Journal::With("self"),
+            (std::vector<std::string>{"self.off", "self.after", "self.end"}));
   EXPECT_EQ(Journal::With("sibling"), (std::vector<std::string>{"sibling.1@0", "sibling.end"}));
   EXPECT_EQ(f.ctx.scene().sequenceCount(), 0u);
 }
@@ -236,7 +243,8 @@ TEST(Sequence, a_sequence_started_by_a_step_waits_its_own_wait) {
   StepFrames(f.ctx, 3);
   // Started outside a frame (as a load is): the next frame is the one after the coming one.
   EXPECT_EQ(Journal::With("outer"), (std::vector<std::string>{"outer.1@0", "outer.2@2"}));
-  EXPECT_EQ(Journal::With("inner"), (std::vector<std::string>{"inner.1@2", "inner.2@3", "inner.end"}));
+  EXPECT_EQ(Journal::With("inner"),
+            (std::vector<std::string>{"inner.1@2", "inner.2@3", "inner.end"}));
 }
 
 TEST(Sequence, unloading_the_scene_ends_every_sequence) {

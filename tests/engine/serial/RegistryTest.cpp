@@ -22,9 +22,11 @@ const fb::MethodInfo& MethodOf(const char* name) {
 
 TEST(RegistryEditorButtons, mark_only_the_method_declared_last_and_keep_label_and_info_flag) {
   fb::Register<Panelish>("RegistryTestPanelish")
-      .Method("Open", &Panelish::Open).EditorButton("Open now", false)
+      .Method("Open", &Panelish::Open)
+      .EditorButton("Open now", false)
       .Method("Close", &Panelish::Close)
-      .Method("Reset", &Panelish::Reset).EditorButton();
+      .Method("Reset", &Panelish::Reset)
+      .EditorButton();
 
   const fb::MethodInfo& open = MethodOf("Open");
   EXPECT_TRUE(open.editorButton);

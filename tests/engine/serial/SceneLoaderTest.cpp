@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/math/Math.h"
-#include "tests/support/Recorder.h"
+#include "engine/runtime/SceneManager.h"
 #include "tests/support/ParamName.h"
+#include "tests/support/Recorder.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -54,36 +54,42 @@ std::ostream& operator<<(std::ostream& os, const Malformed& m) { return os << m.
 
 // One row per way a scene file can be wrong. Each is valid except for the one fault.
 const Malformed kMalformed[] = {
-    {"SyntaxErrorNamesTheLine", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "", "line 3"},
+    {"SyntaxErrorNamesTheLine", "{\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}", "",
+     "line 3"},
     {"NaNIsNotJson", R"({"objects": [{"components": [{"type": "Recorder", "value": NaN}]}]})", "",
      "syntax error"},
-    {"NumberBeyondDouble", R"({"objects": [{"components": [{"type": "Recorder", "value": 1e999}]}]})", "",
+    {"NumberBeyondDouble",
+     R"({"objects": [{"components": [{"type": "Recorder", "value": 1e999}]}]})", "",
      "out of range"},
     {"NumberBeyondFloat", R"({"objects": [{"components": [{"type": "Recorder", "value": 1e39}]}]})",
      "objects[0].components[0].value", "out of range"},
     {"TopLevelNotAnObject", "[]", "", "top level must be an object"},
     {"MissingObjects", R"({"templates": []})", "", "missing \"objects\""},
     {"UnknownTopLevelKey", R"({"objects": [], "physiks": {}})", "physiks", "unknown top-level key"},
-    {"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "objects[0].colour", "unknown key"},
-    {"UnknownComponent", R"({"objects": [{"components": [{"type": "Nope"}]}]})", "objects[0].components[0].type",
-     "unknown component \"Nope\""},
+    {"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "objects[0].colour",
+     "unknown key"},
+    {"UnknownComponent", R"({"objects": [{"components": [{"type": "Nope"}]}]})",
+     "objects[0].components[0].type", "unknown component \"Nope\""},
     {"UnknownField", R"({"objects": [{"components": [{"type": "Recorder", "speed": 1}]}]})",
      "objects[0].components[0].speed", "unknown field of Recorder"},
-    {"WrongTypeForFloat", R"({"objects": [{"components": [{"type": "Recorder", "value": "fast"}]}]})",
+    {"WrongTypeForFloat",
+     R"({"objects": [{"components": [{"type": "Recorder", "value": "fast"}]}]})",
      "objects[0].components[0].value", "expected a number"},
     {"FloatForInt", R"({"objects": [{"components": [{"type": "Recorder", "number": 1.5}]}]})",
      "objects[0].components[0].number", "whole number"},
-    {"ShortVector", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position", "array of 3 numbers"},
-    {"WrongTypeInChild", R"({"objects": [{"children": [{"name": 3}]}]})", "objects[0].children[0].name",
-     "expected a string"},
+    {"ShortVector", R"({"objects": [{"position": [1, 2]}]})", "objects[0].position",
+     "array of 3 numbers"},
+    {"WrongTypeInChild", R"({"objects": [{"children": [{"name": 3}]}]})",
+     "objects[0].children[0].name", "expected a string"},
     {"DanglingRef", R"({"objects": [{"components": [{"type": "Recorder", "peer": "@ghost"}]}]})",
      "objects[0].components[0].peer", "dangling reference"},
     {"DanglingRefInList",
      R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "peers": ["@a", "@ghost"]}]}]})",
      "objects[0].components[0].peers[1]", "dangling reference"},
-    {"DuplicateId", R"({"objects": [{"id": "a"}, {"children": [{"id": "a"}]}]})", "objects[1].children[0].id",
-     "duplicate id \"a\""},
-    {"ObjectsNestedTooDeep", Nested(70), NestedPath(fb::SceneLoader::kMaxDepth + 1), "nested too deeply"},
+    {"DuplicateId", R"({"objects": [{"id": "a"}, {"children": [{"id": "a"}]}]})",
+     "objects[1].children[0].id", "duplicate id \"a\""},
+    {"ObjectsNestedTooDeep", Nested(70), NestedPath(fb::SceneLoader::kMaxDepth + 1),
+     "nested too deeply"},
     {"JsonNestedTooDeep", DeepJson(300), "", "nested deeper"},
     {"WrongComponentTypeInRef",
      R"({"objects": [{"id": "a", "components": [{"type": "Marker"}, {"type": "Recorder", "peer": "@a/Marker"}]}]})",
@@ -94,7 +100,8 @@ const Malformed kMalformed[] = {
     {"ComponentRefForObjectField",
      R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "other": "@a/Recorder"}]}]})",
      "objects[0].components[0].other", "\"@id\""},
-    {"UnknownTypeInRef", R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "peer": "@a/Nope"}]}]})",
+    {"UnknownTypeInRef",
+     R"({"objects": [{"id": "a", "components": [{"type": "Recorder", "peer": "@a/Nope"}]}]})",
      "objects[0].components[0].peer", "unknown component \"Nope\""},
     {"RefNotAString", R"({"objects": [{"components": [{"type": "Recorder", "peer": 7}]}]})",
      "objects[0].components[0].peer", "expected a reference"},
@@ -129,7 +136,8 @@ TEST_P(MalformedScene, is_rejected_with_one_message_and_the_running_scene_goes_o
 
   // The same file through a deferred load, as the game's restart would do it.
   // (tests run in parallel processes: a folder of this process's own)
-  auto dir = std::filesystem::path(::testing::TempDir()) / ("fusebox_malformed_" + std::to_string(getpid()));
+  auto dir = std::filesystem::path(::testing::TempDir()) /
+             ("fusebox_malformed_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string file = (dir / (std::string(m.name) + ".json")).string();
   std::ofstream(file) << m.json;
@@ -183,7 +191,8 @@ TEST(SceneLoader, reads_objects_components_fields_and_references) {
       {"id": "b", "name": "B", "components": [{"type": "Recorder"}]}
     ],
     "templates": [{"id": "t", "name": "T", "components": [{"type": "Recorder", "peer": "@b"}]}]
-  })", "Good.json", "Good");
+  })",
+                                               "Good.json", "Good");
   ASSERT_TRUE(r) << r.error.message();
   EXPECT_EQ(Recorder::awakeCount, 0);
   fb::Scene& s = *r.scene;
@@ -232,7 +241,8 @@ TEST(SceneLoader, reads_objects_components_fields_and_references) {
 TEST(SceneLoader, fields_not_given_keep_their_defaults) {
   fbtest::RegisterAll();
   fb::LoadResult r = fb::SceneLoader::LoadText(
-      R"({"objects": [{"components": [{"type": "Recorder", "number": 2}]}]})", "Defaults.json", "Defaults");
+      R"({"objects": [{"components": [{"type": "Recorder", "number": 2}]}]})", "Defaults.json",
+      "Defaults");
   ASSERT_TRUE(r) << r.error.message();
   auto* rec = r.scene->roots()[0]->GetComponent<Recorder>();
   EXPECT_EQ(rec->number, 2);
@@ -258,7 +268,8 @@ std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.n
 class SceneFile : public ::testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override {
-    _dir = std::filesystem::path(::testing::TempDir()) / ("fusebox_scenefile_" + std::to_string(getpid()));
+    _dir = std::filesystem::path(::testing::TempDir()) /
+           ("fusebox_scenefile_" + std::to_string(getpid()));
     std::filesystem::create_directories(_dir);
   }
   void TearDown() override { std::filesystem::remove_all(_dir); }
@@ -285,7 +296,8 @@ std::string WriteFile(const std::string& path, const std::string& text) {
 INSTANTIATE_TEST_SUITE_P(
     SceneLoader, SceneFile,
     ::testing::Values(
-        FileCase{"EndlessDevice", [](const std::string&) { return std::string("/dev/zero"); }, "not a regular file", ""},
+        FileCase{"EndlessDevice", [](const std::string&) { return std::string("/dev/zero"); },
+                 "not a regular file", ""},
         FileCase{"Pipe",
                  [](const std::string& d) {
                    std::string p = d + "/pipe.json";
@@ -302,16 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "larger than 32 MiB", ""},
         // /proc files report a size of 0 and are read like any other text.
-        FileCase{"ProcFileSizedZero", [](const std::string&) { return std::string("/proc/self/status"); },
+        FileCase{"ProcFileSizedZero",
+                 [](const std::string&) { return std::string("/proc/self/status"); },
                  "line 1, column 1: syntax error", "larger than"},
         FileCase{"PrivateTextNotEchoed",
-                 [](const std::string& d) { return WriteFile(d + "/secret.json", "root:$6$hash:19000:0:99999:7:::\n"); },
+                 [](const std::string& d) {
+                   return WriteFile(d + "/secret.json", "root:$6$hash:19000:0:99999:7:::\n");
+                 },
                  "syntax error", "'r"},
         FileCase{"PrivateTextAfterValidStart",
-                 [](const std::string& d) { return WriteFile(d + "/half.json", "{\"objects\": [], \"k\": tokenXYZ}"); },
+                 [](const std::string& d) {
+                   return WriteFile(d + "/half.json", "{\"objects\": [], \"k\": tokenXYZ}");
+                 },
                  "syntax error", "last read"},
         FileCase{"HugeNumberNotEchoed",
-                 [](const std::string& d) { return WriteFile(d + "/num.json", "{\"objects\": [], \"k\": 4e999}"); },
+                 [](const std::string& d) {
+                   return WriteFile(d + "/num.json", "{\"objects\": [], \"k\": 4e999}");
+                 },
                  "number out of range", "4e999"}),
     fbtest::ParamName());
 

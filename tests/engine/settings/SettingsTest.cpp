@@ -25,8 +25,9 @@ std::string ReadAll(const std::string& path) {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("fusebox-settings-" + std::to_string(::getpid()) + "-" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = std::filesystem::temp_directory_path() /
+          ("fusebox-settings-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     path = (dir / "settings.json").string();
@@ -61,7 +62,8 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
 TEST(SettingsTest, missing_keys_keep_defaults_and_unknown_keys_are_ignored) {
   Settings back;
   std::string error;
-  ASSERT_TRUE(fb::SettingsFromJson(R"({"muted": true, "fromANewerGame": [1, 2]})", back, error)) << error;
+  ASSERT_TRUE(fb::SettingsFromJson(R"({"muted": true, "fromANewerGame": [1, 2]})", back, error))
+      << error;
   Settings expected;
   expected.muted = true;
   EXPECT_EQ(back, expected);
@@ -74,7 +76,8 @@ TEST(SettingsTest, a_hint_is_marked_once) {
   EXPECT_EQ(s.hintsSeen.size(), 1u);
   Settings back;
   std::string error;
-  ASSERT_TRUE(fb::SettingsFromJson(R"({"hintsSeen": ["run", "run", "exits"]})", back, error)) << error;
+  ASSERT_TRUE(fb::SettingsFromJson(R"({"hintsSeen": ["run", "run", "exits"]})", back, error))
+      << error;
   EXPECT_EQ(back.hintsSeen, (std::vector<std::string>{"run", "exits"}));
 }
 
@@ -106,18 +109,19 @@ TEST_P(SettingsDamagedTest, is_refused_with_its_reason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsDamagedTest,
-    ::testing::Values(DamagedCase{"", "not valid JSON"}, DamagedCase{"{\"muted\": tru", "not valid JSON"},
-                      DamagedCase{"[1, 2]", "expected an object"},
-                      DamagedCase{R"({"masterVolume": "loud"})", "masterVolume: expected a number"},
-                      DamagedCase{R"({"masterVolume": 1.0001})", "masterVolume: must be from 0 to 1"},
-                      DamagedCase{R"({"effectsVolume": -0.1})", "effectsVolume: must be from 0 to 1"},
-                      DamagedCase{R"({"uiScale": 0.7})", "uiScale: must be from 0.75 to 2"},
-                      DamagedCase{R"({"uiScale": 1e400})", "not valid JSON"},
-                      DamagedCase{R"({"muted": 1})", "muted: expected true or false"},
-                      DamagedCase{R"({"antiAliasing": null})", "antiAliasing: expected true or false"},
-                      DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},
-                      DamagedCase{R"({"hintsSeen": ["run", 3]})", "hintsSeen[1]: expected a hint name"},
-                      DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"}));
+    ::testing::Values(
+        DamagedCase{"", "not valid JSON"}, DamagedCase{"{\"muted\": tru", "not valid JSON"},
+        DamagedCase{"[1, 2]", "expected an object"},
+        DamagedCase{R"({"masterVolume": "loud"})", "masterVolume: expected a number"},
+        DamagedCase{R"({"masterVolume": 1.0001})", "masterVolume: must be from 0 to 1"},
+        DamagedCase{R"({"effectsVolume": -0.1})", "effectsVolume: must be from 0 to 1"},
+        DamagedCase{R"({"uiScale": 0.7})", "uiScale: must be from 0.75 to 2"},
+        DamagedCase{R"({"uiScale": 1e400})", "not valid JSON"},
+        DamagedCase{R"({"muted": 1})", "muted: expected true or false"},
+        DamagedCase{R"({"antiAliasing": null})", "antiAliasing: expected true or false"},
+        DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},
+        DamagedCase{R"({"hintsSeen": ["run", 3]})", "hintsSeen[1]: expected a hint name"},
+        DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"}));
 
 TEST_F(SettingsFileTest, a_first_start_has_no_file_and_nothing_to_report) {
   Settings s;
@@ -146,7 +150,9 @@ TEST_F(SettingsFileTest, a_damaged_file_is_reported_once_kept_aside_and_replaced
   std::string message;
   EXPECT_EQ(fb::LoadSettings(path, s, message), SettingsLoad::Damaged);
   EXPECT_EQ(s, Settings{});
-  EXPECT_NE(message.find(path + ": uiScale: must be from 0.75 to 2; using the defaults"), std::string::npos) << message;
+  EXPECT_NE(message.find(path + ": uiScale: must be from 0.75 to 2; using the defaults"),
+            std::string::npos)
+      << message;
   EXPECT_EQ(ReadAll(path + ".bad"), R"({"uiScale": 9})");
   // The next start finds the defaults and says nothing.
   std::string again;

@@ -37,7 +37,7 @@ enum class Change { None, DeactivateA, DisableA, NotInteractableA, NotInteractab
 struct ClickCase {
   const char* name;
   glm::vec2 press, release;
-  bool oneFrame;        // press and release within one frame
+  bool oneFrame;  // press and release within one frame
   Change change;
   bool changeMidPress;  // applied between press and release instead of before the press
   int clicksA, clicksB;
@@ -107,14 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"press_outside", kOutside, kOnlyA, false, Change::None, false, 0, 0},
         ClickCase{"release_on_other_button", kOnlyA, kOnlyB, false, Change::None, false, 0, 0},
         ClickCase{"overlap_topmost_wins", kOverlap, kOverlap, false, Change::None, false, 0, 1},
-        ClickCase{"release_where_other_is_on_top", kOnlyA, kOverlap, false, Change::None, false, 0, 0},
+        ClickCase{"release_where_other_is_on_top", kOnlyA, kOverlap, false, Change::None, false, 0,
+                  0},
         ClickCase{"inactive", kOnlyA, kOnlyA, false, Change::DeactivateA, false, 0, 0},
         ClickCase{"disabled", kOnlyA, kOnlyA, false, Change::DisableA, false, 0, 0},
         ClickCase{"not_interactable", kOnlyA, kOnlyA, false, Change::NotInteractableA, false, 0, 0},
-        ClickCase{"covered_by_a_dead_button", kOverlap, kOverlap, false, Change::NotInteractableB, false, 1, 0},
-        ClickCase{"deactivated_while_pressed", kOnlyA, kOnlyA, false, Change::DeactivateA, true, 0, 0},
-        ClickCase{"made_not_interactable_while_pressed", kOnlyA, kOnlyA, false, Change::NotInteractableA, true,
-                  0, 0}),
+        ClickCase{"covered_by_a_dead_button", kOverlap, kOverlap, false, Change::NotInteractableB,
+                  false, 1, 0},
+        ClickCase{"deactivated_while_pressed", kOnlyA, kOnlyA, false, Change::DeactivateA, true, 0,
+                  0},
+        ClickCase{"made_not_interactable_while_pressed", kOnlyA, kOnlyA, false,
+                  Change::NotInteractableA, true, 0, 0}),
     fbtest::ParamName());
 
 TEST_F(ButtonClicks, pressed_shows_while_held_and_one_click_per_release) {

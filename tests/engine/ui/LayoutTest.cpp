@@ -34,11 +34,11 @@ const Expected kRects[] = {
     {"Centre", {810, 465}, {1110, 615}},
     {"BottomRight", {1810, 10}, {1910, 60}},
     {"Stretch", {20, 20}, {1900, 1060}},
-    {"Scaled", {860, 740}, {1060, 940}},  // twice its size about the pivot
+    {"Scaled", {860, 740}, {1060, 940}},      // twice its size about the pivot
     {"ScaledChild", {880, 740}, {900, 760}},  // parent's scale applies to offset and size
-    {"Deep", {5, 5}, {15, 15}},  // a plain object in between is skipped
-    {"M0", {890, 1025}, {930, 1065}},  // row of three 40-wide markers, 10 apart, centred
-    {"M1", {940, 1025}, {980, 1065}},  // inactive, but keeps its slot
+    {"Deep", {5, 5}, {15, 15}},               // a plain object in between is skipped
+    {"M0", {890, 1025}, {930, 1065}},         // row of three 40-wide markers, 10 apart, centred
+    {"M1", {940, 1025}, {980, 1065}},         // inactive, but keeps its slot
     {"M2", {990, 1025}, {1030, 1065}},
 };
 
@@ -65,7 +65,8 @@ TEST_P(Layout, rectangles_follow_anchors_pivot_and_parents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoScreens, Layout,
-                         ::testing::Combine(::testing::Values(Resolution{1280, 720}, Resolution{1920, 1080}),
+                         ::testing::Combine(::testing::Values(Resolution{1280, 720},
+                                                              Resolution{1920, 1080}),
                                             ::testing::ValuesIn(kRects)),
                          [](const auto& info) {
                            return std::to_string(std::get<0>(info.param).h) + "p_" +

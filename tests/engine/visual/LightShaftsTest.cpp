@@ -45,13 +45,14 @@ TEST_P(LightShaftsGradientTest, strength_follows_the_distance_from_the_origin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, LightShaftsGradientTest,
-    ::testing::Values(ShaftCase{"radial_origin", LightShafts::Mode::Radial, {0.5f, 0.5f}, 0.8f},
-                      ShaftCase{"radial_halfway", LightShafts::Mode::Radial, {0.5f, 0.75f}, 0.4f},
-                      ShaftCase{"radial_at_length", LightShafts::Mode::Radial, {0.0f, 0.5f}, 0.0f},
-                      ShaftCase{"radial_beyond", LightShafts::Mode::Radial, {1.0f, 1.0f}, 0.0f},
-                      ShaftCase{"linear_ahead_halfway", LightShafts::Mode::Linear, {0.75f, 0.9f}, 0.4f},
-                      ShaftCase{"linear_behind_is_the_start", LightShafts::Mode::Linear, {0.1f, 0.5f}, 0.8f},
-                      ShaftCase{"linear_sideways_does_not_count", LightShafts::Mode::Linear, {0.5f, 0.0f}, 0.8f}),
+    ::testing::Values(
+        ShaftCase{"radial_origin", LightShafts::Mode::Radial, {0.5f, 0.5f}, 0.8f},
+        ShaftCase{"radial_halfway", LightShafts::Mode::Radial, {0.5f, 0.75f}, 0.4f},
+        ShaftCase{"radial_at_length", LightShafts::Mode::Radial, {0.0f, 0.5f}, 0.0f},
+        ShaftCase{"radial_beyond", LightShafts::Mode::Radial, {1.0f, 1.0f}, 0.0f},
+        ShaftCase{"linear_ahead_halfway", LightShafts::Mode::Linear, {0.75f, 0.9f}, 0.4f},
+        ShaftCase{"linear_behind_is_the_start", LightShafts::Mode::Linear, {0.1f, 0.5f}, 0.8f},
+        ShaftCase{"linear_sideways_does_not_count", LightShafts::Mode::Linear, {0.5f, 0.0f}, 0.8f}),
     fbtest::ParamName());
 
 TEST(LightShaftsTest, colours_blend_from_start_to_end) {
@@ -81,14 +82,17 @@ TEST(LightShaftsTest, shafts_alternate_bright_and_dim_around_the_origin) {
   float brightest = 0, dimmest = 1;
   for (int i = 0; i < 360; ++i) {
     const float a = glm::radians(static_cast<float>(i));
-    const float alpha = s.ColourAt(glm::vec2(0.5f) + 0.2f * glm::vec2(std::cos(a), std::sin(a)), 1.0f).w;
+    const float alpha =
+        s.ColourAt(glm::vec2(0.5f) + 0.2f * glm::vec2(std::cos(a), std::sin(a)), 1.0f).w;
     brightest = std::max(brightest, alpha);
     dimmest = std::min(dimmest, alpha);
   }
   EXPECT_NEAR(brightest, 0.8f * (1 - 0.2f / 10), 0.005f);
-  EXPECT_NEAR(dimmest, 0.8f * (1 - 0.2f / 10) * 0.25f, 0.005f) << "between the shafts the softness is what is left";
+  EXPECT_NEAR(dimmest, 0.8f * (1 - 0.2f / 10) * 0.25f, 0.005f)
+      << "between the shafts the softness is what is left";
   s.raySoftness = 1;
-  EXPECT_NEAR(s.ColourAt({0.7f, 0.55f}, 1.0f).w, s.ColourAt({0.5f, 0.7f}, 1.0f).w, 0.01f) << "softness 1: no shafts";
+  EXPECT_NEAR(s.ColourAt({0.7f, 0.55f}, 1.0f).w, s.ColourAt({0.5f, 0.7f}, 1.0f).w, 0.01f)
+      << "softness 1: no shafts";
 }
 
 TEST(LightShaftsTest, intensity_scales_and_the_strength_stays_within_one) {

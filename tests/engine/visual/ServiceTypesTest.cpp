@@ -51,7 +51,8 @@ TEST(ServiceTypes, scene_files_set_service_fields_by_name) {
   EXPECT_TRUE(img->followTarget == ctx.Find("Gate"));
   EXPECT_EQ(ctx.Get<fb::Text>("Ring")->alignment, fb::Text::Alignment::Left);
   EXPECT_FALSE(ctx.Get<fb::Button>("Ring")->interactable);
-  EXPECT_EQ(ctx.Get<fb::HorizontalLayout>("Ring")->childAlignment, fb::HorizontalLayout::Alignment::Right);
+  EXPECT_EQ(ctx.Get<fb::HorizontalLayout>("Ring")->childAlignment,
+            fb::HorizontalLayout::Alignment::Right);
 }
 
 TEST(ServiceTypes, image_fill_is_clamped_only_when_drawn) {
@@ -60,7 +61,8 @@ TEST(ServiceTypes, image_fill_is_clamped_only_when_drawn) {
   struct Row {
     float written, drawn;
   };
-  for (Row r : {Row{-0.5f, 0.0f}, Row{0.0f, 0.0f}, Row{0.2f, 0.2f}, Row{1.0f, 1.0f}, Row{1.4f, 1.0f}}) {
+  for (Row r :
+       {Row{-0.5f, 0.0f}, Row{0.0f, 0.0f}, Row{0.2f, 0.2f}, Row{1.0f, 1.0f}, Row{1.4f, 1.0f}}) {
     img->fillAmount = r.written;
     EXPECT_FLOAT_EQ(img->fillAmount, r.written) << "stored as written";
     EXPECT_FLOAT_EQ(img->drawnFill(), r.drawn) << "written " << r.written;

@@ -37,8 +37,8 @@ struct TaskRow {
   Task from;
   float maniacDistance;
   bool canExit;
-  int unknown;  // generators left undiscovered (of the three)
-  int known;    // discovered ones
+  int unknown;    // generators left undiscovered (of the three)
+  int known;      // discovered ones
   float missing;  // < 0: no target generator; else the target's missing repair (GoToGenerator)
   Task to;
   bool pathCleared;
@@ -51,19 +51,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TaskRow{"exits_open", Task::SearchGenerator, 3, true, 1, 1, -1, Task::GoToExit, true},
         TaskRow{"exits_open_again", Task::GoToExit, 3, true, 1, 1, -1, Task::GoToExit, false},
-        TaskRow{"maniac_at_detect_distance", Task::SearchGenerator, 6, false, 3, 0, -1, Task::SearchGenerator, false},
-        TaskRow{"maniac_inside_detect_distance", Task::SearchGenerator, 5.99f, false, 3, 0, -1, Task::EscapeFromManiac, true},
-        TaskRow{"flight_at_twice_goes_on", Task::EscapeFromManiac, 12, false, 3, 0, -1, Task::EscapeFromManiac, false},
-        TaskRow{"flight_ends_beyond_twice", Task::EscapeFromManiac, 12.01f, false, 3, 0, -1, Task::SearchGenerator, true},
-        TaskRow{"flight_ends_with_nothing_left", Task::EscapeFromManiac, 13, false, 0, 0, -1, Task::None, true},
-        TaskRow{"nearly_done_keeps_going", Task::GoToGenerator, 5, false, 0, 1, 2, Task::GoToGenerator, false},
-        TaskRow{"not_nearly_done_flees", Task::GoToGenerator, 5, false, 0, 1, 3, Task::EscapeFromManiac, true},
-        TaskRow{"repaired_target_does_not_hold", Task::GoToGenerator, 5, false, 0, 1, 0, Task::EscapeFromManiac, true},
-        TaskRow{"nearly_done_only_when_heading_there", Task::SearchGenerator, 5, false, 0, 1, 2, Task::EscapeFromManiac,
-                true},
-        TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
-        TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1, Task::GoToGenerator, true},
-        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1, Task::GoToGenerator, false},
+        TaskRow{"maniac_at_detect_distance", Task::SearchGenerator, 6, false, 3, 0, -1,
+                Task::SearchGenerator, false},
+        TaskRow{"maniac_inside_detect_distance", Task::SearchGenerator, 5.99f, false, 3, 0, -1,
+                Task::EscapeFromManiac, true},
+        TaskRow{"flight_at_twice_goes_on", Task::EscapeFromManiac, 12, false, 3, 0, -1,
+                Task::EscapeFromManiac, false},
+        TaskRow{"flight_ends_beyond_twice", Task::EscapeFromManiac, 12.01f, false, 3, 0, -1,
+                Task::SearchGenerator, true},
+        TaskRow{"flight_ends_with_nothing_left", Task::EscapeFromManiac, 13, false, 0, 0, -1,
+                Task::None, true},
+        TaskRow{"nearly_done_keeps_going", Task::GoToGenerator, 5, false, 0, 1, 2,
+                Task::GoToGenerator, false},
+        TaskRow{"not_nearly_done_flees", Task::GoToGenerator, 5, false, 0, 1, 3,
+                Task::EscapeFromManiac, true},
+        TaskRow{"repaired_target_does_not_hold", Task::GoToGenerator, 5, false, 0, 1, 0,
+                Task::EscapeFromManiac, true},
+        TaskRow{"nearly_done_only_when_heading_there", Task::SearchGenerator, 5, false, 0, 1, 2,
+                Task::EscapeFromManiac, true},
+        TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1,
+                Task::GoToGenerator, true},
+        TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1,
+                Task::GoToGenerator, true},
+        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1,
+                Task::GoToGenerator, false},
         TaskRow{"nothing_left_keeps_the_task", Task::None, 20, false, 0, 0, -1, Task::None, false}),
     fbtest::ParamName());
 
@@ -172,7 +183,8 @@ struct StandRow {
 };
 class KidStandTest : public KidTest, public ::testing::WithParamInterface<StandRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, KidStandTest,
-                         ::testing::Values(StandRow{"at_limit", 0.36f, true}, StandRow{"beyond", 0.37f, false}),
+                         ::testing::Values(StandRow{"at_limit", 0.36f, true},
+                                           StandRow{"beyond", 0.37f, false}),
                          fbtest::ParamName());
 
 TEST_P(KidStandTest, at_the_generator_stays_put) {
@@ -268,9 +280,10 @@ TEST_P(KidGapTest, five_misses_in_a_row_end_the_march) {
   ASSERT_NE(seed, 0u);
   const float start = GetParam().farFieldStart;
   AIScene scene;
-  scene.Ground(5.5f, 8, {-0.25f, 0, 0})                        // near field: x -3 .. 2.5
-      .Ground(12.5f - start, 8, {(12.5f + start) / 2, 0, 0})   // far field: x start .. 12.5
-      .Ground(15.5f, 3, {4.75f, 0, 5.5f});                     // the bridge, z 4 .. 7
+  scene
+      .Ground(5.5f, 8, {-0.25f, 0, 0})                        // near field: x -3 .. 2.5
+      .Ground(12.5f - start, 8, {(12.5f + start) / 2, 0, 0})  // far field: x start .. 12.5
+      .Ground(15.5f, 3, {4.75f, 0, 5.5f});                    // the bridge, z 4 .. 7
   AIKid* ai = Make(scene);
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchGenerator;
@@ -320,7 +333,8 @@ TEST_F(KidTest, exploration_gets_out_of_a_corner_it_faces) {
     ai->SelectTargetModule();
     ++tries;
   } while (tries < 30 && glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)) <= 1.0f);
-  EXPECT_GT(glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)), 1.0f) << "still cornered after " << tries;
+  EXPECT_GT(glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)), 1.0f)
+      << "still cornered after " << tries;
   EXPECT_GT(tries, 1) << "the first exploration, bound to the reference, goes nowhere";
 }
 
@@ -341,10 +355,11 @@ TEST_F(KidTest, exploration_along_a_wall_takes_a_direction_that_leads_away) {
     const float reach = glm::distance(ai->targetPoint, start);
     if (reach <= AIKid::kShortMarch) {
       ++shortGoals;
-      ADD_FAILURE() << "seed " << seed << ": goal only " << reach << " away, at " << ai->targetPoint.x << ", "
-                    << ai->targetPoint.z;
+      ADD_FAILURE() << "seed " << seed << ": goal only " << reach << " away, at "
+                    << ai->targetPoint.x << ", " << ai->targetPoint.z;
     }
-    EXPECT_LT(ai->targetPoint.x, start.x) << "seed " << seed << ": away from the wall, not along it";
+    EXPECT_LT(ai->targetPoint.x, start.x)
+        << "seed " << seed << ": away from the wall, not along it";
   }
   EXPECT_EQ(shortGoals, 0);
 }
@@ -385,13 +400,16 @@ class KidExitTest : public KidTest, public ::testing::WithParamInterface<ExitRow
 // A wall block at (0, 0, -10) makes points inside it unreachable.
 INSTANTIATE_TEST_SUITE_P(
     Rows, KidExitTest,
-    ::testing::Values(ExitRow{"escape_point_reachable", {{{8, 0, 0}, {9, 0, 0}}}, {9, 0, 0}},
-                      ExitRow{"escape_point_unreachable", {{{0, 0, -8}, {0, 0, -10}}}, {0, 0, -8}},
-                      ExitRow{"nearest_wins", {{{8, 0, 0}, {9, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {-6, 0, 0}},
-                      ExitRow{"tie_goes_to_the_earlier", {{{5, 0, 0}, {6, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {6, 0, 0}},
-                      ExitRow{"already_there", {{{0.2f, 0, 0}, {0.29f, 0, 0}}}, {0, 0, 0}},
-                      ExitRow{"at_arrival_distance", {{{0.3f, 0, 0}, {0.3f, 0, 0}}}, {0.3f, 0, 0}},
-                      ExitRow{"no_exits", {}, {0, 0, 0}}),
+    ::testing::Values(
+        ExitRow{"escape_point_reachable", {{{8, 0, 0}, {9, 0, 0}}}, {9, 0, 0}},
+        ExitRow{"escape_point_unreachable", {{{0, 0, -8}, {0, 0, -10}}}, {0, 0, -8}},
+        ExitRow{"nearest_wins", {{{8, 0, 0}, {9, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}}, {-6, 0, 0}},
+        ExitRow{"tie_goes_to_the_earlier",
+                {{{5, 0, 0}, {6, 0, 0}}, {{-5, 0, 0}, {-6, 0, 0}}},
+                {6, 0, 0}},
+        ExitRow{"already_there", {{{0.2f, 0, 0}, {0.29f, 0, 0}}}, {0, 0, 0}},
+        ExitRow{"at_arrival_distance", {{{0.3f, 0, 0}, {0.3f, 0, 0}}}, {0.3f, 0, 0}},
+        ExitRow{"no_exits", {}, {0, 0, 0}}),
     fbtest::ParamName());
 
 TEST_P(KidExitTest, heads_for_the_nearest_exit) {
@@ -415,7 +433,8 @@ struct DiscoverRow {
 };
 class KidDiscoverTest : public KidTest, public ::testing::WithParamInterface<DiscoverRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, KidDiscoverTest,
-                         ::testing::Values(DiscoverRow{"inside", 8.99f, true}, DiscoverRow{"at_range", 9.0f, false}),
+                         ::testing::Values(DiscoverRow{"inside", 8.99f, true},
+                                           DiscoverRow{"at_range", 9.0f, false}),
                          fbtest::ParamName());
 
 TEST_P(KidDiscoverTest, learns_a_generator_by_coming_near) {

@@ -24,7 +24,8 @@ class ManiacTest : public AITest {
   explicit ManiacTest(float dt = 0.1f) : AITest(dt) {}
   AIManiac* Make(AIScene scene, int kids = 2, int generators = 0) {
     scene.Maniac({0, 0, 0});
-    for (int i = 0; i < kids; ++i) scene.Kid("kid" + std::to_string(i), {30, 0, 30.0f + 2.0f * i}, false);
+    for (int i = 0; i < kids; ++i)
+      scene.Kid("kid" + std::to_string(i), {30, 0, 30.0f + 2.0f * i}, false);
     for (int i = 0; i < generators; ++i) scene.Generator({-30, 0, -30.0f - 2.0f * i});
     if (!Load(scene)) return nullptr;
     AIManiac* ai = ManiacAI();
@@ -51,17 +52,18 @@ struct CheckRow {
 };
 class ShouldCheckTest : public ManiacTest, public ::testing::WithParamInterface<CheckRow> {};
 
-INSTANTIATE_TEST_SUITE_P(Rows, ShouldCheckTest,
-                         ::testing::Values(CheckRow{"near_untouched", 8, 0, false},
-                                           CheckRow{"near_any_repair", 8, 0.01f, true},
-                                           CheckRow{"at_near_limit_needs_hundredths", 8.25f, 0.08f, false},
-                                           CheckRow{"at_near_limit_above_hundredths", 8.25f, 0.09f, true},
-                                           CheckRow{"thirty_at_three_tenths", 30, 0.3f, false},
-                                           CheckRow{"thirty_above_three_tenths", 30, 0.31f, true},
-                                           CheckRow{"fifty_at_half", 50, 0.5f, false},
-                                           CheckRow{"far_capped_at_half", 70, 0.51f, true},
-                                           CheckRow{"repaired", 3, 1.0f, false}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ShouldCheckTest,
+    ::testing::Values(CheckRow{"near_untouched", 8, 0, false},
+                      CheckRow{"near_any_repair", 8, 0.01f, true},
+                      CheckRow{"at_near_limit_needs_hundredths", 8.25f, 0.08f, false},
+                      CheckRow{"at_near_limit_above_hundredths", 8.25f, 0.09f, true},
+                      CheckRow{"thirty_at_three_tenths", 30, 0.3f, false},
+                      CheckRow{"thirty_above_three_tenths", 30, 0.31f, true},
+                      CheckRow{"fifty_at_half", 50, 0.5f, false},
+                      CheckRow{"far_capped_at_half", 70, 0.51f, true},
+                      CheckRow{"repaired", 3, 1.0f, false}),
+    fbtest::ParamName());
 
 TEST_P(ShouldCheckTest, weighs_repair_against_distance) {
   AIManiac* ai = Make(0, 1);
@@ -87,26 +89,45 @@ class ManiacTaskTest : public ManiacTest, public ::testing::WithParamInterface<M
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ManiacTaskTest,
-    ::testing::Values(ManiacTaskRow{"nothing_known_roams", 4, -1, {}, Task::SearchKids, true},
-                      ManiacTaskRow{"known_kid_no_generator_chases", 4, -1, {20}, Task::GoToKid, false},
-                      ManiacTaskRow{"generator_no_kid", 4, 6, {}, Task::GoToGenerator, false},
-                      ManiacTaskRow{"few_generators_kid_just_close", 4, 6, {5.49f}, Task::GoToKid, false},
-                      ManiacTaskRow{"few_generators_kid_at_detect", 4, 6, {5.5f}, Task::GoToGenerator, false},
-                      ManiacTaskRow{"many_generators_kid_under_twice_a", 5, 7, {13.9f}, Task::GoToKid, false},
-                      ManiacTaskRow{"many_generators_kid_at_twice_a", 5, 7, {14.0f}, Task::GoToGenerator, false},
-                      ManiacTaskRow{"many_generators_kid_under_eleven", 5, 5, {10.9f}, Task::GoToKid, false},
-                      ManiacTaskRow{"many_generators_kid_far", 5, 5, {11.0f}, Task::GoToGenerator, false},
-                      ManiacTaskRow{"nearest_known_kid_counts", 5, 5, {30, 10.9f}, Task::GoToKid, false},
-                      // Far generators need progress: 1 of 100 is not worth 9 units.
-                      ManiacTaskRow{"far_generator_not_worth_it", 4, 9, {}, Task::SearchKids, true},
-                      // Same task: the path stays, unless the generator changed.
-                      ManiacTaskRow{"same_generator_keeps_the_path", 4, 6, {}, Task::GoToGenerator, true,
-                                    Task::GoToGenerator, 0},
-                      ManiacTaskRow{"other_generator_drops_the_path", 4, 6, {}, Task::GoToGenerator, false,
-                                    Task::GoToGenerator, 1},
-                      ManiacTaskRow{"chase_goes_on", 4, -1, {20}, Task::GoToKid, true, Task::GoToKid},
-                      ManiacTaskRow{"generator_given_up_for_roaming", 4, -1, {}, Task::SearchKids, false,
-                                    Task::GoToGenerator, 0}),
+    ::testing::Values(
+        ManiacTaskRow{"nothing_known_roams", 4, -1, {}, Task::SearchKids, true},
+        ManiacTaskRow{"known_kid_no_generator_chases", 4, -1, {20}, Task::GoToKid, false},
+        ManiacTaskRow{"generator_no_kid", 4, 6, {}, Task::GoToGenerator, false},
+        ManiacTaskRow{"few_generators_kid_just_close", 4, 6, {5.49f}, Task::GoToKid, false},
+        ManiacTaskRow{"few_generators_kid_at_detect", 4, 6, {5.5f}, Task::GoToGenerator, false},
+        ManiacTaskRow{"many_generators_kid_under_twice_a", 5, 7, {13.9f}, Task::GoToKid, false},
+        ManiacTaskRow{"many_generators_kid_at_twice_a", 5, 7, {14.0f}, Task::GoToGenerator, false},
+        ManiacTaskRow{"many_generators_kid_under_eleven", 5, 5, {10.9f}, Task::GoToKid, false},
+        ManiacTaskRow{"many_generators_kid_far", 5, 5, {11.0f}, Task::GoToGenerator, false},
+        ManiacTaskRow{"nearest_known_kid_counts", 5, 5, {30, 10.9f}, Task::GoToKid, false},
+        // Far generators need progress: 1 of 100 is not worth 9 units.
+        ManiacTaskRow{"far_generator_not_worth_it", 4, 9, {}, Task::SearchKids, true},
+        // Same task: the path stays, unless the generator changed.
+        ManiacTaskRow{"same_generator_keeps_the_path",
+                      4,
+                      6,
+                      {},
+                      Task::GoToGenerator,
+                      true,
+                      Task::GoToGenerator,
+                      0},
+        ManiacTaskRow{"other_generator_drops_the_path",
+                      4,
+                      6,
+                      {},
+                      Task::GoToGenerator,
+                      false,
+                      Task::GoToGenerator,
+                      1},
+        ManiacTaskRow{"chase_goes_on", 4, -1, {20}, Task::GoToKid, true, Task::GoToKid},
+        ManiacTaskRow{"generator_given_up_for_roaming",
+                      4,
+                      -1,
+                      {},
+                      Task::SearchKids,
+                      false,
+                      Task::GoToGenerator,
+                      0}),
     fbtest::ParamName());
 
 TEST_P(ManiacTaskTest, chooses_the_task) {
@@ -129,7 +150,8 @@ TEST_P(ManiacTaskTest, chooses_the_task) {
   EXPECT_EQ(ai->task, row.to) << AIManiac::TaskName(ai->task);
   EXPECT_EQ(ai->havePath, row.pathKept);
   // A generator stays chosen when a kid takes precedence over it; one not worth a visit is not.
-  const bool chosen = row.to == Task::GoToGenerator || (row.to == Task::GoToKid && row.generatorDistance >= 0);
+  const bool chosen =
+      row.to == Task::GoToGenerator || (row.to == Task::GoToKid && row.generatorDistance >= 0);
   EXPECT_EQ(static_cast<bool>(ai->targetGenerator), chosen);
   if (chosen) {
     EXPECT_TRUE(ai->targetGenerator == Gen(0));
@@ -178,7 +200,8 @@ TEST_F(ManiacTest, task_choice_lines) {
   EXPECT_EQ(ctx.log->CountPrefix("Select task "), 5u);
   EXPECT_TRUE(ctx.log->Contains("Select task SearchKids"));
   EXPECT_TRUE(ctx.log->Contains("Select task SearchKids  " + fb::ToText(kMax)));
-  EXPECT_TRUE(ctx.log->Contains("Select task SearchKids  " + fb::ToText(kMax) + " " + fb::ToText(kMax)));
+  EXPECT_TRUE(
+      ctx.log->Contains("Select task SearchKids  " + fb::ToText(kMax) + " " + fb::ToText(kMax)));
   EXPECT_EQ(ai->info, fb::ToText(kMax) + " " + fb::ToText(kMax) + " 0");
   EXPECT_EQ(ai->info2, "0.5(0) ") << "threshold, then the repaired fraction; no generator chosen";
   ai->task = Task::Wait;
@@ -191,7 +214,7 @@ TEST_F(ManiacTest, task_choice_lines) {
 
 struct SightRow {
   const char* name;
-  bool known;     // the kid starts known (else unknown)
+  bool known;  // the kid starts known (else unknown)
   float distance;
   bool dead;
   bool knownAfter;
@@ -199,13 +222,15 @@ struct SightRow {
 };
 class ManiacSightTest : public ManiacTest, public ::testing::WithParamInterface<SightRow> {};
 
-INSTANTIATE_TEST_SUITE_P(Rows, ManiacSightTest,
-                         ::testing::Values(SightRow{"noticed_inside", false, 5.49f, false, true, "Found kid0 (Character)"},
-                                           SightRow{"not_noticed_at_distance", false, 5.5f, false, false, ""},
-                                           SightRow{"caught_kid_not_noticed", false, 1, true, false, ""},
-                                           SightRow{"kept_at_loss_distance", true, 8.25f, false, true, ""},
-                                           SightRow{"lost_beyond", true, 8.26f, false, false, "Lost kid0 (Character)"}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ManiacSightTest,
+    ::testing::Values(SightRow{"noticed_inside", false, 5.49f, false, true,
+                               "Found kid0 (Character)"},
+                      SightRow{"not_noticed_at_distance", false, 5.5f, false, false, ""},
+                      SightRow{"caught_kid_not_noticed", false, 1, true, false, ""},
+                      SightRow{"kept_at_loss_distance", true, 8.25f, false, true, ""},
+                      SightRow{"lost_beyond", true, 8.26f, false, false, "Lost kid0 (Character)"}),
+    fbtest::ParamName());
 
 TEST_P(ManiacSightTest, knows_kids_by_distance) {
   const SightRow& row = GetParam();
@@ -269,7 +294,7 @@ TEST_F(ManiacCatchTest, stands_still_for_the_wait_then_roams) {
 
   ai->canExit = true;  // does not end the wait
   ctx.log->lines.clear();
-  ctx.Step(9);         // 9 x 0.125 = 1.125 s
+  ctx.Step(9);  // 9 x 0.125 = 1.125 s
   EXPECT_EQ(ai->task, Task::Wait);
   EXPECT_FALSE(ai->havePath);
   EXPECT_FALSE(Body("maniac")->isMoving);
@@ -305,7 +330,8 @@ struct WaitRow {
 };
 class ManiacWaitTest : public ManiacTest, public ::testing::WithParamInterface<WaitRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacWaitTest,
-                         ::testing::Values(WaitRow{"runs_out_exactly", 0.25f, 0.25f, Task::SearchKids},
+                         ::testing::Values(WaitRow{"runs_out_exactly", 0.25f, 0.25f,
+                                                   Task::SearchKids},
                                            WaitRow{"a_little_left", 0.2500001f, 0.25f, Task::Wait},
                                            WaitRow{"overrun", 0.1f, 0.25f, Task::SearchKids},
                                            WaitRow{"zero_frame_time", 0.25f, 0.0f, Task::Wait}),
@@ -342,7 +368,8 @@ struct VisitedRow {
 };
 class ManiacVisitedTest : public ManiacTest, public ::testing::WithParamInterface<VisitedRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacVisitedTest,
-                         ::testing::Values(VisitedRow{"just_within", 3.9f, true}, VisitedRow{"at_the_radius", 4.0f, false}),
+                         ::testing::Values(VisitedRow{"just_within", 3.9f, true},
+                                           VisitedRow{"at_the_radius", 4.0f, false}),
                          fbtest::ParamName());
 
 TEST_P(ManiacVisitedTest, roams_to_an_unvisited_point) {
@@ -381,7 +408,8 @@ TEST_P(ManiacRoamTest, gives_up_or_forgets) {
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchKids;
   for (float x = -33; x <= 33.01f; x += GetParam().spacing)
-    for (float z = -33; z <= 33.01f; z += GetParam().spacing) ai->exploredPoints.push_back({x, 0, z});
+    for (float z = -33; z <= 33.01f; z += GetParam().spacing)
+      ai->exploredPoints.push_back({x, 0, z});
   const size_t recorded = ai->exploredPoints.size();
   ASSERT_EQ(recorded > 200, GetParam().cleared);
   fb::Random::InitState(9);
@@ -397,7 +425,8 @@ TEST_P(ManiacRoamTest, gives_up_or_forgets) {
 }
 
 TEST_F(ManiacTest, open_exits_roam_between_exits) {
-  AIManiac* ai = Make(AIScene().Ground(80, 80).Exit({10, 0, 0}, {11, 0, 0}).Exit({-10, 0, 0}, {-11, 0, 0}), 0, 0);
+  AIManiac* ai = Make(
+      AIScene().Ground(80, 80).Exit({10, 0, 0}, {11, 0, 0}).Exit({-10, 0, 0}, {-11, 0, 0}), 0, 0);
   ASSERT_NE(ai, nullptr);
   ai->canExit = true;
   int east = 0;
@@ -451,7 +480,8 @@ struct SlackRow {
 };
 class ManiacSlackTest : public ManiacTest, public ::testing::WithParamInterface<SlackRow> {};
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacSlackTest,
-                         ::testing::Values(SlackRow{"at_slack", 0.2f, false}, SlackRow{"beyond", 0.21f, true}),
+                         ::testing::Values(SlackRow{"at_slack", 0.2f, false},
+                                           SlackRow{"beyond", 0.21f, true}),
                          fbtest::ParamName());
 
 TEST_P(ManiacSlackTest, re_aims_when_the_kid_has_moved_away_from_the_marker) {
@@ -478,7 +508,8 @@ struct ApproachRow {
 class ManiacApproachTest : public ManiacTest, public ::testing::WithParamInterface<ApproachRow> {};
 // Generator at the origin's +x, activateDistance 0.6.
 INSTANTIATE_TEST_SUITE_P(Rows, ManiacApproachTest,
-                         ::testing::Values(ApproachRow{"outside", 5, 4.5f}, ApproachRow{"at_range", 0.6f, 0}),
+                         ::testing::Values(ApproachRow{"outside", 5, 4.5f},
+                                           ApproachRow{"at_range", 0.6f, 0}),
                          fbtest::ParamName());
 
 TEST_P(ManiacApproachTest, targets_just_inside_the_range) {

@@ -20,7 +20,9 @@ template <class AI>
 struct Pick;
 template <>
 struct Pick<AIKid> {
-  static AIScene Scene() { return AIScene().Ground(12, 12).Kid("kid", {0, 0, 0}).Maniac({5, 0, 5}, false); }
+  static AIScene Scene() {
+    return AIScene().Ground(12, 12).Kid("kid", {0, 0, 0}).Maniac({5, 0, 5}, false);
+  }
   static AIKid* Get(AITest& t) { return t.ctx.Get<AIKid>("kid"); }
   static const char* Id() { return "kid"; }
 };
@@ -57,7 +59,8 @@ TYPED_TEST(PipelineTest, new_path_starts_at_marker_and_reports_query) {
   EXPECT_EQ(ai->targetPoint, glm::vec3(3, 0, 0));
   EXPECT_EQ(ai->pathInd, 1) << "the first corner is the character's own position";
   EXPECT_FLOAT_EQ(ai->motionSpeed, this->Self()->moveSpeed);
-  const std::string text = "Calculate path to (3.00, 0.00, 0.00) True " + std::to_string(ai->path->corners.size());
+  const std::string text =
+      "Calculate path to (3.00, 0.00, 0.00) True " + std::to_string(ai->path->corners.size());
   if constexpr (std::is_same_v<TypeParam, AIKid>)
     EXPECT_EQ(ai->info2, text);
   else
@@ -128,7 +131,8 @@ TYPED_TEST(PipelineTest, standing_still_is_stuck_in_the_eighth_frame_of_an_eight
     if (l.text != "Stuck") continue;
     ++lines;
     EXPECT_EQ(l.level, fb::LogLevel::Error);
-    EXPECT_EQ(l.context, fb::ToText(static_cast<const fb::Object*>(this->Self()))) << "the line names who is stuck";
+    EXPECT_EQ(l.context, fb::ToText(static_cast<const fb::Object*>(this->Self())))
+        << "the line names who is stuck";
   }
   EXPECT_EQ(lines, 1);
 }
@@ -195,14 +199,15 @@ struct ReachRow {
 class CornerReachTest : public AITest, public ::testing::WithParamInterface<ReachRow> {};
 
 // moveSpeed 2 (the kid's); 2 x 0.125 = 0.25 exactly.
-INSTANTIATE_TEST_SUITE_P(Rows, CornerReachTest,
-                         ::testing::Values(ReachRow{"just_inside_reach", 0.19999f, 0.01f, true},
-                                           ReachRow{"exactly_reach_is_not_reached", 0.2f, 0.01f, false},
-                                           ReachRow{"covered_this_frame", 0.25f, 0.125f, true},
-                                           ReachRow{"just_beyond_this_frame", 0.2500001f, 0.125f, false},
-                                           ReachRow{"zero_frame_time_uses_reach_only", 0.19f, 0.0f, true},
-                                           ReachRow{"zero_frame_time_at_reach", 0.2f, 0.0f, false}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CornerReachTest,
+    ::testing::Values(ReachRow{"just_inside_reach", 0.19999f, 0.01f, true},
+                      ReachRow{"exactly_reach_is_not_reached", 0.2f, 0.01f, false},
+                      ReachRow{"covered_this_frame", 0.25f, 0.125f, true},
+                      ReachRow{"just_beyond_this_frame", 0.2500001f, 0.125f, false},
+                      ReachRow{"zero_frame_time_uses_reach_only", 0.19f, 0.0f, true},
+                      ReachRow{"zero_frame_time_at_reach", 0.2f, 0.0f, false}),
+    fbtest::ParamName());
 
 TEST_P(CornerReachTest, decides_whether_the_corner_advances) {
   const ReachRow& row = GetParam();
@@ -268,9 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, CornerShiftTest,
 TEST_P(CornerShiftTest, accepts_a_shift_reachable_in_a_straight_line) {
   const ShiftRow& row = GetParam();
   AIScene scene;
-  scene.navmesh = R"({"cellSize": 0.05, "cellHeight": 0.05, "agentRadius": 0.05, "agentHeight": 1.6})";
+  scene.navmesh =
+      R"({"cellSize": 0.05, "cellHeight": 0.05, "agentRadius": 0.05, "agentHeight": 1.6})";
   scene.Ground(8, 10, {1, 0, 1})
-      .Wall({2, 0, -1.0f}, {0.1f, 2, 8})     // z from -5 to 3
+      .Wall({2, 0, -1.0f}, {0.1f, 2, 8})      // z from -5 to 3
       .Wall({2, 0, 5.25f}, {0.1f, 2, 1.5f});  // z from 4.5 to 6; the door is z 3 .. 4.5
   if (row.maniac)
     scene.Maniac({1.5f, 0, 0});
@@ -314,7 +320,8 @@ struct BrownRow {
 class BrownianTest : public ::testing::TestWithParam<BrownRow> {};
 
 INSTANTIATE_TEST_SUITE_P(Rows, BrownianTest,
-                         ::testing::Values(BrownRow{"speed_zero", 3, -1, 1, 0}, BrownRow{"speed_negative", 3, -1, 1, -2},
+                         ::testing::Values(BrownRow{"speed_zero", 3, -1, 1, 0},
+                                           BrownRow{"speed_negative", 3, -1, 1, -2},
                                            BrownRow{"inside_range", 0.5f, -4, 4, 0.2f},
                                            BrownRow{"outside_range", 10, -1, 1, 0.2f},
                                            BrownRow{"fast", 0, -1, 1, 50}),
@@ -361,7 +368,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, PathLengthTest,
                          fbtest::ParamName());
 
 TEST_P(PathLengthTest, measures_the_path_or_gives_the_largest_float) {
-  ASSERT_TRUE(Load(AIScene().Ground(12, 12).Ground(6, 6, {0, 0, 20}).Wall({-3, 0, 3}, {2, 2, 2}).Maniac({0, 0, 0})));
+  ASSERT_TRUE(Load(AIScene()
+                       .Ground(12, 12)
+                       .Ground(6, 6, {0, 0, 20})
+                       .Wall({-3, 0, 3}, {2, 2, 2})
+                       .Maniac({0, 0, 0})));
   AIManiac* ai = ManiacAI();
   ai->StartGame();
   const float len = ai->PathLength(GetParam().point);
@@ -383,15 +394,16 @@ struct FeelerRow {
 class FeelerTest : public AITest, public ::testing::WithParamInterface<FeelerRow> {};
 
 // Feelers start at (0, 1, 0) along (+-0.196, 0, 0.981), 2 long; at z = 1.5 they are at x = +-0.3.
-INSTANTIATE_TEST_SUITE_P(Rows, FeelerTest,
-                         ::testing::Values(FeelerRow{"none", {}, 0.0f},
-                                           FeelerRow{"front_right", {{0.3f, 0.75f, 1.5f}}, -0.2f},
-                                           FeelerRow{"front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f},
-                                           FeelerRow{"both", {{0.3f, 0.75f, 1.5f}, {-0.3f, 0.75f, 1.5f}}, 0.0f},
-                                           FeelerRow{"beyond_reach", {{0.45f, 0.75f, 2.3f}}, 0.0f},
-                                           FeelerRow{"own_body_is_not_an_obstacle", {}, 0.0f, true},
-                                           FeelerRow{"own_body_and_front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f, true}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FeelerTest,
+    ::testing::Values(FeelerRow{"none", {}, 0.0f},
+                      FeelerRow{"front_right", {{0.3f, 0.75f, 1.5f}}, -0.2f},
+                      FeelerRow{"front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f},
+                      FeelerRow{"both", {{0.3f, 0.75f, 1.5f}, {-0.3f, 0.75f, 1.5f}}, 0.0f},
+                      FeelerRow{"beyond_reach", {{0.45f, 0.75f, 2.3f}}, 0.0f},
+                      FeelerRow{"own_body_is_not_an_obstacle", {}, 0.0f, true},
+                      FeelerRow{"own_body_and_front_left", {{-0.3f, 0.75f, 1.5f}}, 0.2f, true}),
+    fbtest::ParamName());
 
 TEST_P(FeelerTest, nudges_the_wander_angle) {
   AIScene scene;

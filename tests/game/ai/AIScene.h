@@ -22,7 +22,8 @@ inline std::string Vec(const glm::vec3& v) {
 class AIScene {
  public:
   // Recast settings; a fine grid so that boundaries in the tests are not blurred by cells.
-  std::string navmesh = R"({"cellSize": 0.1, "cellHeight": 0.05, "agentRadius": 0.2, "agentHeight": 1.6})";
+  std::string navmesh =
+      R"({"cellSize": 0.1, "cellHeight": 0.05, "agentRadius": 0.2, "agentHeight": 1.6})";
 
   // Top face at y = 0, centred on `center` (x, z).
   AIScene& Ground(float sizeX, float sizeZ, glm::vec3 center = glm::vec3(0.0f)) {
@@ -43,11 +44,13 @@ class AIScene {
     return *this;
   }
 
-  AIScene& Kid(const std::string& id, glm::vec3 pos, bool withAI = true, bool physics = false, float speed = 2.0f) {
+  AIScene& Kid(const std::string& id, glm::vec3 pos, bool withAI = true, bool physics = false,
+               float speed = 2.0f) {
     _kids.push_back(id);
-    _objects.push_back(CharacterObject(id, pos, speed, physics,
-                                       withAI ? R"(, {"type": "AIKid", "character": "@)" + id + R"(", "agent": "@)" + id + R"("})"
-                                              : std::string()));
+    _objects.push_back(CharacterObject(
+        id, pos, speed, physics,
+        withAI ? R"(, {"type": "AIKid", "character": "@)" + id + R"(", "agent": "@)" + id + R"("})"
+               : std::string()));
     return *this;
   }
 
@@ -72,8 +75,10 @@ class AIScene {
     const std::string id = "exit" + std::to_string(_exits.size());
     std::ostringstream s;
     s << R"({"id": ")" << id << R"(", "name": "Exit", "position": )" << Vec(pos)
-      << R"(, "components": [{"type": "Goal", "exitPoint": "@)" << id << R"(_point"}], "children": [)"
-      << R"({"id": ")" << id << R"(_point", "name": "ExitPoint", "position": )" << Vec(exitPoint - pos) << "}]}";
+      << R"(, "components": [{"type": "Goal", "exitPoint": "@)" << id
+      << R"(_point"}], "children": [)"
+      << R"({"id": ")" << id << R"(_point", "name": "ExitPoint", "position": )"
+      << Vec(exitPoint - pos) << "}]}";
     _objects.push_back(s.str());
     _exits.push_back(id);
     return *this;
@@ -103,8 +108,8 @@ class AIScene {
   }
 
  private:
-  static std::string CharacterObject(const std::string& id, glm::vec3 pos, float speed, bool physics,
-                                     const std::string& extra) {
+  static std::string CharacterObject(const std::string& id, glm::vec3 pos, float speed,
+                                     bool physics, const std::string& extra) {
     std::ostringstream s;
     s << R"({"id": ")" << id << R"(", "name": ")" << id << R"(", "position": )" << Vec(pos)
       << R"(, "components": [{"type": "Character", "moveSpeed": )" << speed << "}";

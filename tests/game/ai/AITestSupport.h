@@ -3,8 +3,8 @@
 // the modules so that each test drives exactly the steps it checks.
 #include <gtest/gtest.h>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
 #include "game/ai/AIDiagnostics.h"
 #include "game/ai/AIKid.h"

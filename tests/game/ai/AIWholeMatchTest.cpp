@@ -43,21 +43,26 @@ constexpr float kStallRadius = 0.5f;
 bool AtRest(const AIKid& k) {
   const Character* ch = k.character.get();
   if (ch->IsDead()) return true;  // caught or caged
-  if (k.task == AIKid::Task::EscapeFromManiac) return true;  // keeping away is its progress, even in a corner
+  if (k.task == AIKid::Task::EscapeFromManiac)
+    return true;  // keeping away is its progress, even in a corner
   for (const auto& g : fb::GeneratorController::instance->generatorsList)
-    if (g && !g->repaired() && std::find(g->kids.begin(), g->kids.end(), k.character) != g->kids.end())
+    if (g && !g->repaired() &&
+        std::find(g->kids.begin(), g->kids.end(), k.character) != g->kids.end())
       return true;  // repairing
   for (const auto& e : fb::GoalManager::instance->goalList)
-    if (e && std::find(e->kids.begin(), e->kids.end(), k.character) != e->kids.end()) return true;  // waiting at an exit
+    if (e && std::find(e->kids.begin(), e->kids.end(), k.character) != e->kids.end())
+      return true;  // waiting at an exit
   return false;
 }
 
 bool AtRest(const AIManiac& m) {
   if (m.task == AIManiac::Task::Wait) return true;  // after a catch
-  if (m.task == AIManiac::Task::GoToKid && !m.targetKid) return true;  // every known kid caged or gone
+  if (m.task == AIManiac::Task::GoToKid && !m.targetKid)
+    return true;  // every known kid caged or gone
   if (m.task == AIManiac::Task::GoToGenerator && m.targetGenerator) {
     const auto& g = *m.targetGenerator;
-    if (glm::distance(g.transform().position(), m.character->transform().position()) <= g.activateDistance + 0.05f)
+    if (glm::distance(g.transform().position(), m.character->transform().position()) <=
+        g.activateDistance + 0.05f)
       return true;  // undoing a repair
   }
   return false;
@@ -101,7 +106,8 @@ struct MatchReport {
 
 std::string Describe(const std::string& who, const char* task, const glm::vec3& p, float clock) {
   std::ostringstream s;
-  s << who << " (" << task << ") at (" << p.x << ", " << p.z << ") from " << clock - kStallFrames * kDt << " s";
+  s << who << " (" << task << ") at (" << p.x << ", " << p.z << ") from "
+    << clock - kStallFrames * kDt << " s";
   return s.str();
 }
 
@@ -127,11 +133,13 @@ MatchReport PlayMatch(int seed) {
       if (!go.IsAlive() || !go.activeInHierarchy()) return;
       if (auto* k = go.GetComponent<AIKid>(); k && k->gameStarted && k->character) {
         if (tracks[k].Add(k->character->transform().position(), AtRest(*k)))
-          r.stalls.push_back(Describe(go.name(), AIKid::TaskName(k->task), k->character->transform().position(), gc->timer()));
+          r.stalls.push_back(Describe(go.name(), AIKid::TaskName(k->task),
+                                      k->character->transform().position(), gc->timer()));
       }
       if (auto* m = go.GetComponent<AIManiac>(); m && m->gameStarted && m->character) {
         if (tracks[m].Add(m->character->transform().position(), AtRest(*m)))
-          r.stalls.push_back(Describe(go.name(), AIManiac::TaskName(m->task), m->character->transform().position(), gc->timer()));
+          r.stalls.push_back(Describe(go.name(), AIManiac::TaskName(m->task),
+                                      m->character->transform().position(), gc->timer()));
       }
     });
   }
@@ -171,8 +179,10 @@ TEST(AIWholeMatch, fifty_seeds_on_the_real_map_play_out_without_standing_about) 
   EXPECT_GE(withRepair, kSeeds * 9 / 10);
   EXPECT_GT(opened, 0);
   EXPECT_GT(escapes, 0);
-  std::printf("%d matches: %d with a catch, %d with a repair, %d opened the exits, %d escapes, %d \"Stuck\" lines\n",
-              kSeeds, withCatch, withRepair, opened, escapes, stuck);
+  std::printf(
+      "%d matches: %d with a catch, %d with a repair, %d opened the exits, %d escapes, %d "
+      "\"Stuck\" lines\n",
+      kSeeds, withCatch, withRepair, opened, escapes, stuck);
 }
 
 }  // namespace

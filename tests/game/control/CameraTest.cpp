@@ -94,7 +94,8 @@ TEST_P(CameraFollowLerp, covers_share_of_the_way) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, CameraFollowLerp,
-                         ::testing::Values(LerpRow{"Partial", 0.05f, 0.5f}, LerpRow{"Exactly1", 0.1f, 1.0f},
+                         ::testing::Values(LerpRow{"Partial", 0.05f, 0.5f},
+                                           LerpRow{"Exactly1", 0.1f, 1.0f},
                                            LerpRow{"Beyond1", 0.25f, 1.0f}),
                          fbtest::ParamName());
 

@@ -69,7 +69,8 @@ TEST_P(SwipeDirection, drag_picks_world_direction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drags, SwipeDirection,
-                         ::testing::Values(DragRow{"Right", {50, 0}, {1, 0, 0}}, DragRow{"Up", {0, 3}, {0, 0, 1}},
+                         ::testing::Values(DragRow{"Right", {50, 0}, {1, 0, 0}},
+                                           DragRow{"Up", {0, 3}, {0, 0, 1}},
                                            DragRow{"Left", {-200, 0}, {-1, 0, 0}},
                                            DragRow{"Down", {0, -1}, {0, 0, -1}}),
                          fbtest::ParamName());

@@ -14,11 +14,14 @@ namespace {
 
 using fbtest::CatchFixture;
 
-glm::vec3 PositionOf(CatchFixture& f, const char* name) { return f.ctx.Find(name)->transform().position(); }
+glm::vec3 PositionOf(CatchFixture& f, const char* name) {
+  return f.ctx.Find(name)->transform().position();
+}
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
-  EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-4f) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
-                                                << ", " << b.y << ", " << b.z << ")";
+  EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-4f)
+      << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z
+      << ")";
 }
 
 // The whole life of one catch: caught, struck, caged at 2.2 s, released at 9.2 s.
@@ -194,11 +197,12 @@ TEST_P(SequenceOwnerStops, nothing_later_happens) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, SequenceOwnerStops,
-                         ::testing::Values(OwnerRow{"ManiacSwitchedOff", "Maniac", false, 1.0f},
-                                           OwnerRow{"ManiacComponentDestroyed", "Maniac", true, 0.5f},
-                                           OwnerRow{"CagesSwitchedOff", "Cages", false, 4.0f},
-                                           OwnerRow{"CageControllerDestroyed", "Cages", true, 4.0f}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SequenceOwnerStops,
+    ::testing::Values(OwnerRow{"ManiacSwitchedOff", "Maniac", false, 1.0f},
+                      OwnerRow{"ManiacComponentDestroyed", "Maniac", true, 0.5f},
+                      OwnerRow{"CagesSwitchedOff", "Cages", false, 4.0f},
+                      OwnerRow{"CageControllerDestroyed", "Cages", true, 4.0f}),
+    fbtest::ParamName());
 
 }  // namespace

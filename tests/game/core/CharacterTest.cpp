@@ -86,7 +86,8 @@ TEST_P(CharacterDeadZone, starts_stops_or_leaves_alone) {
 
 INSTANTIATE_TEST_SUITE_P(Edges, CharacterDeadZone,
                          ::testing::Values(DeadZoneRow{"AtZoneStanding", 0.01f, false, true, 1},
-                                           DeadZoneRow{"BelowZoneStanding", 0.0099f, false, false, 0},
+                                           DeadZoneRow{"BelowZoneStanding", 0.0099f, false, false,
+                                                       0},
                                            DeadZoneRow{"BelowZoneRunning", 0.0099f, true, false, 2},
                                            DeadZoneRow{"ZeroRunning", 0.0f, true, false, 2}),
                          fbtest::ParamName());
@@ -171,7 +172,8 @@ TEST_P(CharacterTraces, mark_only_beyond_spacing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, CharacterTraces,
-                         ::testing::Values(TraceRow{"ExactlySpacing", 0.18f, 0}, TraceRow{"JustBeyond", 0.1801f, 1},
+                         ::testing::Values(TraceRow{"ExactlySpacing", 0.18f, 0},
+                                           TraceRow{"JustBeyond", 0.1801f, 1},
                                            TraceRow{"Short", 0.1f, 0}),
                          fbtest::ParamName());
 
@@ -217,12 +219,12 @@ TEST_P(CharacterTurn, heading_blends_toward_input) {
   EXPECT_NEAR(rig.ch->inputVelocity.x, std::sin(glm::radians(row.expectedHeading)), 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, CharacterTurn,
-    ::testing::Values(TurnRow{"SnapsAt004", 0.04f, 90.0f}, TurnRow{"SnapsAbove", 0.1f, 90.0f},
-                      // t = 0.5: h = (0.5, 0, 0.5), halfway.
-                      TurnRow{"HalfAt002", 0.02f, 45.0f}),
-    fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(Rates, CharacterTurn,
+                         ::testing::Values(TurnRow{"SnapsAt004", 0.04f, 90.0f},
+                                           TurnRow{"SnapsAbove", 0.1f, 90.0f},
+                                           // t = 0.5: h = (0.5, 0, 0.5), halfway.
+                                           TurnRow{"HalfAt002", 0.02f, 45.0f}),
+                         fbtest::ParamName());
 
 // Input straight behind the character (facing +z, input -z). A blend of more than one half
 // flips the heading at once; a smaller one would never turn it, so the character turns round
@@ -243,7 +245,8 @@ TEST_P(CharacterInputBehind, turns_round_toward_the_input) {
   EXPECT_NEAR(fb::math::HeadingDegrees(rig.ch->transform().rotation()), row.firstHeading, 1e-2f);
   EXPECT_TRUE(rig.ch->isMoving);
   int frames = 1;
-  while (std::abs(fb::math::HeadingDegrees(rig.ch->transform().rotation()) - 180.0f) > 1.0f && frames < 1000) {
+  while (std::abs(fb::math::HeadingDegrees(rig.ch->transform().rotation()) - 180.0f) > 1.0f &&
+         frames < 1000) {
     rig.ch->ApplyInput({0, 0, -1});
     ++frames;
   }

@@ -52,7 +52,8 @@ struct DifficultyFixture {
     f.ctx.Step(1);  // the table starts and adds its handler to the controller's start event
   }
 
-  static DifficultyLevel* Row(fb::Scene& scene, const char* object, int level, const char* name, bool maniacSide) {
+  static DifficultyLevel* Row(fb::Scene& scene, const char* object, int level, const char* name,
+                              bool maniacSide) {
     auto* r = scene.CreateGameObject(object)->AddComponent<DifficultyLevel>();
     r->level = level;
     r->name = name;
@@ -89,7 +90,8 @@ TEST_P(DifficultyApply, changes_the_computer_players_and_the_clock_only) {
   // As a kid, entry 0 of the roster is the player's own kid and keeps its speed.
   for (int i = c.playerIsManiac ? 0 : 1; i < 4; ++i) {
     EXPECT_FLOAT_EQ(d.f.kids[i]->moveSpeed, d.kidSpeed[i] * kid) << "kid " << i;
-    EXPECT_FLOAT_EQ(d.f.kids[i]->GetComponent<fb::AIKid>()->maniacDetectDistance, c.applies ? 9.0f : 6.0f);
+    EXPECT_FLOAT_EQ(d.f.kids[i]->GetComponent<fb::AIKid>()->maniacDetectDistance,
+                    c.applies ? 9.0f : 6.0f);
   }
   EXPECT_FLOAT_EQ(d.f.me->moveSpeed, d.meSpeed) << "the player's kid is never changed";
   if (c.playerIsManiac) {
@@ -105,11 +107,12 @@ TEST_P(DifficultyApply, changes_the_computer_players_and_the_clock_only) {
 
 INSTANTIATE_TEST_SUITE_P(
     Difficulty, DifficultyApply,
-    ::testing::Values(ApplyCase{"EasyAsKid", Level::Easy, false, true},
-                      ApplyCase{"HardAsManiac", Level::Hard, true, true},
-                      // Rows are per side: the Easy row for the kid side does nothing for the maniac.
-                      ApplyCase{"EasyAsManiacHasNoRow", Level::Easy, true, false},
-                      ApplyCase{"NormalHasNoRow", Level::Normal, false, false}),
+    ::testing::Values(
+        ApplyCase{"EasyAsKid", Level::Easy, false, true},
+        ApplyCase{"HardAsManiac", Level::Hard, true, true},
+        // Rows are per side: the Easy row for the kid side does nothing for the maniac.
+        ApplyCase{"EasyAsManiacHasNoRow", Level::Easy, true, false},
+        ApplyCase{"NormalHasNoRow", Level::Normal, false, false}),
     fbtest::ParamName());
 
 TEST(Difficulty, menu_button_steps_through_the_levels_and_the_label_follows) {
@@ -133,7 +136,8 @@ TEST(Difficulty, choice_outlives_a_reload_of_the_map) {
   }
   DifficultyFixture again;
   EXPECT_EQ(Difficulty::chosen, Level::Easy);
-  EXPECT_EQ(again.label->text, "Level Easy") << "the new table shows the kept choice when it starts";
+  EXPECT_EQ(again.label->text, "Level Easy")
+      << "the new table shows the kept choice when it starts";
 }
 
 struct KeyCase {

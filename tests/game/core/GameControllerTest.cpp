@@ -115,7 +115,8 @@ TEST_P(RepairIndicator, follows_the_kids_at_the_generator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, RepairIndicator,
-                         ::testing::Values(RepairShownRow{"Maniac", true}, RepairShownRow{"Kid", false}),
+                         ::testing::Values(RepairShownRow{"Maniac", true},
+                                           RepairShownRow{"Kid", false}),
                          fbtest::ParamName());
 
 TEST(GameController, score_label_shows_whole_part_of_player_score) {
@@ -158,7 +159,8 @@ TEST_P(ManiacWarning, shown_only_strictly_inside_six) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ManiacWarning,
-                         ::testing::Values(WarningRow{"Inside", 5.99f, true}, WarningRow{"Exactly", 6.0f, false},
+                         ::testing::Values(WarningRow{"Inside", 5.99f, true},
+                                           WarningRow{"Exactly", 6.0f, false},
                                            WarningRow{"Far", 20.0f, false}),
                          fbtest::ParamName());
 
@@ -267,7 +269,8 @@ TEST_P(EndOrder, only_first_end_counts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, EndOrder,
-                         ::testing::Values(EndOrderRow{"WinThenEnd", true}, EndOrderRow{"EndThenWin", false}),
+                         ::testing::Values(EndOrderRow{"WinThenEnd", true},
+                                           EndOrderRow{"EndThenWin", false}),
                          fbtest::ParamName());
 
 TEST(GameController, fourth_repair_opens_every_exit_and_again_after) {

@@ -38,7 +38,8 @@ TEST_P(ManiacTouchDistance, times_only_inside_range) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, ManiacTouchDistance,
-                         ::testing::Values(TouchRow{"Inside", 0.399f, true}, TouchRow{"Exactly", 0.4f, false},
+                         ::testing::Values(TouchRow{"Inside", 0.399f, true},
+                                           TouchRow{"Exactly", 0.4f, false},
                                            TouchRow{"Beyond", 1.0f, false}),
                          fbtest::ParamName());
 

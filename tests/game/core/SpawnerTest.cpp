@@ -128,7 +128,8 @@ TEST(KidsSpawner, more_kids_than_zones_leaves_the_rest_in_place) {
   rig.spawner->zones = {rig.AddZone("A", {{10, 0, 0}}), rig.AddZone("B", {{-10, 0, 0}}),
                         rig.AddZone("C", {{0, 0, 10}})};
   std::vector<fb::Ref<fb::Character>> kids;
-  for (int i = 0; i < 4; ++i) kids.push_back(rig.AddCharacter("Kid" + std::to_string(i), {50, 0, 50}));
+  for (int i = 0; i < 4; ++i)
+    kids.push_back(rig.AddCharacter("Kid" + std::to_string(i), {50, 0, 50}));
   rig.spawner->Spawn(kids);
   std::set<std::string> spots;
   for (int i = 0; i < 3; ++i) spots.insert(fb::ToText(Pos(kids[i].get())));
@@ -217,7 +218,8 @@ TEST(GeneratorController, nearest_point_to_registered_generator_is_never_chosen)
     rig.generators->zones = {rig.AddZone("Z", {{5, 0, 0}, {1, 0, 0}, {6, 0, 0}})};
     ctx.Step(1);
     ASSERT_EQ(rig.generators->generatorsList.size(), 2u);
-    EXPECT_NE(rig.generators->generatorsList[1]->transform().position(), glm::vec3(1, 0, 0)) << "seed " << seed;
+    EXPECT_NE(rig.generators->generatorsList[1]->transform().position(), glm::vec3(1, 0, 0))
+        << "seed " << seed;
   }
 }
 

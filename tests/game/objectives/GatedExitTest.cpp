@@ -49,8 +49,10 @@ TEST(GatedExit, gate_holds_everyone_until_its_swing_ends_then_the_kid_escapes) {
     }
     if (barGoneAt < 0) {
       // The bar is 0.2 deep: the near face is 0.1 before the gate's line.
-      ASSERT_LT(kid->transform().position().z, gateZ - 0.1f) << "the kid went through the closed gate at " << fb::Time::time;
-      ASSERT_LT(maniac->transform().position().z, gateZ - 0.1f) << "the maniac went through the closed gate";
+      ASSERT_LT(kid->transform().position().z, gateZ - 0.1f)
+          << "the kid went through the closed gate at " << fb::Time::time;
+      ASSERT_LT(maniac->transform().position().z, gateZ - 0.1f)
+          << "the maniac went through the closed gate";
     }
     if (gc->numEscaped > 0 && escapedAt < 0) escapedAt = fb::Time::time;
   }
@@ -60,7 +62,8 @@ TEST(GatedExit, gate_holds_everyone_until_its_swing_ends_then_the_kid_escapes) {
   ASSERT_GE(barGoneAt, 0.0f) << "the gate's solid part stays after the swing";
   EXPECT_NEAR(barGoneAt - openedAt, fb::Animator::kOpenSeconds, 0.05f);
   EXPECT_TRUE(pathAfterOpening) << "the open gate is a way to the exit point";
-  ASSERT_GE(escapedAt, 0.0f) << "the kid never reached the exit point; it stands at " << kid->transform().position().z;
+  ASSERT_GE(escapedAt, 0.0f) << "the kid never reached the exit point; it stands at "
+                             << kid->transform().position().z;
   EXPECT_GE(escapedAt - activated, goal->openTime + fb::Animator::kOpenSeconds - 0.02f);
 
   // The maniac runs on into the yard; its walls keep it on the ground.

@@ -41,7 +41,7 @@ struct RangeRow {
   float kidDistance;     // kid1's distance, or < 0 for away
   float maniacDistance;  // or < 0 for away
   float startHealth;
-  float health;          // after the frame
+  float health;  // after the frame
   float kidScore;
   float maniacScore;
   bool sign;

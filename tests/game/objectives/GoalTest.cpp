@@ -90,12 +90,13 @@ TEST_P(ExitRange, waits_or_escapes) {
   EXPECT_EQ(static_cast<bool>(f.gc->kids[0]), !row.escaped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Edges, ExitRange,
-                         ::testing::Values(ExitRangeRow{"AtExitRange", {1.2f, 0, 0}, true, false},
-                                           ExitRangeRow{"BeyondExitRange", {1.2001f, 0, 0}, false, false},
-                                           ExitRangeRow{"AtExitPointRange", {0.4f, 0, 5}, false, true},
-                                           ExitRangeRow{"BeyondExitPointRange", {0.4001f, 0, 5}, false, false}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Edges, ExitRange,
+    ::testing::Values(ExitRangeRow{"AtExitRange", {1.2f, 0, 0}, true, false},
+                      ExitRangeRow{"BeyondExitRange", {1.2001f, 0, 0}, false, false},
+                      ExitRangeRow{"AtExitPointRange", {0.4f, 0, 5}, false, true},
+                      ExitRangeRow{"BeyondExitPointRange", {0.4001f, 0, 5}, false, false}),
+    fbtest::ParamName());
 
 TEST(Goal, opening_time_adds_up_over_visits) {
   ExitFixture f;

@@ -60,16 +60,18 @@ ExitReport PlayMatch(int seed, bool asManiac) {
       ++r.escapes;
       const float after = gc->timer() - activated;
       if (activated < 0 || after < fb::GoalManager::instance->goalList[0]->openTime)
-        r.faults.push_back("an escape " + std::to_string(after) + " s after the exits activated, at " +
-                           std::to_string(gc->timer()) + " s");
+        r.faults.push_back("an escape " + std::to_string(after) +
+                           " s after the exits activated, at " + std::to_string(gc->timer()) +
+                           " s");
     }
     ctx.scene().ForEachObject([&](fb::GameObject& go) {
       auto* ch = go.GetComponent<fb::Character>();
       if (!ch || !go.IsAlive() || !go.activeInHierarchy()) return;
       const glm::vec3 p = ch->transform().position();
       if (p.y < kFallen)
-        r.faults.push_back(go.name() + " fell to (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " +
-                           std::to_string(p.z) + ") at " + std::to_string(gc->timer()) + " s");
+        r.faults.push_back(go.name() + " fell to (" + std::to_string(p.x) + ", " +
+                           std::to_string(p.y) + ", " + std::to_string(p.z) + ") at " +
+                           std::to_string(gc->timer()) + " s");
     });
     if (r.faults.size() > 5) break;  // enough to see what went wrong
   }
@@ -94,7 +96,10 @@ TEST_P(MapExits, no_early_escape_and_nobody_leaves_the_world) {
   std::printf("%d matches on the %s side: %d escapes\n", kSeeds, GetParam().side, escapes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, MapExits, ::testing::Values(SideRow{"kid", false, 5}, SideRow{"maniac", true, 80}),
-                         [](const ::testing::TestParamInfo<SideRow>& i) { return std::string(i.param.side); });
+INSTANTIATE_TEST_SUITE_P(Sides, MapExits,
+                         ::testing::Values(SideRow{"kid", false, 5}, SideRow{"maniac", true, 80}),
+                         [](const ::testing::TestParamInfo<SideRow>& i) {
+                           return std::string(i.param.side);
+                         });
 
 }  // namespace

@@ -24,7 +24,9 @@ struct FlowFixture {
     }
     gc->gameStarted = true;
   }
-  void SendTo(int kid, const fb::Generator* g) { kids[kid]->transform().SetPosition(g->transform().position()); }
+  void SendTo(int kid, const fb::Generator* g) {
+    kids[kid]->transform().SetPosition(g->transform().position());
+  }
 
   fbtest::SceneTestContext ctx;
   fb::GameController* gc = nullptr;

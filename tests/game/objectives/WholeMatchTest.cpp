@@ -20,8 +20,8 @@
 #include "game/core/Cage.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
-#include "game/core/Maniac.h"
 #include "game/core/GeneratorController.h"
+#include "game/core/Maniac.h"
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
 #include "game/ui/UIManager.h"
@@ -32,7 +32,9 @@ namespace {
 
 using fb::PointerEvent;
 
-float GroundDistance(const glm::vec3& a, const glm::vec3& b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+float GroundDistance(const glm::vec3& a, const glm::vec3& b) {
+  return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+}
 
 std::string Text3(const glm::vec3& v) {
   std::ostringstream s;
@@ -132,7 +134,9 @@ struct WholeMatch {
   std::string Label(const char* name) const { return ctx.Get<fb::Text>(name)->text; }
   bool Active(const char* name) const { return ctx.Find(name)->activeSelf(); }
   glm::vec3 PositionOf(const char* name) const { return ctx.Find(name)->transform().position(); }
-  fb::Generator* Gen(size_t i) const { return fb::GeneratorController::instance->generatorsList.at(i).get(); }
+  fb::Generator* Gen(size_t i) const {
+    return fb::GeneratorController::instance->generatorsList.at(i).get();
+  }
 
   fbtest::SceneTestContext ctx;
   bool ok = false;
@@ -162,11 +166,13 @@ TEST(WholeMatch, players_kid_walks_to_a_generator_and_repairs_it) {
   fb::Generator* gen = m.Gen(0);
   const glm::vec3 start = m.me->transform().position();
   ASSERT_GT(GroundDistance(start, gen->transform().position()), 2.0f) << Text3(start);
-  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return gen->transform().position(); }, 0.3f));
+  ASSERT_TRUE(m.SwipeTo(
+      m.me, [&] { return gen->transform().position(); }, 0.3f));
   EXPECT_FALSE(m.me->isMoving) << "lifting the finger stops the kid";
   m.Hold(0.1f);
   const glm::vec3 standing = m.me->transform().position();
-  EXPECT_LE(glm::distance(standing, gen->transform().position()), gen->activateDistance) << Text3(standing);
+  EXPECT_LE(glm::distance(standing, gen->transform().position()), gen->activateDistance)
+      << Text3(standing);
 
   m.Hold(1.0f);
   EXPECT_FALSE(gen->repaired());
@@ -192,8 +198,11 @@ TEST(WholeMatch, four_repairs_open_the_exit_and_the_players_escape_wins) {
   for (size_t i = 0; i < 4; ++i) {
     fb::Generator* gen = m.Gen(i);
     EXPECT_FALSE(m.goal->active) << "before repair " << i + 1;
-    ASSERT_TRUE(m.SwipeTo(m.me, [&] { return gen->transform().position(); }, 0.3f)) << "generator " << i;
-    ASSERT_TRUE(m.Until([&] { return gen->repaired(); }, 3.0f)) << "generator " << i << " at " << gen->health();
+    ASSERT_TRUE(m.SwipeTo(
+        m.me, [&] { return gen->transform().position(); }, 0.3f))
+        << "generator " << i;
+    ASSERT_TRUE(m.Until([&] { return gen->repaired(); }, 3.0f))
+        << "generator " << i << " at " << gen->health();
   }
   m.Frame();
   EXPECT_EQ(m.gc->numRepaired, 4);
@@ -208,7 +217,8 @@ TEST(WholeMatch, four_repairs_open_the_exit_and_the_players_escape_wins) {
   const float repairPoints = m.me->score();
   EXPECT_NEAR(repairPoints, 80.0f, 1.0f);
   const fb::Ref<fb::Character> me = m.me;
-  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return m.PositionOf("ExitPoint"); }, 0.3f, [&] { return m.gc->gameOver; }));
+  ASSERT_TRUE(m.SwipeTo(
+      m.me, [&] { return m.PositionOf("ExitPoint"); }, 0.3f, [&] { return m.gc->gameOver; }));
   ASSERT_TRUE(m.gc->gameOver);
   EXPECT_FALSE(m.gc->gameStarted);
   EXPECT_EQ(m.gc->numEscaped, 1);
@@ -240,9 +250,11 @@ TEST(WholeMatch, maniac_catches_a_kid_which_is_caged_and_released_on_time) {
   ASSERT_NE(m.maniac->GetComponent<fb::UserInput>(), nullptr);
 
   fb::Character* kid = m.kid1;
-  ASSERT_TRUE(m.SwipeTo(m.maniac, [&] { return kid->transform().position(); }, 0.0f, [&] { return kid->IsDead(); }));
+  ASSERT_TRUE(m.SwipeTo(
+      m.maniac, [&] { return kid->transform().position(); }, 0.0f, [&] { return kid->IsDead(); }));
   ASSERT_TRUE(kid->IsDead());
-  const double caughtAt = fb::Time::timeAsDouble;  // the next frame's start: the catch was in the last one
+  const double caughtAt =
+      fb::Time::timeAsDouble;  // the next frame's start: the catch was in the last one
   const glm::vec3 where = kid->transform().position();
   EXPECT_EQ(m.ctx.log->Count("Catch"), 1u);
   EXPECT_TRUE(kid->GetComponent<fb::RigidBody>()->isKinematic());
@@ -250,7 +262,8 @@ TEST(WholeMatch, maniac_catches_a_kid_which_is_caged_and_released_on_time) {
 
   m.Hold(2.1f);
   EXPECT_FLOAT_EQ(m.maniac->score(), 0.0f);
-  EXPECT_LT(GroundDistance(kid->transform().position(), where), 1e-3f) << Text3(kid->transform().position());
+  EXPECT_LT(GroundDistance(kid->transform().position(), where), 1e-3f)
+      << Text3(kid->transform().position());
   m.Hold(0.2f);
   EXPECT_FLOAT_EQ(m.maniac->score(), 150.0f);
   EXPECT_LT(GroundDistance(kid->transform().position(), m.PositionOf("CageIn")), 1e-3f);
@@ -280,7 +293,9 @@ TEST(WholeMatch, players_kid_is_caught_watches_the_cage_ring_and_plays_on) {
   m.Click("ButtChild");
   ASSERT_TRUE(m.gc->gameStarted);
   // The kid starts facing north, away from the maniac to its south.
-  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return m.maniac->transform().position(); }, 0.0f, [&] { return m.me->IsDead(); }));
+  ASSERT_TRUE(m.SwipeTo(
+      m.me, [&] { return m.maniac->transform().position(); }, 0.0f,
+      [&] { return m.me->IsDead(); }));
   ASSERT_TRUE(m.me->IsDead());
   const double caughtAt = fb::Time::timeAsDouble;
   const glm::vec3 where = m.me->transform().position();
@@ -306,11 +321,14 @@ TEST(WholeMatch, players_kid_is_caught_watches_the_cage_ring_and_plays_on) {
   EXPECT_FALSE(m.me->IsDead());
   EXPECT_FALSE(m.Active("CageRing"));
   const glm::vec3 out = m.PositionOf("CageOut");
-  EXPECT_LT(GroundDistance(m.me->transform().position(), out), 0.05f) << Text3(m.me->transform().position());
+  EXPECT_LT(GroundDistance(m.me->transform().position(), out), 0.05f)
+      << Text3(m.me->transform().position());
 
   // Free again: a swipe to the right runs the kid toward +x.
   const glm::vec3 target = out + glm::vec3(3.0f, 0.0f, 0.0f);
-  ASSERT_TRUE(m.SwipeTo(m.me, [&] { return target; }, 0.3f, nullptr, 3.0f)) << Text3(m.me->transform().position());
+  ASSERT_TRUE(m.SwipeTo(
+      m.me, [&] { return target; }, 0.3f, nullptr, 3.0f))
+      << Text3(m.me->transform().position());
   EXPECT_TRUE(m.gc->gameStarted);
   EXPECT_EQ(m.ctx.log->Count("Catch"), 1u);
 }
@@ -352,9 +370,10 @@ TEST_P(WholeMatchClock, running_out_shows_the_result) {
   EXPECT_EQ(m.Label("ResultState"), row.state);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, WholeMatchClock,
-                         ::testing::Values(ClockRow{"Kid", "ButtChild", "ПРОИГРЫШ", "100", "Call loose 0"},
-                                           ClockRow{"Maniac", "ButtManiac", "ПОБЕДА", "150", "Call win 0"}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Sides, WholeMatchClock,
+    ::testing::Values(ClockRow{"Kid", "ButtChild", "ПРОИГРЫШ", "100", "Call loose 0"},
+                      ClockRow{"Maniac", "ButtManiac", "ПОБЕДА", "150", "Call win 0"}),
+    fbtest::ParamName());
 
 }  // namespace

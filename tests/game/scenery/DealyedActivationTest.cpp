@@ -37,20 +37,23 @@ INSTANTIATE_TEST_SUITE_P(
                       BatchRow{0.875f, 0.25f, 800, "exactly 3.5 goes to the even 4"},
                       // In float 0.025 / 0.01 is exactly 2.5; a double quotient would round up.
                       BatchRow{0.025f, 0.01f, 400, "a float quotient of 2.5 goes to the even 2"},
-                      BatchRow{-1.0f, 1.0f / 60.0f, 1, "a negative delay still switches children on"},
+                      BatchRow{-1.0f, 1.0f / 60.0f, 1,
+                               "a negative delay still switches children on"},
                       BatchRow{0.5f, 0.0f, INT_MAX, "a zero frame time takes everything at once"},
                       BatchRow{0.0f, 0.0f, 1, "0 / 0 counts as no delay"}));
 
 std::string Group(float delay, int children) {
   std::string kids;
-  for (int i = 0; i < children; ++i) kids += std::string(i ? "," : "") + R"({"name": "C)" + std::to_string(i) + "\"}";
+  for (int i = 0; i < children; ++i)
+    kids += std::string(i ? "," : "") + R"({"name": "C)" + std::to_string(i) + "\"}";
   return R"({"objects": [{"name": "Group", "components": [{"type": "DealyedActivation", "delay": )" +
          std::to_string(delay) + "}], \"children\": [" + kids + "]}]}";
 }
 
 int ActiveChildren(SceneTestContext& ctx) {
   int n = 0;
-  for (fb::Transform* c : ctx.Find("Group")->transform().children()) n += c->gameObject()->activeSelf() ? 1 : 0;
+  for (fb::Transform* c : ctx.Find("Group")->transform().children())
+    n += c->gameObject()->activeSelf() ? 1 : 0;
   return n;
 }
 

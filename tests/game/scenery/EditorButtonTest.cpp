@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
 #include "engine/serial/Registry.h"
 #include "game/core/GameController.h"
-#include "engine/core/GameObject.h"
 #include "game/scenery/ButtonCounter.h"
 #include "game/scenery/ButtonMessage.h"
 #include "game/scenery/EditorButtonAttribute.h"
@@ -19,10 +19,11 @@ struct Tool : fb::Behaviour {
 };
 
 TEST(EditorButton, attribute_text_and_info_flag_reach_the_method_table) {
-  fb::MarkEditorButton(fb::MarkEditorButton(fb::Register<Tool>("EditorButtonTestTool").Method("Bake", &Tool::Bake),
-                                            fb::EditorButtonAttribute("Bake all", false))
-                           .Method("Clear", &Tool::Clear),
-                       fb::EditorButtonAttribute());
+  fb::MarkEditorButton(
+      fb::MarkEditorButton(fb::Register<Tool>("EditorButtonTestTool").Method("Bake", &Tool::Bake),
+                           fb::EditorButtonAttribute("Bake all", false))
+          .Method("Clear", &Tool::Clear),
+      fb::EditorButtonAttribute());
 
   const fb::MethodInfo* bake = fb::TypeOf<Tool>().FindMethod("Bake");
   ASSERT_NE(bake, nullptr);

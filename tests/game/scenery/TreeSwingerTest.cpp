@@ -22,12 +22,18 @@ std::string Forest(bool yAxis, float spread) {
   const std::string s = std::to_string(spread);
   return R"({"objects": [
     {"id": "forest", "name": "Forest", "components": [
-      {"type": "TreeSwinger", "swingSpeedX": 1.5, "swingSpeedRandomnessX": )" + s + R"(,
-       "swingSpeedY": 0.7, "swingSpeedRandomnessY": )" + s + R"(,
-       "swingMaxAngleX": 8, "swingMaxAngleRandomnessX": )" + (spread > 0 ? s : "0.001") + R"(,
-       "swingMaxAngleY": 30, "swingMaxAngleRandomnessY": )" + (spread > 0 ? s : "0.001") + R"(,
-       "direction": 40, "directionRandomness": )" + s + R"(,
-       "enableYAxisSwinging": )" + (yAxis ? "true" : "false") + R"(}],
+      {"type": "TreeSwinger", "swingSpeedX": 1.5, "swingSpeedRandomnessX": )" +
+         s + R"(,
+       "swingSpeedY": 0.7, "swingSpeedRandomnessY": )" +
+         s + R"(,
+       "swingMaxAngleX": 8, "swingMaxAngleRandomnessX": )" +
+         (spread > 0 ? s : "0.001") + R"(,
+       "swingMaxAngleY": 30, "swingMaxAngleRandomnessY": )" +
+         (spread > 0 ? s : "0.001") + R"(,
+       "direction": 40, "directionRandomness": )" +
+         s + R"(,
+       "enableYAxisSwinging": )" +
+         (yAxis ? "true" : "false") + R"(}],
      "children": [
        {"name": "Tree0", "children": [{"name": "Branch", "rotation": [0, 10, 0]}]},
        {"name": "Tree1", "rotation": [0, 75, 0]},
@@ -83,7 +89,8 @@ TEST(TreeSwinger, with_zero_spreads_all_trees_swing_in_step) {
   for (const auto& tree : trees) {
     EXPECT_NEAR(tree.maxAngleX, amplitude, 0.002f);
     // Angle spreads cannot be 0 in the editor; 0.001 degrees is all that may differ.
-    EXPECT_LT(AngleBetween(tree.tree->transform().rotation(), expected), 0.01f) << tree.tree->name();
+    EXPECT_LT(AngleBetween(tree.tree->transform().rotation(), expected), 0.01f)
+        << tree.tree->name();
   }
 }
 
@@ -95,13 +102,15 @@ TEST(TreeSwinger, vertical_swing_replaces_the_wind_direction) {
   for (const auto& tree : ctx.Get<TreeSwinger>("Forest")->Trees()) {
     const glm::quat expected = fb::math::Euler(tree.maxAngleX * std::sin(t * tree.speedX),
                                                tree.maxAngleY * std::sin(t * tree.speedY), 0.0f);
-    EXPECT_LT(AngleBetween(tree.tree->transform().rotation(), expected), 1e-3f) << tree.tree->name();
+    EXPECT_LT(AngleBetween(tree.tree->transform().rotation(), expected), 1e-3f)
+        << tree.tree->name();
   }
 }
 
 TEST(TreeSwinger, no_children_gives_an_empty_forest) {
   SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [{"name": "Forest", "components": [{"type": "TreeSwinger"}]}]})"));
+  ASSERT_TRUE(ctx.LoadText(
+      R"({"objects": [{"name": "Forest", "components": [{"type": "TreeSwinger"}]}]})"));
   ctx.Step(3);
   EXPECT_TRUE(ctx.Get<TreeSwinger>("Forest")->Trees().empty());
 }
@@ -151,17 +160,22 @@ TEST_P(TreeSwingerEditor, field_has_its_slider_heading_and_help_text) {
 INSTANTIATE_TEST_SUITE_P(
     Tuning, TreeSwingerEditor,
     ::testing::Values(
-        EditorRow{"swingSpeedX", 0.001f, 3, "Speed settings", "How fast do the trees swing in the X axis"},
-        EditorRow{"swingSpeedRandomnessX", 0, 1, "", "The difference in swing speed of each tree in the X axis"},
+        EditorRow{"swingSpeedX", 0.001f, 3, "Speed settings",
+                  "How fast do the trees swing in the X axis"},
+        EditorRow{"swingSpeedRandomnessX", 0, 1, "",
+                  "The difference in swing speed of each tree in the X axis"},
         EditorRow{"swingSpeedY", 0.001f, 3, "", "How fast do the trees swing in the Y axis"},
-        EditorRow{"swingSpeedRandomnessY", 0, 1, "", "The difference in swing speed of each tree in the Y axis"},
-        EditorRow{"swingMaxAngleX", 0.001f, 20, "Angle settings", "How far do the trees swing in the X axis"},
+        EditorRow{"swingSpeedRandomnessY", 0, 1, "",
+                  "The difference in swing speed of each tree in the Y axis"},
+        EditorRow{"swingMaxAngleX", 0.001f, 20, "Angle settings",
+                  "How far do the trees swing in the X axis"},
         EditorRow{"swingMaxAngleRandomnessX", 0.001f, 5, "",
                   "The difference in how far does each trees swing in the X axis"},
         EditorRow{"swingMaxAngleY", 0.001f, 180, "", "How far do the trees swing in the Y axis"},
         EditorRow{"swingMaxAngleRandomnessY", 0.001f, 15, "",
                   "The difference in how far does each trees swing in the Y axis"},
-        EditorRow{"direction", 0, 180, "Direction settings", "The \"wind\" direction in angles from standard X axis"},
+        EditorRow{"direction", 0, 180, "Direction settings",
+                  "The \"wind\" direction in angles from standard X axis"},
         EditorRow{"directionRandomness", 0, 180, "", "The \"wind\" direction randomness"}),
     [](const auto& info) { return std::string(info.param.field); });
 

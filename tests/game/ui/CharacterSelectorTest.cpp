@@ -71,7 +71,8 @@ TEST(CharacterSelector, left_at_rest_switches_side_at_once_and_turns_over_the_ne
   m.ctx.Step(1);
   EXPECT_FLOAT_EQ(m.sel->yRot, -135.0f);
   const glm::quat expected = fb::math::Euler(0.0f, -135.0f, 0.0f);
-  EXPECT_NEAR(std::fabs(glm::dot(m.ctx.Find("Characters")->transform().rotation(), expected)), 1.0f, 1e-5f);
+  EXPECT_NEAR(std::fabs(glm::dot(m.ctx.Find("Characters")->transform().rotation(), expected)), 1.0f,
+              1e-5f);
 }
 
 TEST(CharacterSelector, a_frame_of_a_tenth_second_lands_exactly_on_the_target) {

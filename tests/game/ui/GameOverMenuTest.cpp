@@ -70,10 +70,12 @@ TEST_P(ResultPanel, shows_outcome_pictures_and_numbers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, ResultPanel,
-    ::testing::Values(
-        ShowRow{"kid_wins", true, false, 300, 120, 150, "ПОБЕДА", "icon-win", "icon-kid", "Set False"},
-        ShowRow{"maniac_loses", false, true, 0, 0, 100, "ПРОИГРЫШ", "icon-loss", "icon-maniac", "Set True"},
-        ShowRow{"negative_score", false, false, -5, -1200, 100, "ПРОИГРЫШ", "icon-loss", "icon-kid", "Set False"}),
+    ::testing::Values(ShowRow{"kid_wins", true, false, 300, 120, 150, "ПОБЕДА", "icon-win",
+                              "icon-kid", "Set False"},
+                      ShowRow{"maniac_loses", false, true, 0, 0, 100, "ПРОИГРЫШ", "icon-loss",
+                              "icon-maniac", "Set True"},
+                      ShowRow{"negative_score", false, false, -5, -1200, 100, "ПРОИГРЫШ",
+                              "icon-loss", "icon-kid", "Set False"}),
     fbtest::ParamName());
 
 TEST(ResultPanel, negative_numbers_print_with_a_minus_sign) {

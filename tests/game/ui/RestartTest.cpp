@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Ref.h"
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -63,15 +63,18 @@ class MapRestart : public ::testing::Test {
     ctx.log->lines.clear();
     if (asManiac) Tap("btnRight");
     Tap(asManiac ? "btnManiac" : "btnKid");
-    ASSERT_TRUE(fb::GameController::instance->gameStarted) << "the side button did not start a match";
+    ASSERT_TRUE(fb::GameController::instance->gameStarted)
+        << "the side button did not start a match";
     // The map's HUD is wired: the menu gave way to the match display, which shows the clock,
     // the stage and one marker per generator of the stage.
     ctx.Step(1);
     EXPECT_FALSE(ctx.Find("Menu")->activeSelf());
     EXPECT_TRUE(ctx.Find("Hud")->activeSelf());
-    EXPECT_EQ(ctx.Get<fb::Text>("timeText")->text, std::to_string(static_cast<int>(UIManager::instance->gameTime)));
+    EXPECT_EQ(ctx.Get<fb::Text>("timeText")->text,
+              std::to_string(static_cast<int>(UIManager::instance->gameTime)));
     EXPECT_EQ(ctx.Get<fb::Text>("stageText")->text, "Stage: Generation");
-    EXPECT_EQ(ctx.Find("Markers")->transform().childCount(), fb::GameController::instance->countGenerationStage);
+    EXPECT_EQ(ctx.Find("Markers")->transform().childCount(),
+              fb::GameController::instance->countGenerationStage);
     UIManager::instance->timer = 0.05f;
     for (int i = 0; i < 10 && !ctx.Find("GameOver")->activeSelf(); ++i) ctx.Step(1);
     ASSERT_TRUE(ctx.Find("GameOver")->activeSelf()) << "the result panel never opened";

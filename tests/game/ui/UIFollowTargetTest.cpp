@@ -51,11 +51,12 @@ class IndicatorScene {
   // the camera, and the player so that the flat direction to the target is `flat`.
   void Place(glm::vec2 viewport, glm::vec2 flat, float depth = 10.0f) {
     fb::Camera* cam = fb::Camera::main();
-    glm::vec3 world = cam->ScreenToWorldPoint(
-        {viewport.x * static_cast<float>(fb::Screen::width()), viewport.y * static_cast<float>(fb::Screen::height()),
-         depth});
+    glm::vec3 world =
+        cam->ScreenToWorldPoint({viewport.x * static_cast<float>(fb::Screen::width()),
+                                 viewport.y * static_cast<float>(fb::Screen::height()), depth});
     ctx.Find("Target")->transform().SetPosition(world);
-    ctx.Find("Player")->transform().SetPosition(world - 5.0f * glm::vec3(flat.x, 0.0f, flat.y) + glm::vec3(0, -1, 0));
+    ctx.Find("Player")->transform().SetPosition(world - 5.0f * glm::vec3(flat.x, 0.0f, flat.y) +
+                                                glm::vec3(0, -1, 0));
   }
 
   SceneTestContext ctx;
@@ -113,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
             // Straight sideways: on a wide canvas the edge rule would divide by zero.
             PlacementRow{"far_right", {3.5f, 0.5f}, {1, 0}, Expect::AtEdge, 0, 1},
             PlacementRow{"far_left", {-2.5f, 0.5f}, {-1, 0}, Expect::AtEdge, 0, -1},
-            PlacementRow{"far_ahead_though_projected_low", {-2.0f, -2.0f}, {0, 1}, Expect::AtEdge, 90, 1},
+            PlacementRow{
+                "far_ahead_though_projected_low", {-2.0f, -2.0f}, {0, 1}, Expect::AtEdge, 90, 1},
             PlacementRow{"far_behind", {0.5f, -3.0f}, {0, -1}, Expect::AtEdge, -90, 1})),
     [](const auto& info) {
       const ScreenSize screen = std::get<0>(info.param);
@@ -156,7 +158,8 @@ TEST(IndicatorPlacement, blend_is_continuous_at_half_and_full_diagonal) {
     EXPECT_LT(glm::length(inside - outside), 2.0f) << "at " << edge;
   }
   // Between the two it is a visible mix of the projected point and the edge point.
-  const glm::vec2 half = placeAt(D / 2 + 0.01f), mid = placeAt(0.75f * D), full = placeAt(D + 0.01f);
+  const glm::vec2 half = placeAt(D / 2 + 0.01f), mid = placeAt(0.75f * D),
+                  full = placeAt(D + 0.01f);
   EXPECT_GT(mid.x, half.x + 100.0f);  // drawn toward the edge point on the right...
   EXPECT_LT(mid.x, full.x - 100.0f);  // ...but not there yet
   EXPECT_FLOAT_EQ(full.x, s.W / 2 - 50);
@@ -268,9 +271,11 @@ TEST_P(IndicatorKeepOut, never_covers_a_showing_hud_rectangle_and_stays_on_its_e
   ASSERT_TRUE(ctx.LoadText(kHudScene));
   ctx.Find("Warning")->SetActive(row.warningShows);
   fb::Camera* cam = fb::Camera::main();
-  const glm::vec3 world = cam->ScreenToWorldPoint({row.viewport.x * 1280.0f, row.viewport.y * 720.0f, 10.0f});
+  const glm::vec3 world =
+      cam->ScreenToWorldPoint({row.viewport.x * 1280.0f, row.viewport.y * 720.0f, 10.0f});
   ctx.Find("Target")->transform().SetPosition(world);
-  ctx.Find("Player")->transform().SetPosition(world - 5.0f * glm::vec3(row.flat.x, 0.0f, row.flat.y) + glm::vec3(0, -1, 0));
+  ctx.Find("Player")->transform().SetPosition(
+      world - 5.0f * glm::vec3(row.flat.x, 0.0f, row.flat.y) + glm::vec3(0, -1, 0));
   // The place it takes with nothing to avoid, for comparison.
   auto* arrow = ctx.Get<UIFollowTarget>("Arrow");
   const std::vector<fb::Ref<fb::RectTransform>> keep = arrow->keepOut;
@@ -285,10 +290,12 @@ TEST_P(IndicatorKeepOut, never_covers_a_showing_hud_rectangle_and_stays_on_its_e
 
   for (const char* name : {"Clock", "Score", "Counters", "Warning"}) {
     if (!ctx.Find(name)->activeInHierarchy()) continue;
-    EXPECT_FALSE(Overlap(placed, ctx.Get<fb::RectTransform>(name)->ScreenRect())) << "covers " << name;
+    EXPECT_FALSE(Overlap(placed, ctx.Get<fb::RectTransform>(name)->ScreenRect()))
+        << "covers " << name;
   }
   if (*row.around) {
-    EXPECT_TRUE(Overlap(free, ctx.Get<fb::RectTransform>(row.around)->ScreenRect())) << "the row misses its rectangle";
+    EXPECT_TRUE(Overlap(free, ctx.Get<fb::RectTransform>(row.around)->ScreenRect()))
+        << "the row misses its rectangle";
   }
   EXPECT_FLOAT_EQ(rt->rotation, row.rotation);
   EXPECT_FLOAT_EQ(rt->rotation, freeRotation);
@@ -313,15 +320,64 @@ TEST_P(IndicatorKeepOut, never_covers_a_showing_hud_rectangle_and_stays_on_its_e
 INSTANTIATE_TEST_SUITE_P(
     Hud, IndicatorKeepOut,
     ::testing::Values(
-        KeepOutRow{"far_ahead_beside_the_clock", {0.5f, 4.0f}, {0.0f, 1.0f}, false, "Clock", Way::Left, 90},
-        KeepOutRow{"far_ahead_a_little_right_goes_right", {0.5f, 4.0f}, {0.1f, 1.0f}, false, "Clock", Way::Right, 90},
-        KeepOutRow{"far_up_right_beside_the_score", {4.0f, 4.0f}, {0.8f, 0.6f}, false, "Score", Way::Left, 90},
-        KeepOutRow{"far_up_left_beside_the_counters", {-4.0f, 4.0f}, {-0.7f, 0.6f}, false, "Counters", Way::Right, 90},
-        KeepOutRow{"far_left_under_the_counters", {-4.0f, 0.5f}, {-1.0f, 0.4f}, false, "Counters", Way::Below, 0},
-        KeepOutRow{"on_screen_under_the_clock", {0.5f, 0.93f}, {0.0f, 1.0f}, false, "Clock", Way::Below, 0},
-        KeepOutRow{"far_right_past_a_hidden_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, false, "", Way::Stays, 0},
-        KeepOutRow{"far_right_past_the_showing_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, true, "Warning", Way::Below, 0},
-        KeepOutRow{"far_behind_nothing_in_the_way", {0.5f, -4.0f}, {0.0f, -1.0f}, false, "", Way::Stays, -90}),
+        KeepOutRow{"far_ahead_beside_the_clock",
+                   {0.5f, 4.0f},
+                   {0.0f, 1.0f},
+                   false,
+                   "Clock",
+                   Way::Left,
+                   90},
+        KeepOutRow{"far_ahead_a_little_right_goes_right",
+                   {0.5f, 4.0f},
+                   {0.1f, 1.0f},
+                   false,
+                   "Clock",
+                   Way::Right,
+                   90},
+        KeepOutRow{"far_up_right_beside_the_score",
+                   {4.0f, 4.0f},
+                   {0.8f, 0.6f},
+                   false,
+                   "Score",
+                   Way::Left,
+                   90},
+        KeepOutRow{"far_up_left_beside_the_counters",
+                   {-4.0f, 4.0f},
+                   {-0.7f, 0.6f},
+                   false,
+                   "Counters",
+                   Way::Right,
+                   90},
+        KeepOutRow{"far_left_under_the_counters",
+                   {-4.0f, 0.5f},
+                   {-1.0f, 0.4f},
+                   false,
+                   "Counters",
+                   Way::Below,
+                   0},
+        KeepOutRow{"on_screen_under_the_clock",
+                   {0.5f, 0.93f},
+                   {0.0f, 1.0f},
+                   false,
+                   "Clock",
+                   Way::Below,
+                   0},
+        KeepOutRow{
+            "far_right_past_a_hidden_panel", {4.0f, 0.5f}, {1.0f, 0.0f}, false, "", Way::Stays, 0},
+        KeepOutRow{"far_right_past_the_showing_panel",
+                   {4.0f, 0.5f},
+                   {1.0f, 0.0f},
+                   true,
+                   "Warning",
+                   Way::Below,
+                   0},
+        KeepOutRow{"far_behind_nothing_in_the_way",
+                   {0.5f, -4.0f},
+                   {0.0f, -1.0f},
+                   false,
+                   "",
+                   Way::Stays,
+                   -90}),
     fbtest::ParamName());
 
 }  // namespace

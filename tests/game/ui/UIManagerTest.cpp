@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/runtime/SceneManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -99,17 +99,18 @@ TEST_P(HudClock, shows_whole_seconds_rounded_up_and_runs_out_once) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, HudClock,
-    ::testing::Values(ClockRow{"twelve_and_a_half_shows_13", 12.75f, 0.25f, 1, "13", false},
-                      ClockRow{"half_a_second_shows_1", 0.75f, 0.25f, 1, "1", false},
-                      ClockRow{"five_thousandths_show_0", 0.255f, 0.25f, 1, "0", false},
-                      ClockRow{"passing_zero_stops_at_exactly_0", 0.1f, 0.25f, 1, "0", true},
-                      ClockRow{"landing_on_zero_runs_out", 0.5f, 0.25f, 2, "0", true},
-                      ClockRow{"stays_out_after_the_end", 0.1f, 0.25f, 8, "0", true},
-                      ClockRow{"zero_clock_never_runs_out", 0.0f, 0.25f, 8, "0", false},
-                      ClockRow{"negative_clock_never_runs_out", -3.0f, 0.25f, 8, "-2", false},
-                      ClockRow{"minus_a_hundredth_shows_0_without_a_sign", -1.0f, 0.25f, 1, "0", false},
-                      // Far beyond any integer type: the float's own digits, not a wrapped cast.
-                      ClockRow{"huge_clock_prints_every_digit", 1e20f, 0.25f, 1, "100000002004087734272", false}),
+    ::testing::Values(
+        ClockRow{"twelve_and_a_half_shows_13", 12.75f, 0.25f, 1, "13", false},
+        ClockRow{"half_a_second_shows_1", 0.75f, 0.25f, 1, "1", false},
+        ClockRow{"five_thousandths_show_0", 0.255f, 0.25f, 1, "0", false},
+        ClockRow{"passing_zero_stops_at_exactly_0", 0.1f, 0.25f, 1, "0", true},
+        ClockRow{"landing_on_zero_runs_out", 0.5f, 0.25f, 2, "0", true},
+        ClockRow{"stays_out_after_the_end", 0.1f, 0.25f, 8, "0", true},
+        ClockRow{"zero_clock_never_runs_out", 0.0f, 0.25f, 8, "0", false},
+        ClockRow{"negative_clock_never_runs_out", -3.0f, 0.25f, 8, "-2", false},
+        ClockRow{"minus_a_hundredth_shows_0_without_a_sign", -1.0f, 0.25f, 1, "0", false},
+        // Far beyond any integer type: the float's own digits, not a wrapped cast.
+        ClockRow{"huge_clock_prints_every_digit", 1e20f, 0.25f, 1, "100000002004087734272", false}),
     fbtest::ParamName());
 
 TEST(HudClock, starts_at_the_match_length_and_stands_still_in_the_menu) {
@@ -154,14 +155,16 @@ TEST_P(HudTimeOver, opens_the_result_panel_for_the_maniac_side) {
   // The controller adds 500 per kid still on the map before the panel reads the maniac's score.
   EXPECT_EQ(h.Text("ResultManiac"), "1820");
   EXPECT_EQ(h.Text("ResultKids"), std::to_string(h.gc->playerScore()));
-  EXPECT_EQ(h.ctx.Get<fb::Image>("ResultPlayer")->sprite, r.playerIsManiac ? "icon-maniac" : "icon-kid");
+  EXPECT_EQ(h.ctx.Get<fb::Image>("ResultPlayer")->sprite,
+            r.playerIsManiac ? "icon-maniac" : "icon-kid");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sides, HudTimeOver,
-    ::testing::Values(OutcomeRow{"as_maniac_a_win", true, "Call win 0", "ПОБЕДА", "150", "WinMarker"},
-                      OutcomeRow{"as_kid_a_loss", false, "Call loose 0", "ПРОИГРЫШ", "100", "LossMarker"}),
-    fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(Sides, HudTimeOver,
+                         ::testing::Values(OutcomeRow{"as_maniac_a_win", true, "Call win 0",
+                                                      "ПОБЕДА", "150", "WinMarker"},
+                                           OutcomeRow{"as_kid_a_loss", false, "Call loose 0",
+                                                      "ПРОИГРЫШ", "100", "LossMarker"}),
+                         fbtest::ParamName());
 
 // ---- counters ----
 
@@ -198,7 +201,8 @@ TEST(HudCounters, repairs_light_markers_in_order_and_the_counter_tops_out_at_4_o
     EXPECT_EQ(h.Text("NumRepaired"), expected[i]) << "repair " << i + 1;
     for (int m = 0; m < 6; ++m) {
       const fb::Image* marker = h.ui->imageList[static_cast<size_t>(m)].get();
-      EXPECT_EQ(marker->gameObject()->activeSelf(), m <= i) << "marker " << m << " after repair " << i + 1;
+      EXPECT_EQ(marker->gameObject()->activeSelf(), m <= i)
+          << "marker " << m << " after repair " << i + 1;
       if (m <= i) {
         EXPECT_EQ(marker->color, glm::vec4(1.0f));
       }
@@ -274,7 +278,8 @@ TEST(HudIndicators, every_indicator_keeps_clear_of_the_clock_the_score_and_the_c
     std::vector<std::string> names;
     for (const auto& r : arrow->keepOut) names.push_back(r->gameObject()->name());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Markers", "NumKids", "NumRepaired", "Score", "Time"}))
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Markers", "NumKids", "NumRepaired", "Score", "Time"}))
         << arrow->gameObject()->name();
   }
 }
