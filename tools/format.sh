@@ -30,10 +30,13 @@ for f in "${files[@]}"; do
   [ -f "$f" ] || { echo "format: no such file: $f" >&2; exit 2; }
 done
 if [ $check -eq 1 ]; then
-  changed=0
-  for f in "${files[@]}"; do
-    if ! "$clang_format" --style=file "$f" | cmp -s - "$f"; then echo "$f"; changed=1; fi
-  done
-  exit $changed
+  # One clang-format per file, eight at a time; prints the files whose layout differs.
+  changed=$(printf '%s\0' "${files[@]}" | xargs -0 -P 8 -n 8 sh -c '
+    cf=$1; shift
+    for f; do "$cf" --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh "$clang_format")
+  [ -z "$changed" ] && exit 0
+  echo "$changed"
+  echo "format: these files differ from the house layout; tools/format.sh FILE... mends them" >&2
+  exit 1
 fi
 "$clang_format" --style=file -i "${files[@]}"

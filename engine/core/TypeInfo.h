@@ -111,12 +111,18 @@ TypeInfo MakeTypeInfo() {
     t.create = []() -> Behaviour* { return new T(); };
 #define FB_HOOK(H)                          \
   if constexpr (requires(T & c) { c.H(); }) \
-    t.hooks[static_cast<int>(HookKind::H)] = [](Behaviour* b) { static_cast<T*>(b)->H(); };
-  FB_HOOK(Awake)
-  FB_HOOK(OnEnable) FB_HOOK(Start) FB_HOOK(Update) FB_HOOK(LateUpdate) FB_HOOK(FixedUpdate)
-      FB_HOOK(OnDisable) FB_HOOK(OnDestroy) FB_HOOK(OnValidate)
+  t.hooks[static_cast<int>(HookKind::H)] = [](Behaviour* b) { static_cast<T*>(b)->H(); }
+  FB_HOOK(Awake);
+  FB_HOOK(OnEnable);
+  FB_HOOK(Start);
+  FB_HOOK(Update);
+  FB_HOOK(LateUpdate);
+  FB_HOOK(FixedUpdate);
+  FB_HOOK(OnDisable);
+  FB_HOOK(OnDestroy);
+  FB_HOOK(OnValidate);
 #undef FB_HOOK
-          return t;
+  return t;
 }
 }  // namespace detail
 
