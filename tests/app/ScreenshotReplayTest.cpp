@@ -2,6 +2,7 @@
 // pointer) and a whole match to its result are recorded, then replayed headless with the same
 // state hashes and the same result; a recording that was changed is caught where it goes wrong.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/Shell.h"
 
@@ -45,6 +48,23 @@ std::string ResultLine(const std::string& out) {
   std::smatch m;
   return std::regex_search(out, m, std::regex("(Result: [^\n]*|No result yet[^\n]*)")) ? m.str(1)
                                                                                        : "";
+}
+
+// Pixels of the "End of the replay" banner's pale letters in a 1280 x 720 screenshot (the band a
+// third of the way down, where the hints show); -1 when the picture cannot be read.
+int BannerLetters(const std::string& png) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgb = stbi_load(png.c_str(), &w, &h, &n, 3);
+  if (!rgb) return -1;
+  int letters = 0;
+  for (int y = h * 180 / 720; y < h * 255 / 720; ++y)
+    for (int x = w * 380 / 1280; x < w * 900 / 1280; ++x) {
+      const unsigned char* p = rgb + (static_cast<size_t>(y) * w + x) * 3;
+      letters +=
+          std::abs(p[0] - 255) <= 25 && std::abs(p[1] - 240) <= 25 && std::abs(p[2] - 200) <= 25;
+    }
+  stbi_image_free(rgb);
+  return letters;
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -116,16 +136,37 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   EXPECT_GE(Count(log, "State hash at "), 5);
   EXPECT_EQ(Count(replayed.out, "State hash at "), Count(log, "State hash at "));
 
-  // Another seed in the file: the first hash already differs.
-  std::string other = Slurp(rec);
-  other.replace(other.find("\"seed\":11"), 9, "\"seed\":12");
-  std::ofstream(base + ".other.json") << other;
+  // Played back in the window to its end: the same result, "End of the replay" on the screen,
+  // and the same hashes in the window's log. Part way through, no banner yet.
+  auto watched = Window("--replay " + Quote(rec) + " --screenshot " + Quote(base + ".end.png") +
+                        " --frames 100000 --log-file " + Quote(base + ".watched.log"));
+  ASSERT_EQ(watched.code, 0) << Tail(watched.out);
+  EXPECT_EQ(ResultLine(watched.out), result);
+  const std::string watchedLog = Slurp(base + ".watched.log");
+  EXPECT_NE(watchedLog.find("Replay: End of the replay after "), std::string::npos)
+      << Tail(watchedLog);
+  EXPECT_EQ(Count(watchedLog, "State hash at "), Count(log, "State hash at "));
+  auto partWay = Window("--replay " + Quote(rec) + " --screenshot " + Quote(base + ".part.png") +
+                        " --frames 120");
+  ASSERT_EQ(partWay.code, 0) << Tail(partWay.out);
+  EXPECT_GT(BannerLetters(base + ".end.png"), 400) << "no \"End of the replay\" at the end";
+  const int early = BannerLetters(base + ".part.png");
+  EXPECT_GE(early, 0);
+  EXPECT_LT(early, 40) << "the banner showed before the end";
+
+  // Another generator state in the file (the match as another seed would lay it out): the first
+  // hash already differs.
+  nlohmann::json other = nlohmann::json::parse(Slurp(rec));
+  ASSERT_TRUE(other["start"].contains("random")) << other["start"].dump();
+  other["start"]["random"]["words"][0] = other["start"]["random"]["words"][0].get<uint32_t>() ^ 1u;
+  std::ofstream(base + ".other.json") << other.dump();
   auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".other.json"));
   EXPECT_EQ(diverged.code, 3);
   EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"),
             std::string::npos)
       << Tail(diverged.out);
-  for (const char* suffix : {".json", ".other.json", ".png", ".log"})
+  for (const char* suffix :
+       {".json", ".other.json", ".png", ".log", ".end.png", ".part.png", ".watched.log"})
     std::remove((base + suffix).c_str());
 }
 
