@@ -14,6 +14,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MatchDriver.h"
+#include "app/Runner.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/GameOverMenu.h"
+#include "game/ui/UIManager.h"
+#include "tests/support/SceneTestContext.h"
 #include "tests/support/Shell.h"
 
 namespace {
@@ -183,4 +194,97 @@ TEST(Replay, a_file_that_is_no_replay_gets_one_message) {
     EXPECT_EQ(Count(r.out, "\n"), 1) << r.out;
   }
   std::remove((base + ".json").c_str());
+}
+
+namespace {
+
+// Where a player taps in the window's 1280 x 720 match (maniac side on autopilot, seed 11, frames
+// of 1/60 s) to play again and then pick the kid side: worked out by playing the same match
+// headless here, which the window plays frame for frame the same.
+struct PlayAgainTaps {
+  long long again = -1;  // frame of the press on the result panel's restart button
+  glm::vec2 restart{0, 0};
+  long long side = -1;  // frame of the press on the kid side button after the reload
+  glm::vec2 kid{0, 0};
+};
+
+PlayAgainTaps FindPlayAgainTaps() {
+  fbtest::RegisterAll();
+  fbtest::ResetEngineStatics();
+  PlayAgainTaps taps;
+  fb::app::Options o;
+  o.seed = 11;
+  o.start = "maniac";
+  o.autopilot = true;
+  o.logLevel = "error";
+  fb::app::MatchDriver driver(o);
+  std::string error;
+  if (!fb::app::SetUpMatch(o, driver, error)) return taps;
+  fb::Log::ClearSinks();
+  fb::Screen::SetSize(1280, 720);
+  if (!fb::SceneManager::LoadImmediately("Game2")) return taps;
+  while (driver.frames() < 20000 && !driver.MatchOver()) driver.Step(o.dt);
+  for (int i = 0; i < 60; ++i) driver.Step(o.dt);  // the result panel settles
+  fb::SceneManager::active()->ForEachObject([&](fb::GameObject& go) {
+    if (auto* p = go.GetComponent<fb::Panel>(); p && go.activeInHierarchy() && p->restartButt)
+      taps.restart = p->restartButt->GetComponent<fb::RectTransform>()->ScreenRect().center();
+  });
+  if (taps.restart == glm::vec2(0, 0)) return taps;
+  taps.again = driver.frames();
+  fb::Input::Push({fb::PointerEvent::Down, taps.restart});
+  driver.Step(o.dt);
+  fb::Input::Push({fb::PointerEvent::Up, taps.restart});
+  driver.Step(o.dt);
+  for (int i = 0; i < 10; ++i) driver.Step(o.dt);  // the reload and the menu's first frames
+  fb::UIManager* ui = fb::UIManager::instance.get();
+  if (ui && ui->buttChild && ui->buttChild->isActiveAndEnabled()) {
+    taps.side = driver.frames();
+    taps.kid = ui->buttChild->GetComponent<fb::RectTransform>()->ScreenRect().center();
+  }
+  fb::SceneManager::CancelPendingLoad();
+  fb::SceneManager::Unload();
+  fbtest::ResetEngineStatics();
+  return taps;
+}
+
+std::string Tap(long long frame, glm::vec2 at) {
+  auto event = [&](long long f, const char* type) {
+    return "{\"frame\": " + std::to_string(f) + ", \"type\": \"" + type +
+           "\", \"x\": " + std::to_string(at.x) + ", \"y\": " + std::to_string(at.y) + "}";
+  };
+  return event(frame, "down") + ", " + event(frame + 1, "up");
+}
+
+}  // namespace
+
+TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display";
+  const PlayAgainTaps taps = FindPlayAgainTaps();
+  ASSERT_GE(taps.again, 0) << "no restart button on the result panel";
+  ASSERT_GE(taps.side, 0) << "no kid side button after the reload";
+  const std::string base = Base("again"), rec = base + ".json";
+  std::ofstream(base + ".input.json") << "{\"events\": [" << Tap(taps.again, taps.restart) << ", "
+                                      << Tap(taps.side, taps.kid) << "]}";
+  // 25 s of the second match: two state hashes.
+  const long long frames = taps.side + 2 + 25 * 60;
+  auto played = Window("--screenshot " + Quote(base + ".png") + " --frames " +
+                       std::to_string(frames) + " --start maniac --autopilot --seed 11 --input " +
+                       Quote(base + ".input.json") + " --record " + Quote(rec));
+  ASSERT_EQ(played.code, 0) << Tail(played.out);
+  const nlohmann::json second = nlohmann::json::parse(Slurp(rec));
+  EXPECT_EQ(second["side"], "kid");
+  EXPECT_EQ(second["start"]["reload"], true);
+  EXPECT_FALSE(second["autopilot"].get<bool>());
+  EXPECT_EQ(second["dt"].size(), static_cast<size_t>(frames - taps.again - 2))
+      << "the second match's file starts at the reload";
+  ASSERT_EQ(second["hashes"].size(), 2u) << second["hashes"].dump();
+  EXPECT_EQ(second["hashes"][0]["time"], 10);
+
+  auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
+  EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
+  EXPECT_NE(replayed.out.find("The replay played out as recorded (2 state hashes"),
+            std::string::npos)
+      << Tail(replayed.out);
+  for (const char* suffix : {".json", ".input.json", ".png"}) std::remove((base + suffix).c_str());
 }
