@@ -257,8 +257,8 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
       if (!b->is_boolean()) return fail("start.reload", "expected true or false");
       r.start.reload = b->get<bool>();
     }
-    // Seconds of the session's clock: finite, not negative, below the 30 years a float clock
-    // would need to stop counting frames.
+    // Seconds of the session's clock: finite, not negative, and at most 1e9 (some 30 years of
+    // play; anything larger is no clock a session ran).
     auto seconds = [&](const char* key, double most, double& dst) {
       auto v = st.find(key);
       if (v == st.end()) return true;
