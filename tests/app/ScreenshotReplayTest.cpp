@@ -131,7 +131,7 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
     GTEST_SKIP() << "no display";
   const std::string base = Base("whole"), rec = base + ".json";
-  // 16000 frames: more than the 240 s clock of a Normal match on the maniac side.
+  // 16000 frames: more than the 200 s clock of a Normal match on the maniac side.
   auto recorded = Window("--screenshot " + Quote(base + ".png") +
                          " --frames 16000 --start maniac --autopilot --seed 11 --record " +
                          Quote(rec) + " --log-file " + Quote(base + ".log"));

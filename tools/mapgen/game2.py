@@ -441,13 +441,13 @@ DIFFICULTY = [
     # maniac knows kids at exit, match length
     # The player as a kid: the computer maniac is the opponent.
     (0, "Easy", False, 1.0, 0.85, 6.0, 4.0, False, GAME_TIME + 20),
-    (1, "Normal", False, 1.0, 0.96, 6.0, 1.2, True, GAME_TIME),
+    (1, "Normal", False, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME),
     (2, "Hard", False, 1.0, 1.15, 4.5, 0.3, True, GAME_TIME),
     # The player as the maniac: the computer kids are the opponents, and they win only if all four
     # escape, so they get a longer clock.
     (0, "Easy", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME),
-    (1, "Normal", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME + 75),
-    (2, "Hard", True, 1.1, 1.0, 6.0, 1.2, True, GAME_TIME + 75),
+    (1, "Normal", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME + 35),
+    (2, "Hard", True, 1.1, 1.0, 6.0, 1.2, True, GAME_TIME + 35),
 ]
 difficulty_rows = []
 for i, (level, name, maniac_side, kid_speed, maniac_speed, react, wait, knows, length) in enumerate(DIFFICULTY):
