@@ -5,7 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 
 #include "app/DevToolsBridge.h"
 #include "app/Hints.h"
@@ -17,6 +23,7 @@
 #include "app/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
@@ -41,6 +48,10 @@ constexpr float kLongestFrame = 0.1f;
 // Frames a screenshot run draws before the captured one: enough for every GL object to exist.
 constexpr long long kCaptureDrawnFrames = 3;
 
+// A new match asked for from outside the frame loop (the page, when its address's seed
+// changes): the seed, taken up at the start of the window's next frame.
+std::optional<int> requestedSeed;
+
 struct Toggles {
   bool paused = false;     // Escape
   bool inspector = false;  // F2
@@ -56,7 +67,7 @@ class PlayedWindow {
       : o(o),
         capture(!o.screenshot.empty()),
         captureFrame(o.frames > 0 ? o.frames : 1),
-        driver(this->o) {}
+        driver(std::make_unique<MatchDriver>(this->o)) {}
 
   // Everything before the first frame; false with the program's exit code in `exitCode`.
   bool Open();
@@ -68,11 +79,12 @@ class PlayedWindow {
  private:
   void Draw();
   void SaveReplay();
+  bool NewMatch(int seed);
 
   Options o;
   const bool capture;
   const long long captureFrame;
-  MatchDriver driver;
+  std::unique_ptr<MatchDriver> driver;  // one per match started from the map's start
   platform::Window window;
   render::Renderer renderer;
   render::UIRenderer ui;
@@ -147,7 +159,7 @@ bool PlayedWindow::Open() {
     o.height = playback.screen.y;
   }
   recording = (!capture || !o.recordFile.empty()) && !playingBack;
-  if (!SetUpMatch(o, driver, error)) {
+  if (!SetUpMatch(o, *driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
   }
@@ -218,8 +230,8 @@ void PlayedWindow::SaveReplay() {
   }
   Replay& r = recorder.replay();
   r.finalHash = HashMatchState();
-  r.hashes = driver.hasher().hashes();
-  const MatchResult result = driver.Result();
+  r.hashes = driver->hasher().hashes();
+  const MatchResult result = driver->Result();
   r.outcome = OutcomeWord(result.outcome);
   r.maniacScore = result.maniacScore;
   r.kidsScore = result.kidsScore;
@@ -241,7 +253,7 @@ void PlayedWindow::Draw() {
   renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
   window.BeginImGuiFrame();
   if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-  if (playingBack && driver.frames() >= static_cast<long long>(playback.dt.size()))
+  if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
     render::DrawHintBanner("End of the replay", 1.0f);
   else
     render::DrawHintBanner(hints.text(), hints.opacity());
@@ -262,8 +274,48 @@ void PlayedWindow::Draw() {
   window.EndImGuiFrame();
 }
 
+// The map from its start with the shared generator seeded anew, as when the program starts
+// with --seed `seed` (the same side button pressed, the same autopilot): the same seed gives the
+// same match as a fresh start. The last match's replay is kept first.
+bool PlayedWindow::NewMatch(int seed) {
+  SaveReplay();
+  SceneManager::CancelPendingLoad();
+  SceneManager::Unload();
+  SceneManager::ResetClock();
+  Input::Reset();
+  o.seed = seed;
+  o.seedGiven = true;
+  driver = std::make_unique<MatchDriver>(o);
+  std::string error;
+  if (!SetUpMatch(o, *driver, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return false;
+  }
+  LoadResult loaded = SceneManager::LoadImmediately(o.scene);
+  if (!loaded) {
+    std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
+    return false;
+  }
+  if (recording) {
+    recorder.Begin(o.scene, o.seed, drawable);
+    recorder.replay().autopilot = o.autopilot;
+    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
+    savedFrames = 0;
+  }
+  view = MatchView{};
+  cues.Silence(audio);
+  last = platform::Window::Now();
+  return true;
+}
+
 bool PlayedWindow::Frame() {
   if (quit) return false;
+  // A replay plays its own recorded match, and a screenshot run its given frames.
+  if (requestedSeed && !playingBack && !capture &&
+      !NewMatch(*std::exchange(requestedSeed, std::nullopt))) {
+    exitCode = 1;
+    return false;
+  }
   // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
   const int wanted = std::max(Time::vSyncCount, 1);
   if (!capture && wanted != presentInterval) {
@@ -288,7 +340,7 @@ bool PlayedWindow::Frame() {
   if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
   // The settings box over the start menu holds the game like the pause box does.
   const bool replayOver =
-      playingBack && driver.frames() >= static_cast<long long>(playback.dt.size());
+      playingBack && driver->frames() >= static_cast<long long>(playback.dt.size());
   const bool hold = !capture && (toggles.paused || settings.panelOpen() || replayOver);
   // A replay is played by its recording: the player's pointer does not reach the game.
   window.pointerBlocked = hold || playingBack;
@@ -305,7 +357,7 @@ bool PlayedWindow::Frame() {
 
   // A screenshot run draws only its last frames: the game does not depend on drawing, and a
   // long match then takes seconds, not minutes, under a software renderer.
-  const bool drawn = !capture || driver.frames() + kCaptureDrawnFrames >= captureFrame;
+  const bool drawn = !capture || driver->frames() + kCaptureDrawnFrames >= captureFrame;
   if (hold) {
     cues.Silence(audio);
     Draw();
@@ -313,7 +365,7 @@ bool PlayedWindow::Frame() {
     // A screenshot run and a run with a given frame time play the same frames every time.
     float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
     if (playingBack) {
-      const long long f = driver.frames();
+      const long long f = driver->frames();
       dt = playback.dt[static_cast<size_t>(f)];
       if (nextSize == 0) Screen::SetSize(playback.screen.x, playback.screen.y);
       while (nextSize < playback.sizes.size() && playback.sizes[nextSize].frame <= f) ++nextSize;
@@ -322,7 +374,7 @@ bool PlayedWindow::Frame() {
       while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
         Input::Push(playback.events[nextEvent++].event);
     }
-    driver.Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+    driver->Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
     if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);
@@ -332,20 +384,20 @@ bool PlayedWindow::Frame() {
     if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
     if (moments.won || moments.lost) SaveReplay();
   }
-  if (capture && driver.frames() >= captureFrame) {
+  if (capture && driver->frames() >= captureFrame) {
     std::string error;
     if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());
       exitCode = 1;
     } else {
       std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(),
-                  drawable.x, drawable.y, driver.frames(), Time::timeAsDouble);
-      PrintResult(driver.Result());
+                  drawable.x, drawable.y, driver->frames(), Time::timeAsDouble);
+      PrintResult(driver->Result());
     }
     return false;
   }
   if (drawn) window.Swap();
-  if (!capture && o.frames >= 0 && driver.frames() >= o.frames) return false;
+  if (!capture && o.frames >= 0 && driver->frames() >= o.frames) return false;
   return true;
 }
 
@@ -365,6 +417,8 @@ int PlayedWindow::Close() {
 
 }  // namespace
 
+void RequestNewMatch(int seed) { requestedSeed = seed; }
+
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
   if (!played->Open()) return played->exitCode;
@@ -374,3 +428,8 @@ int RunWindow(const Options& given) {
 }
 
 }  // namespace fb::app
+
+#if defined(__EMSCRIPTEN__)
+// The page's way in: `Module._fusebox_new_match(seed)`.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_new_match(int seed) { fb::app::RequestNewMatch(seed); }
+#endif

@@ -9,4 +9,10 @@ namespace fb::app {
 // quits. Returns the process exit code.
 int RunWindow(const Options& o);
 
+// Asks the running window for a new match: at the start of its next frame the map is loaded
+// afresh with the shared generator seeded with `seed`, and the match goes as when the program
+// starts with `--seed seed` and its other options. Ignored while a replay plays back. The page
+// calls it when the seed in its address changes.
+void RequestNewMatch(int seed);
+
 }  // namespace fb::app

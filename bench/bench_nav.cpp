@@ -1,10 +1,14 @@
 // Navigation: path queries through NavAgent against the same calls made on raw Detour, the
 // cost of an unreachable query against a reachable one, and the navmesh build of a 60 x 60 map.
+// The browser build runs the same map and queries through its own backend (no raw Detour there):
 //
 //   build/release/bench/bench_nav
+//   node --no-experimental-fetch build/web/bench/bench_nav.js   (web tree with FUSEBOX_BENCH=ON)
 #include <benchmark/benchmark.h>
+#if !defined(__EMSCRIPTEN__)
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
+#endif
 
 #include <memory>
 #include <random>
@@ -136,6 +140,7 @@ void RunAgent(benchmark::State& state, const std::vector<Query>& queries, bool e
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+#if !defined(__EMSCRIPTEN__)
 // The same work done on raw Detour: snap both ends, search, straighten, check every status.
 struct RawDetour {
   dtNavMeshQuery* query = dtAllocNavMeshQuery();
@@ -192,12 +197,15 @@ void RunRaw(benchmark::State& state, const std::vector<Query>& queries, bool exp
   if (wrong) state.SkipWithError("a query did not give the expected result");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
+#endif
 
 void BM_Query_NavAgent(benchmark::State& state) { RunAgent(state, Reachable(), true); }
-void BM_Query_RawDetour(benchmark::State& state) { RunRaw(state, Reachable(), true); }
 void BM_Unreachable_NavAgent(benchmark::State& state) { RunAgent(state, IntoThePen(), false); }
+#if !defined(__EMSCRIPTEN__)
+void BM_Query_RawDetour(benchmark::State& state) { RunRaw(state, Reachable(), true); }
 // What the island check saves: raw Detour searches the whole main island for the pen.
 void BM_Unreachable_RawDetour(benchmark::State& state) { RunRaw(state, IntoThePen(), false); }
+#endif
 
 void BM_Build_60x60(benchmark::State& state) {
   Map m;  // its own copy: the query benchmarks keep pointers into the shared map's mesh
@@ -210,9 +218,11 @@ void BM_Build_60x60(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Query_NavAgent)->Iterations(10000 * 20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Query_RawDetour)->Iterations(10000 * 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Unreachable_NavAgent)->Iterations(10000 * 20)->Unit(benchmark::kMicrosecond);
+#if !defined(__EMSCRIPTEN__)
+BENCHMARK(BM_Query_RawDetour)->Iterations(10000 * 20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Unreachable_RawDetour)->Iterations(10000 * 2)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(BM_Build_60x60)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #   fusebox_imgui     Dear ImGui with its SDL2 and OpenGL 3 backends
 #   glm::glm, nlohmann_json::nlohmann_json, fusebox_stb   headers
 #   GTest::gtest, GTest::gtest_main, GTest::gmock        (with FUSEBOX_TESTS)
+#   benchmark::benchmark, benchmark::benchmark_main      (with FUSEBOX_BENCH)
 include(ExternalProject)
 
 set(FUSEBOX_SOURCES_DIR "${CMAKE_SOURCE_DIR}/build/sources" CACHE PATH
@@ -141,4 +142,25 @@ if(FUSEBOX_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # It names its targets GTest::gtest, GTest::gtest_main and GTest::gmock itself.
   add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/_deps/googletest" EXCLUDE_FROM_ALL)
+endif()
+
+# Google Benchmark from its source package, for the benchmarks compiled to wasm (FUSEBOX_BENCH).
+# Debian's copy reads no git tags: the version comes from its project() line.
+if(FUSEBOX_BENCH)
+  fusebox_source_package(BENCHMARK_SOURCE_DIR benchmark)
+  set(benchmark_files "${FUSEBOX_DEPS_PREFIX}/lib/libbenchmark_main.a" "${FUSEBOX_DEPS_PREFIX}/lib/libbenchmark.a")
+  ExternalProject_Add(benchmark_build
+    SOURCE_DIR "${BENCHMARK_SOURCE_DIR}"
+    PREFIX "${CMAKE_BINARY_DIR}/_deps/benchmark"
+    CMAKE_ARGS ${fusebox_dep_args} -DGIT_VERSION=0.0.0 -DBENCHMARK_ENABLE_TESTING=OFF
+      -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
+    BUILD_BYPRODUCTS ${benchmark_files}
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_INSTALL ON LOG_OUTPUT_ON_FAILURE ON)
+  add_library(fusebox_benchmark INTERFACE)
+  target_link_libraries(fusebox_benchmark INTERFACE ${benchmark_files})
+  target_include_directories(fusebox_benchmark SYSTEM INTERFACE "${FUSEBOX_DEPS_PREFIX}/include")
+  target_compile_definitions(fusebox_benchmark INTERFACE BENCHMARK_STATIC_DEFINE)
+  add_dependencies(fusebox_benchmark benchmark_build)
+  add_library(benchmark::benchmark ALIAS fusebox_benchmark)
+  add_library(benchmark::benchmark_main ALIAS fusebox_benchmark)
 endif()

@@ -31,8 +31,9 @@ packages=(
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
 # tests, dpkg-dev to unpack source packages.
 web_packages=(emscripten nodejs npm chromium dpkg-dev)
-# Source packages the browser build compiles with emscripten (their Debian patches applied).
-web_sources=(libsdl2 bullet imgui libsdl2-mixer)
+# Source packages the browser build compiles with emscripten (their Debian patches applied);
+# Google Benchmark for the browser build's benchmarks.
+web_sources=(libsdl2 bullet imgui libsdl2-mixer benchmark)
 
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then SUDO=sudo; else SUDO=none; fi

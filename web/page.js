@@ -71,6 +71,47 @@
     return { args, page, errors };
   }
 
+  // The address's fragment ("#seed=7") names a seed too. It wins over the query's: it is what the
+  // player changes in a running page to start a new match (see seedFromHash), so after a reload
+  // the page plays the seed the address shows last.
+  function optionsFromAddress(search, hash) {
+    const r = optionsFromQuery(search);
+    const h = seedFromHash(hash);
+    if (h.error) r.errors.push(h.error);
+    if (h.seed === null) return r;
+    const at = r.args.indexOf('--seed');
+    if (at >= 0) r.args[at + 1] = h.seed;
+    else r.args.push('--seed', h.seed);
+    return r;
+  }
+
+  // `hash` is the address's fragment ("#seed=7"). Returns the seed's text (null when the fragment
+  // names none) and a message when the fragment holds anything else. The value is not judged
+  // here: at load the program judges it like any --seed; a running page uses seedValue.
+  function seedFromHash(hash) {
+    const text = (hash || '').replace(/^#/, '');
+    if (text === '') return { seed: null, error: null };
+    const params = new URLSearchParams(text);
+    let seed = null;
+    const errors = [];
+    for (const [rawKey, value] of params) {
+      const key = rawKey.toLowerCase();
+      if (key !== 'seed') errors.push(`"${rawKey}"`);
+      else if (seed !== null) return { seed: null, error: 'the address\'s # part gives "seed" twice' };
+      else seed = value;
+    }
+    if (errors.length) return { seed: null, error: `the address's # part takes only seed, not ${errors.join(', ')}` };
+    if (seed === '') return { seed: null, error: '"seed" in the address needs a value' };
+    return { seed, error: null };
+  }
+
+  // The seed as the program's --seed takes it (a 32-bit whole number), or null.
+  function seedValue(text) {
+    if (!/^-?\d{1,10}$/.test(text)) return null;
+    const n = Number(text);
+    return n >= -2147483648 && n <= 2147483647 ? n : null;
+  }
+
   function parseSwitch(key, value, errors) {
     const v = value.toLowerCase();
     if (TRUE_WORDS.includes(v)) return true;
@@ -102,7 +143,7 @@
     return Math.max(0, Math.min(1, loaded / total));
   }
 
-  const api = { optionsFromQuery, parseStatusProgress, loadingFraction, OPTIONS };
+  const api = { optionsFromQuery, optionsFromAddress, seedFromHash, seedValue, parseStatusProgress, loadingFraction, OPTIONS };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   root.FuseboxPage = api;
 
@@ -116,8 +157,11 @@
   const errorBox = document.getElementById('error');
   const errorText = document.getElementById('error-message');
   const fullscreenButton = document.getElementById('fullscreen');
+  const notice = document.getElementById('notice');
   // What the page knows about the run, for the player's eyes and for tests.
-  const state = (root.fuseboxState = { phase: 'loading', errors: [], log: [], exitCode: null });
+  // `matches` holds, per match the page started anew in the running program, the seed and where
+  // its lines begin in `log`.
+  const state = (root.fuseboxState = { phase: 'loading', errors: [], log: [], exitCode: null, matches: [] });
   document.getElementById('reload').addEventListener('click', () => root.location.reload());
 
   const errorTitle = document.getElementById('error-title');
@@ -135,7 +179,7 @@
     showMessage('Fusebox cannot run', message);
   }
 
-  const options = optionsFromQuery(root.location.search);
+  const options = optionsFromAddress(root.location.search, root.location.hash);
   if (options.errors.length) {
     showError(`Cannot start with this address: ${options.errors.join('; ')}.`);
     return;
@@ -230,13 +274,19 @@
     return bytes;
   }
 
-  function printed(line) {
+  // The page keeps the last few thousand lines of the program's output.
+  function keep(line) {
     state.log.push(line);
-    if (state.log.length > 5000) state.log.splice(0, 1000);
+    if (state.log.length <= 5000) return;
+    state.log.splice(0, 1000);
+    for (const m of state.matches) m.from = Math.max(0, m.from - 1000);
+  }
+  function printed(line) {
+    keep(line);
     console.log(line);
   }
   function printedError(line) {
-    state.log.push(line);
+    keep(line);
     console.error(line);
     // The program writes "fusebox: ..." only when it cannot go on (a bad option, a scene that
     // does not load, no renderer); in the browser its exit is not seen, so say it here.
@@ -288,6 +338,36 @@
       }
     },
   };
+
+  // A short word over the game that goes by itself (the game runs on under it).
+  let noticeTimer = 0;
+  function showNotice(message) {
+    notice.textContent = message;
+    notice.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { notice.hidden = true; }, 5000);
+  }
+
+  // A new seed in the address's # part starts a new match with it, without loading the page
+  // again: the map from its start, as the page's address would start it. The same seed twice
+  // plays the same match. "Play again" on the result panel keeps the desktop's way (the next
+  // match of the running generator).
+  root.addEventListener('hashchange', () => {
+    const h = seedFromHash(root.location.hash);
+    if (h.seed === null) {
+      if (h.error) showNotice(`Cannot use this address: ${h.error}. The match goes on.`);
+      return;
+    }
+    const seed = seedValue(h.seed);
+    if (seed === null) {
+      showNotice(`Cannot use this address: the seed must be a 32-bit whole number, not "${h.seed}". The match goes on.`);
+      return;
+    }
+    if (state.phase !== 'running' || typeof root.Module._fusebox_new_match !== 'function') return;
+    state.matches.push({ seed, from: state.log.length });
+    root.Module._fusebox_new_match(seed);
+    canvas.focus();
+  });
 
   root.addEventListener('error', (e) => {
     if (state.phase === 'loading' || state.phase === 'running')

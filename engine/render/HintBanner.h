@@ -1,5 +1,6 @@
 #pragma once
-// HintBanner: one short line of advice over the top third of the screen, on a dark rounded band.
+// HintBanner: a short line of advice over the top third of the screen, on a dark rounded band;
+// on a narrow (portrait) screen it wraps between words and stays within the width.
 // It takes no input: presses go through it to the game. Must run inside an ImGui frame.
 #include <string>
 

@@ -2,7 +2,7 @@
 // turntable, a tap on the side button starts a match, a held drag moves the player's character,
 // the HUD is drawn in portrait and in landscape, hiding the tab pauses the match, a scripted
 // match reaches its result panel and the restart brings the turntable back; the same seed plays
-// the same match on every load. Screenshots go to FUSEBOX_WEB_OUT.
+// the same match again in the same page and on every load. Screenshots go to FUSEBOX_WEB_OUT.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -58,9 +58,10 @@ async function openGame(query, size) {
   return page;
 }
 
-// The match's own lines of the log (the window's sound line is the browser's business).
-async function matchLog(page) {
-  const log = await page.eval('window.fuseboxState.log');
+// The match's own lines of the log from line `from` on (the window's sound line is the
+// browser's business).
+async function matchLog(page, from = 0) {
+  const log = await page.eval(`window.fuseboxState.log.slice(${from})`);
   return log.filter((l) => /^[IWE] +\d+\.\d+  /.test(l) && !l.includes('  no sound: '));
 }
 
@@ -152,8 +153,9 @@ test('a bad option or scene in the address is said on the page', async () => {
 });
 
 // A whole match at a fixed frame time on autopilot: it reaches the result panel, the restart
-// brings the turntable back, and a reload plays the very same match again.
-test('a scripted match ends on its result panel, restarts, and plays the same on a reload', async () => {
+// brings the turntable back, and the same seed plays the very same match again, both in the same
+// page (a new seed in the address's # part) and after a reload.
+test('a scripted match ends on its result panel, restarts, and plays the same again in the page and on a reload', async () => {
   const query = '?keepbuffer=1&seed=5&start=kid&autopilot=1&dt=0.1';
   const page = await openGame(query, { width: 390, height: 844, scale: 1 });
   try {
@@ -177,12 +179,23 @@ test('a scripted match ends on its result panel, restarts, and plays the same on
     const side = boxOf(menu, isButtonBlue, page, [0, 0.5, 1, 1]);
     assert.ok(side && side.y > restart.y + 100, `the side button is back: ${JSON.stringify(side)}, restart was ${JSON.stringify(restart)}`);
 
+    assert.ok(first.length > 20, `a whole match was logged (${first.length} lines)`);
+
+    // The same seed again in the running page: the address's # part starts the match anew.
+    await page.eval('window.samePage = true; location.hash = "#seed=5"');
+    await page.waitFor('window.fuseboxState.matches.length === 1', { what: 'the page asking for the new match' });
+    const from = await page.eval('window.fuseboxState.matches[0].from');
+    const finishedSince = `window.fuseboxState.log.slice(${from}).some((l) => l.includes("Analytics: match finished"))`;
+    await page.waitFor(finishedSince, { timeout: 600000, every: 500, what: 'the end of the match played again' });
+    assert.equal(await page.eval('window.samePage'), true, 'the page was not loaded again');
+    const again = untilFinished(await matchLog(page, from));
+    assert.deepEqual(again, first);
+
     await page.reload();
     await page.waitFor('window.fuseboxState && window.fuseboxState.phase === "running"', { timeout: 120000 });
-    await page.waitFor(logHas('Analytics: match finished'), { timeout: 600000, every: 500, what: 'the end of the second match' });
-    const second = untilFinished(await matchLog(page));
-    assert.ok(first.length > 20, `a whole match was logged (${first.length} lines)`);
-    assert.deepEqual(second, first);
+    await page.waitFor(logHas('Analytics: match finished'), { timeout: 600000, every: 500, what: 'the end of the match after the reload' });
+    const reloaded = untilFinished(await matchLog(page));
+    assert.deepEqual(reloaded, first);
   } finally {
     await page.close();
   }

@@ -35,6 +35,33 @@ test('address options become the command line, and only the known ones', () => {
   }
 });
 
+test('the seed in the # part wins over the query, and the # part holds nothing else', () => {
+  const cases = [
+    // [query, hash, arguments, error fragment]
+    ['?seed=5&start=kid', '', ['--seed', '5', '--start', 'kid'], null],
+    ['?seed=5&start=kid', '#seed=9', ['--seed', '9', '--start', 'kid'], null],
+    ['?start=kid', '#seed=-2', ['--start', 'kid', '--seed', '-2'], null],
+    ['', '#SEED=4', ['--seed', '4'], null],
+    ['', '#', [], null],
+    // The program judges the value at load, as with the query's.
+    ['', '#seed=abc', ['--seed', 'abc'], null],
+    ['', '#seed=', [], '"seed" in the address needs a value'],
+    ['?seed=5', '#seed=1&seed=2', ['--seed', '5'], 'gives "seed" twice'],
+    ['?seed=5', '#start=maniac', ['--seed', '5'], 'takes only seed, not "start"'],
+    ['', '#log-file=/tmp/x', [], 'takes only seed'],
+  ];
+  for (const [query, hash, args, error] of cases) {
+    const r = page.optionsFromAddress(query, hash);
+    assert.deepEqual(r.args, args, query + hash);
+    if (error === null) assert.deepEqual(r.errors, [], query + hash);
+    else assert.ok(r.errors.length === 1 && r.errors[0].includes(error), `${query}${hash}: ${r.errors.join('; ')}`);
+  }
+  // A running page takes the seed only as the program's --seed would.
+  const values = [['7', 7], ['-2147483648', -2147483648], ['2147483647', 2147483647], ['2147483648', null],
+    ['+7', null], ['7.5', null], ['1e3', null], [' 7', null], ['', null], ['12345678901', null]];
+  for (const [text, value] of values) assert.equal(page.seedValue(text), value, JSON.stringify(text));
+});
+
 test('the loading bar sums the program and the data and never leaves 0..1', () => {
   assert.deepEqual(page.parseStatusProgress('Downloading data... (250/1000)'), { loaded: 250, total: 1000 });
   assert.equal(page.parseStatusProgress('Running...'), null);

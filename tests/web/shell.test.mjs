@@ -73,6 +73,33 @@ test('touches reach the canvas and the browser makes no gesture of them', async 
   }
 });
 
+test('a new seed in the # part starts a new match in the running page; a bad one is said and ignored', async () => {
+  const page = await browser.open(server.url + '?seed=3&start=kid#seed=9', { width: 390, height: 844, scale: 1 });
+  try {
+    await page.waitFor(running);
+    assert.deepEqual(await page.eval('window.standIn.args'), ['--seed', '9', '--start', 'kid']);
+    const href = await page.eval('location.href');
+    await page.eval('window.sameDocument = true; location.hash = "#seed=11"');
+    await page.waitFor('window.standIn.newMatches.length === 1', { what: 'the new match' });
+    assert.deepEqual(await page.eval('window.standIn.newMatches'), [11]);
+    assert.deepEqual(await page.eval('window.fuseboxState.matches.map((m) => m.seed)'), [11]);
+    for (const [hash, pattern] of [['#seed=abc', /32-bit whole number, not "abc"/], ['#start=maniac', /takes only seed/]]) {
+      await page.eval(`location.hash = ${JSON.stringify(hash)}`);
+      await page.waitFor(shown('notice'), { what: `the notice for ${hash}` });
+      assert.match(await page.eval('document.getElementById("notice").textContent'), pattern);
+      await page.eval('document.getElementById("notice").hidden = true');
+    }
+    // The page did not reload and the game was not asked again.
+    assert.equal(await page.eval('window.sameDocument'), true);
+    assert.deepEqual(await page.eval('window.standIn.newMatches'), [11]);
+    assert.equal(await page.eval('window.fuseboxState.phase'), 'running');
+    assert.ok(href.endsWith('#seed=9'));
+    assert.deepEqual(page.exceptions, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test('with keepbuffer the screenshot shows what WebGL drew; without it the buffer is not kept', async () => {
   const kept = await browser.open(server.url + '?keepbuffer=1', { width: 360, height: 640, scale: 1 });
   try {
