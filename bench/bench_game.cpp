@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -207,15 +208,27 @@ BENCHMARK(BM_HeadlessMatchSecond)->Unit(benchmark::kMillisecond);
 //   frame_us_p50    median frame, microseconds; frame_us_p99 its slowest 1 %; p99_over_p50
 //   frame_over_lib  frame time over the time spent inside Bullet (step, ray tests) and Detour
 //                   (path queries, point lookups), measured in the same frames
+//   cpu_us_p50, cpu_p99_over_p50  with range(1) = 1 only: the same spread in the thread's own
+//                   CPU time per frame, which leaves out the time the thread waited for a core (a
+//                   shared machine's preemption shows in the wall-clock tail, not here). The two
+//                   clock reads cost about a microsecond a frame, so the other figures come
+//                   from the run without them.
 void BM_Game2Matches(benchmark::State& state) {
   Quiet();
   const int seeds = static_cast<int>(state.range(0));
+  const bool cpuSpread = state.range(1) == 1;
   constexpr float kDt = 1.0f / 60.0f;
   using Clock = std::chrono::steady_clock;
-  std::vector<double> frameNs;
+  std::vector<double> frameNs, cpuNs;
   double simSeconds = 0, wallNs = 0, libNs = 0;
+  auto threadCpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+  };
   for (auto _ : state) {
     frameNs.clear();
+    cpuNs.clear();
     simSeconds = wallNs = libNs = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
       fb::Random::InitState(seed);
@@ -238,10 +251,12 @@ void BM_Game2Matches(benchmark::State& state) {
       for (int f = 0; f < 3600 * 60 && fb::GameController::instance &&
                       fb::GameController::instance->gameStarted;
            ++f) {
+        const double c0 = cpuSpread ? threadCpuNs() : 0.0;
         const Clock::time_point t0 = Clock::now();
         fb::SceneManager::Frame(kDt);
         const double ns = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+        if (cpuSpread) cpuNs.push_back(threadCpuNs() - c0);
         frameNs.push_back(ns);
         wallNs += ns;
         simSeconds += kDt;
@@ -262,7 +277,18 @@ void BM_Game2Matches(benchmark::State& state) {
   state.counters["p99_over_p50"] = p99 / p50;
   state.counters["frame_over_lib"] = libNs > 0 ? wallNs / libNs : 0.0;
   state.counters["frames"] = static_cast<double>(frameNs.size());
+  if (cpuNs.empty()) return;
+  std::sort(cpuNs.begin(), cpuNs.end());
+  const double cpuP50 = cpuNs[cpuNs.size() / 2];
+  state.counters["cpu_us_p50"] = cpuP50 * 1e-3;
+  state.counters["cpu_p99_over_p50"] =
+      cpuNs[std::min(cpuNs.size() - 1, cpuNs.size() * 99 / 100)] / cpuP50;
 }
-BENCHMARK(BM_Game2Matches)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Game2Matches)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
