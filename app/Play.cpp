@@ -28,6 +28,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/HintBanner.h"
+#include "engine/render/Inspector.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
