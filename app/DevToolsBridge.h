@@ -1,9 +1,9 @@
 #pragma once
 // DevToolsBridge: hands the game's AI debug data to the engine's overlay
-// (engine/render/DevTools.h), which knows nothing of game types.
+// (engine/render/DebugOverlay.h), which knows nothing of game types.
 #include <vector>
 
-#include "engine/render/DevTools.h"
+#include "engine/render/DebugOverlay.h"
 
 namespace fb {
 

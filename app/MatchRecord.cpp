@@ -57,7 +57,13 @@ void MatchRecord::AddStuck(float time, const glm::vec3& position, const std::str
 
 void MatchRecord::Observe() {
   GameController* gc = GameController::instance.get();
-  if (!gc || (!gc->gameStarted && !gc->gameOver)) return;
+  if (!gc) return;
+  // What was seen belongs to the earlier match, whose scene (and the characters seen) is gone.
+  if (!_match || _match.get() != gc) {
+    *this = MatchRecord{};
+    _match = GameController::instance;
+  }
+  if (!gc->gameStarted && !gc->gameOver) return;
   const float now = gc->timer();
 
   if (GeneratorController* generators = GeneratorController::instance.get()) {

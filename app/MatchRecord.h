@@ -11,7 +11,8 @@
 
 namespace fb {
 class Character;
-}
+class GameController;
+}  // namespace fb
 
 namespace fb::app {
 
@@ -30,7 +31,8 @@ const char* KindName(MatchEvent::Kind k);
 class MatchRecord {
  public:
   // Looks at the game after a frame and records what changed since the last look. Does nothing
-  // before a match controller exists.
+  // before a match controller exists; a new controller (the scene reloaded for the next match)
+  // starts the record over.
   void Observe();
   // Called for a stuck computer player (Observe does it from the AIs' stuck counts).
   void AddStuck(float time, const glm::vec3& position, const std::string& who);
@@ -50,6 +52,7 @@ class MatchRecord {
     bool gone = false;
     glm::vec3 lastPosition{};
   };
+  Ref<GameController> _match;  // the controller of the match recorded
   std::vector<MatchEvent> _events;
   std::vector<KidSeen> _kids;
   std::vector<bool> _repaired;

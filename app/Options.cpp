@@ -54,17 +54,20 @@ Window only:
   --width W, --height H window size in screen units                                [1280x720]
   --screenshot FILE     step --frames frames (default 1) at the --dt frame time, save the last
                         one drawn as PNG and quit; --start, --input and --autopilot apply
+                        (with --replay: its frame times, and --frames past its end is the end)
   --settings FILE       read and save the settings in FILE (a screenshot run only reads it)
   --open-settings       start with the settings box open
-  --record FILE         write the recording of the match to FILE (when it ends or the window
-                        closes), also in a screenshot run
+  --record FILE         write the recording of the match to FILE (when it ends, when the next
+                        one begins or the window closes; after "Play again" the file holds the
+                        newest match), also in a screenshot run
 
 In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
 inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
 the pause box sets the sound, the picture and the hints. The log, the match notifications and
 the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
 unless --log-file / --analytics / --settings say. Every match played is recorded in replays/
-there (the newest 20 kept); the log has a state hash every 10 s of match time.
+there, one file per match (the newest 20 kept); the log has a state hash every 10 s of match
+time.
 
 sim only:
   --matches N           number of matches                                                [10]

@@ -28,6 +28,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/HintBanner.h"
+#include "engine/render/Inspector.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
@@ -78,6 +79,9 @@ class PlayedWindow {
 
  private:
   void Draw();
+  // A new recording from the session's state now: before the first load, or before a frame
+  // that reloads the scene (`reload`).
+  void BeginRecording(const std::string& scene, bool reload);
   void SaveReplay();
   bool NewMatch(int seed);
 
@@ -97,6 +101,7 @@ class PlayedWindow {
   bool recording = false;
   ReplayRecorder recorder;
   long long savedFrames = 0;  // frames in the last replay file written
+  std::string replayPath;     // this match's file once written (later saves replace it)
   Replay playback;
   bool playingBack = false;
   size_t nextEvent = 0, nextSize = 0;
@@ -146,15 +151,7 @@ bool PlayedWindow::Open() {
       return false;
     }
     playingBack = true;
-    o.scene = playback.scene;
-    o.seed = playback.seed;
-    o.start.clear();
-    o.inputFile.clear();
-    o.autopilot = playback.autopilot;
-    if (!playback.difficulty.empty()) {
-      o.difficulty = playback.difficulty;
-      o.difficultyGiven = true;
-    }
+    o = ReplayOptions(o, playback);
     o.width = playback.screen.x;
     o.height = playback.screen.y;
   }
@@ -200,51 +197,61 @@ bool PlayedWindow::Open() {
 
   drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
-  LoadResult loaded = SceneManager::LoadImmediately(o.scene);
-  if (!loaded) {
-    std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
-    return false;
-  }
-  if (recording) {
-    recorder.Begin(o.scene, o.seed, drawable);
-    recorder.replay().autopilot = o.autopilot;
-    // The level in force when the recording starts; the menu's changes are in the pointer events.
-    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
+  if (playingBack) {
+    Screen::SetSize(playback.screen.x, playback.screen.y);
+    if (!StartReplay(playback, error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      return false;
+    }
+  } else {
+    if (recording) BeginRecording(o.scene, /*reload=*/false);
+    LoadResult loaded = SceneManager::LoadImmediately(o.scene);
+    if (!loaded) {
+      std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
+      return false;
+    }
   }
   last = platform::Window::Now();
   exitCode = 0;
   return true;
 }
 
+void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
+  recorder.Begin(scene, o.seed, drawable, reload, driver->hasher().hashes().size());
+  // The driver puts the player's character on autopilot in the first match only.
+  recorder.replay().autopilot = o.autopilot && !reload;
+  // The level in force when the recording starts; the menu's changes are in the pointer events.
+  recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
+  savedFrames = 0;
+  replayPath.clear();
+}
+
 void PlayedWindow::SaveReplay() {
   if (!recording || recorder.frames() == savedFrames) return;
-  // A named file gets every recording; the user's folder only matches that were started.
-  std::string folder, path = o.recordFile;
-  if (path.empty()) {
-    const std::string pref = platform::Window::PrefPath();
-    if (pref.empty() || recorder.replay().side.empty()) return;
-    folder = pref + "replays/";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    path = NewReplayPath(folder);
+  // A named file gets every recording (the last match's); the user's folder only matches that
+  // were started, one file each.
+  std::string folder;
+  if (replayPath.empty()) {
+    replayPath = o.recordFile;
+    if (replayPath.empty()) {
+      const std::string pref = platform::Window::PrefPath();
+      if (pref.empty() || recorder.replay().side.empty()) return;
+      folder = pref + "replays/";
+      std::error_code ec;
+      std::filesystem::create_directories(folder, ec);
+      replayPath = NewReplayPath(folder);
+    }
   }
-  Replay& r = recorder.replay();
-  r.finalHash = HashMatchState();
-  r.hashes = driver->hasher().hashes();
-  const MatchResult result = driver->Result();
-  r.outcome = OutcomeWord(result.outcome);
-  r.maniacScore = result.maniacScore;
-  r.kidsScore = result.kidsScore;
-  r.reward = result.reward;
-  r.matchTime = result.matchTime;
   std::string error;
-  if (!app::SaveReplay(path, r, error)) {
+  if (!app::SaveReplay(replayPath, recorder.Finish(driver->hasher().hashes(), driver->Result()),
+                       error)) {
     Log::Warning(error);
     recording = false;  // reported once; the game goes on unrecorded
     return;
   }
   savedFrames = recorder.frames();
   if (!folder.empty()) PruneReplays(folder, kKeptReplays);
+  platform::Window::PersistPrefPath();
 }
 
 void PlayedWindow::Draw() {
@@ -291,16 +298,12 @@ bool PlayedWindow::NewMatch(int seed) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
   }
+  // A match from the map's start with a new seed: a recording of its own, like the first.
+  if (recording) BeginRecording(o.scene, /*reload=*/false);
   LoadResult loaded = SceneManager::LoadImmediately(o.scene);
   if (!loaded) {
     std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
     return false;
-  }
-  if (recording) {
-    recorder.Begin(o.scene, o.seed, drawable);
-    recorder.replay().autopilot = o.autopilot;
-    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
-    savedFrames = 0;
   }
   view = MatchView{};
   cues.Silence(audio);
@@ -341,7 +344,9 @@ bool PlayedWindow::Frame() {
   // The settings box over the start menu holds the game like the pause box does.
   const bool replayOver =
       playingBack && driver->frames() >= static_cast<long long>(playback.dt.size());
-  const bool hold = !capture && (toggles.paused || settings.panelOpen() || replayOver);
+  // A replay that has played out stays on its last frame, in a screenshot run too (which then
+  // takes its picture there: --frames past the end of a replay means its end).
+  const bool hold = replayOver || (!capture && (toggles.paused || settings.panelOpen()));
   // A replay is played by its recording: the player's pointer does not reach the game.
   window.pointerBlocked = hold || playingBack;
   const double now = platform::Window::Now();
@@ -357,7 +362,10 @@ bool PlayedWindow::Frame() {
 
   // A screenshot run draws only its last frames: the game does not depend on drawing, and a
   // long match then takes seconds, not minutes, under a software renderer.
-  const bool drawn = !capture || driver->frames() + kCaptureDrawnFrames >= captureFrame;
+  const long long lastStep =
+      playingBack ? std::min(captureFrame, static_cast<long long>(playback.dt.size()))
+                  : captureFrame;
+  const bool drawn = !capture || driver->frames() + kCaptureDrawnFrames >= lastStep;
   if (hold) {
     cues.Silence(audio);
     Draw();
@@ -374,8 +382,18 @@ bool PlayedWindow::Frame() {
       while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
         Input::Push(playback.events[nextEvent++].event);
     }
+    // "Play again" (or any reload) ends this match's recording: the next one begins from the
+    // session as it stands before the frame that loads the scene.
+    if (recording && SceneManager::pendingLoad()) {
+      SaveReplay();
+      BeginRecording(SceneManager::pendingScene(), /*reload=*/true);
+    }
     driver->Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
     if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
+    if (playingBack && driver->frames() == static_cast<long long>(playback.dt.size())) {
+      Log::Info("Replay: End of the replay after " + std::to_string(driver->frames()) + " frames");
+      PrintResult(driver->Result());
+    }
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);
     view = now;
@@ -384,14 +402,15 @@ bool PlayedWindow::Frame() {
     if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
     if (moments.won || moments.lost) SaveReplay();
   }
-  if (capture && driver->frames() >= captureFrame) {
+  if (capture && (driver->frames() >= captureFrame || replayOver)) {
     std::string error;
     if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());
       exitCode = 1;
     } else {
       std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(),
-                  drawable.x, drawable.y, driver->frames(), Time::timeAsDouble);
+                  drawable.x, drawable.y, driver->frames(),
+                  Time::timeAsDouble - (playingBack ? playback.start.clock : 0.0));
       PrintResult(driver->Result());
     }
     return false;

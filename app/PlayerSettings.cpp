@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/log/Log.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Palette.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SettingsPanel.h"
@@ -18,6 +19,7 @@ void PlayerSettings::Load(const std::string& path, bool persist) {
   if (LoadSettings(path, values, message) == SettingsLoad::Damaged) {
     std::fprintf(stderr, "fusebox: %s\n", message.c_str());
     Log::Warning(message);
+    platform::Window::PersistPrefPath();  // the defaults written in its place
   }
 }
 
@@ -27,6 +29,7 @@ void PlayerSettings::Save() {
   std::string error;
   if (SaveSettings(_path, values, error)) {
     _saveFailureReported = false;
+    platform::Window::PersistPrefPath();
     return;
   }
   if (_saveFailureReported) return;

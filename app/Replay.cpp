@@ -17,6 +17,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"
+#include "engine/serial/FileText.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -81,6 +82,17 @@ std::string ReplayToJson(const Replay& r) {
                  {"kids", r.kidsScore},
                  {"reward", r.reward},
                  {"time", r.matchTime}};
+  json start = {{"reload", r.start.reload},
+                {"clock", r.start.clock},
+                {"time", r.start.time},
+                {"deltaTime", r.start.deltaTime},
+                {"frame", r.start.frameCount}};
+  if (r.start.hasRandom)
+    start["random"] = {{"words",
+                        {r.start.random.words[0], r.start.random.words[1], r.start.random.words[2],
+                         r.start.random.words[3]}},
+                       {"seed", r.start.random.seed}};
+  j["start"] = std::move(start);
   return j.dump() + "\n";
 }
 
@@ -238,6 +250,63 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
     num("reward", r.reward);
     if (res.contains("time") && res["time"].is_number()) r.matchTime = res["time"].get<float>();
   }
+  if (auto it = j.find("start"); it != j.end()) {
+    const json& st = *it;
+    if (!st.is_object()) return fail("start", "expected an object");
+    if (auto b = st.find("reload"); b != st.end()) {
+      if (!b->is_boolean()) return fail("start.reload", "expected true or false");
+      r.start.reload = b->get<bool>();
+    }
+    // Seconds of the session's clock: finite, not negative, and at most 1e9 (some 30 years of
+    // play; anything larger is no clock a session ran).
+    auto seconds = [&](const char* key, double most, double& dst) {
+      auto v = st.find(key);
+      if (v == st.end()) return true;
+      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0 ||
+          v->get<double>() > most)
+        return fail(std::string("start.") + key,
+                    "expected seconds from 0 to " + std::to_string(static_cast<long long>(most)));
+      dst = v->get<double>();
+      return true;
+    };
+    double clock = 0, time = 0, deltaTime = 0;
+    if (!seconds("clock", 1e9, clock) || !seconds("time", 1e9, time) ||
+        !seconds("deltaTime", 1, deltaTime))
+      return false;
+    r.start.clock = clock;
+    r.start.time = static_cast<float>(time);
+    r.start.deltaTime = static_cast<float>(deltaTime);
+    if (auto f = st.find("frame"); f != st.end()) {
+      if (!f->is_number_unsigned() && !(f->is_number_integer() && f->get<long long>() >= 0))
+        return fail("start.frame", "expected a whole number of frames, 0 or more");
+      if (f->get<unsigned long long>() > (1ull << 53))
+        return fail("start.frame", "expected at most 2^53 frames");
+      r.start.frameCount = f->get<uint64_t>();
+    }
+    if (auto g = st.find("random"); g != st.end()) {
+      const json& rnd = *g;
+      const auto words = rnd.is_object() ? rnd.find("words") : rnd.end();
+      if (!rnd.is_object() || words == rnd.end() || !words->is_array() || words->size() != 4)
+        return fail("start.random.words", "expected four 32-bit words");
+      uint32_t any = 0;
+      for (size_t i = 0; i < 4; ++i) {
+        const json& w = (*words)[i];
+        if (!w.is_number_unsigned() && !(w.is_number_integer() && w.get<long long>() >= 0))
+          return fail("start.random.words[" + std::to_string(i) + "]", "expected a 32-bit word");
+        if (w.get<unsigned long long>() > UINT32_MAX)
+          return fail("start.random.words[" + std::to_string(i) + "]", "expected a 32-bit word");
+        r.start.random.words[i] = w.get<uint32_t>();
+        any |= r.start.random.words[i];
+      }
+      if (!any) return fail("start.random.words", "four zero words are no generator state");
+      const auto seed = rnd.find("seed");
+      if (seed == rnd.end() || !seed->is_number_integer() || seed->get<long long>() < INT32_MIN ||
+          seed->get<long long>() > INT32_MAX)
+        return fail("start.random.seed", "expected a 32-bit whole number");
+      r.start.random.seed = seed->get<int>();
+      r.start.hasRandom = true;
+    }
+  }
   out = std::move(r);
   return true;
 }
@@ -255,30 +324,77 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
 }
 
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return error = "cannot write the replay " + tmp, false;
-    f << ReplayToJson(r);
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      return error = "cannot write the replay " + tmp, false;
-    }
+  std::string reason;
+  if (WriteTextFileWhole(path, ReplayToJson(r), reason)) return true;
+  error = "replay: " + reason;
+  return false;
+}
+
+Options ReplayOptions(const Options& given, const Replay& r) {
+  Options o = given;
+  o.scene = r.scene;
+  o.seed = r.seed;
+  o.start.clear();
+  o.inputFile.clear();
+  o.autopilot = r.autopilot;
+  if (!r.difficulty.empty()) {
+    o.difficulty = r.difficulty;
+    o.difficultyGiven = true;
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return error = "cannot write the replay " + path, false;
+  return o;
+}
+
+bool StartReplay(const Replay& r, std::string& error) {
+  if (r.start.hasRandom) Random::SetState(r.start.random);
+  Time::timeAsDouble = r.start.clock;
+  Time::time = r.start.time;
+  Time::deltaTime = r.start.deltaTime;
+  Time::frameCount = r.start.frameCount;
+  if (!r.start.reload) {
+    LoadResult loaded = SceneManager::LoadImmediately(r.scene);
+    if (!loaded) return error = loaded.error.message(), false;
+    return true;
   }
+  // The recorded frame 0 began with the scene loading inside it: queue the load the same way,
+  // after making sure the file is there (a load that fails inside a frame only logs).
+  std::string path;
+  std::error_code ec;
+  if (!SceneManager::ResolveName(r.scene, path, error)) return false;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return error = path + ": cannot open the scene file", false;
+  SceneManager::Load(r.scene);
   return true;
 }
 
-void ReplayRecorder::Begin(const std::string& scene, int seed, glm::ivec2 screen) {
+void ReplayRecorder::Begin(const std::string& scene, int seed, glm::ivec2 screen, bool reload,
+                           size_t hashesBefore) {
   _r = Replay{};
   _r.scene = scene;
   _r.seed = seed;
   _r.screen = screen;
+  _r.start.reload = reload;
+  _r.start.hasRandom = true;
+  _r.start.random = Random::GetState();
+  _r.start.clock = Time::timeAsDouble;
+  _r.start.time = Time::time;
+  _r.start.deltaTime = Time::deltaTime;
+  _r.start.frameCount = Time::frameCount;
   _screen = screen;
+  _hashesBefore = hashesBefore;
+}
+
+const Replay& ReplayRecorder::Finish(const std::vector<StateCheck>& hashes,
+                                     const MatchResult& result) {
+  _r.hashes.assign(
+      hashes.begin() + static_cast<std::ptrdiff_t>(std::min(_hashesBefore, hashes.size())),
+      hashes.end());
+  _r.finalHash = HashMatchState();
+  _r.outcome = OutcomeWord(result.outcome);
+  _r.maniacScore = result.maniacScore;
+  _r.kidsScore = result.kidsScore;
+  _r.reward = result.reward;
+  _r.matchTime = result.matchTime;
+  return _r;
 }
 
 void ReplayRecorder::Frame(float dt, glm::ivec2 screen) {
@@ -329,25 +445,15 @@ int RunReplayHeadless(const Options& given) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
-  Options o = given;
-  o.scene = rec.scene;
-  o.seed = rec.seed;
-  o.start.clear();
-  o.inputFile.clear();
-  o.autopilot = rec.autopilot;
-  if (!rec.difficulty.empty()) {
-    o.difficulty = rec.difficulty;
-    o.difficultyGiven = true;
-  }
+  const Options o = ReplayOptions(given, rec);
   MatchDriver driver(o);
   if (!SetUpMatch(o, driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
   Screen::SetSize(rec.screen.x, rec.screen.y);
-  LoadResult loaded = SceneManager::LoadImmediately(o.scene);
-  if (!loaded) {
-    std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
+  if (!StartReplay(rec, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
   size_t nextEvent = 0, nextSize = 0, checked = 0;
@@ -378,8 +484,11 @@ int RunReplayHeadless(const Options& given) {
   }
   const MatchResult result = driver.Result();
   const uint64_t finalHash = HashMatchState();
-  std::printf("Replayed %lld frames, %.2f s of game time\n", driver.frames(), Time::timeAsDouble);
+  std::printf("Replayed %lld frames, %.2f s of game time\n", driver.frames(),
+              Time::timeAsDouble - rec.start.clock);
   PrintResult(result);
+  // The recording's last frames may have asked for the next match ("Play again"): not played.
+  SceneManager::CancelPendingLoad();
   SceneManager::Unload();
   if (divergence.empty() && OutcomeWord(result.outcome) != rec.outcome)
     divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) +

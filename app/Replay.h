@@ -9,19 +9,25 @@
 //    "events": [{"frame": 12, "type": "down", "x": 640, "y": 200}, ...],
 //    "sizes": [{"frame": 300, "w": 1600, "h": 900}],
 //    "hashes": [{"time": 10, "hash": "9c1f0a3b5d7e2f41"}, ...], "final": "0a7c...",
-//    "result": {"outcome": "ПОБЕДА", "maniac": 320, "kids": 2100, "reward": 2100, "time": 95.3}}
+//    "result": {"outcome": "ПОБЕДА", "maniac": 320, "kids": 2100, "reward": 2100, "time": 95.3},
+//    "start": {"reload": true, "random": {"words": [1, 2, 3, 4], "seed": 8},
+//              "clock": 212.5, "time": 212.49, "deltaTime": 0.0166, "frame": 12750}}
+//
+// A file holds one match: the window begins a new recording each time the scene (re)loads (the
+// first load, "Play again", the menu's restart), from the state the session stood in then.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "app/Options.h"
 #include "app/StateHash.h"
 #include "engine/input/Input.h"
+#include "engine/random/Random.h"
 
 namespace fb::app {
 
-struct Options;
 struct MatchResult;
 
 struct Replay {
@@ -48,6 +54,19 @@ struct Replay {
   std::string outcome;
   int maniacScore = 0, kidsScore = 0, reward = 0;
   float matchTime = 0;
+  // Where the session stood when the recording began, just before the scene loaded. A match after
+  // "Play again" starts with the scene reloading in its first frame and the shared generator and
+  // the clocks as the earlier matches left them; the defaults are a fresh program (a file
+  // without "start" is the window's first match).
+  struct Start {
+    bool reload = false;      // the scene loads in frame 0 (else before frame 0)
+    bool hasRandom = false;   // false: the generator as `seed` leaves it
+    Random::State random{};   // the generator's words and its last seed
+    double clock = 0;         // Time::timeAsDouble, seconds [Limit: 0..1e9]
+    float time = 0;           // Time::time, seconds [Limit: 0..1e9]
+    float deltaTime = 0;      // Time::deltaTime, seconds [Limit: 0..1]
+    uint64_t frameCount = 0;  // Time::frameCount [Limit: 0..2^53]
+  } start;
 };
 
 constexpr size_t kKeptReplays = 20;  // the newest replays kept in the user's folder
@@ -61,18 +80,35 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error);
 // Writes through a temporary file and a rename. False with a reason.
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error);
 
-// Records the window's match: call Frame after every stepped frame.
+// The options a recording plays with: `given` with the recording's scene, seed, difficulty and
+// autopilot, and no side button pressed or input script of its own (the recording has both).
+Options ReplayOptions(const Options& given, const Replay& r);
+// After SetUpMatch and before frame 0: puts the shared generator and the clocks back where the
+// recording began and loads its scene (at once, or queued for frame 0 for a reload start). False
+// with a message when the scene cannot be loaded.
+bool StartReplay(const Replay& r, std::string& error);
+
+// Records the window's matches one at a time: Begin just before the scene (re)loads, Frame after
+// every stepped frame.
 class ReplayRecorder {
  public:
-  void Begin(const std::string& scene, int seed, glm::ivec2 screen);
+  // Takes the session's state now (the generator, the clocks) as the recording's start; `reload`
+  // when the scene loads inside the coming frame. `hashesBefore`: state hashes the session took
+  // before this match (they belong to the earlier ones).
+  void Begin(const std::string& scene, int seed, glm::ivec2 screen, bool reload,
+             size_t hashesBefore);
   // The frame just stepped with `dt` and the events Input took in, at `screen` pixels.
   void Frame(float dt, glm::ivec2 screen);
+  // The recording so far, ready to write: the result and the state hashes of this match from
+  // the session's `hashes`, the state now as its final state.
+  const Replay& Finish(const std::vector<StateCheck>& hashes, const MatchResult& result);
   Replay& replay() { return _r; }
   long long frames() const { return static_cast<long long>(_r.dt.size()); }
 
  private:
   Replay _r;
   glm::ivec2 _screen{0, 0};
+  size_t _hashesBefore = 0;
 };
 
 // The replays folder's next file name ("replay-20261223-164501.json"; "-2" and up when taken),

@@ -117,6 +117,28 @@ struct Match {
   }
 };
 
+// Starts a match for a benchmark of Game2's frames; false, with the benchmark skipped and the
+// reason given, when there is no window or the map does not load.
+bool StartMatch(benchmark::State& state, Match& m) {
+  if (!Ready(state)) return false;
+  if (!m.Start(600)) {
+    state.SkipWithError("Game2 did not load");
+    return false;
+  }
+  return true;
+}
+
+// The renderer's switches back as a new renderer has them, for the benchmarks that follow.
+void RestoreRendererDefaults() {
+  const fb::render::Renderer defaults;
+  fb::render::Renderer& r = G().renderer;
+  r.shadows = defaults.shadows;
+  r.shadowMapSize = defaults.shadowMapSize;
+  r.multisample = defaults.multisample;
+  r.softShadows = defaults.softShadows;
+  r.lightShafts = defaults.lightShafts;
+}
+
 void Report(benchmark::State& state) {
   const fb::render::RenderStats& s = G().renderer.stats();
   state.counters["fps"] =
@@ -144,19 +166,13 @@ BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 // The whole frame a player gets: the match steps, then the scene and the HUD are drawn.
 // Argument: the shadow map's size in texels (0: no shadows).
 void BM_Game2Frame(benchmark::State& state) {
-  if (!Ready(state)) return;
   Match m;
-  if (!m.Start(600)) {
-    state.SkipWithError("Game2 did not load");
-    return;
-  }
-  const fb::render::Renderer defaults;
+  if (!StartMatch(state, m)) return;
   G().renderer.shadows = state.range(0) != 0;
   if (state.range(0)) G().renderer.shadowMapSize = static_cast<int>(state.range(0));
   for (auto _ : state) m.Step(true);
   Report(state);
-  G().renderer.shadows = defaults.shadows;
-  G().renderer.shadowMapSize = defaults.shadowMapSize;
+  RestoreRendererDefaults();
 }
 BENCHMARK(BM_Game2Frame)
     ->Arg(2048)
@@ -170,22 +186,15 @@ BENCHMARK(BM_Game2Frame)
 // Smooth edges: argument 0 multisampling on (1) or off (0; it only counts on a multisampled
 // window), argument 1 the softer shadow edges, argument 2 the camera's light shafts.
 void BM_Game2Smooth(benchmark::State& state) {
-  if (!Ready(state)) return;
   Match m;
-  if (!m.Start(600)) {
-    state.SkipWithError("Game2 did not load");
-    return;
-  }
-  const fb::render::Renderer defaults;
+  if (!StartMatch(state, m)) return;
   G().renderer.multisample = state.range(0) != 0;
   G().renderer.softShadows = state.range(1) != 0;
   G().renderer.lightShafts = state.range(2) != 0;
   for (auto _ : state) m.Step(true);
   Report(state);
   state.counters["samples"] = G().window.multisamples();
-  G().renderer.multisample = defaults.multisample;
-  G().renderer.softShadows = defaults.softShadows;
-  G().renderer.lightShafts = defaults.lightShafts;
+  RestoreRendererDefaults();
 }
 BENCHMARK(BM_Game2Smooth)
     ->Args({0, 0, 0})
@@ -199,12 +208,8 @@ BENCHMARK(BM_Game2Smooth)
 
 // Drawing alone: the same match frozen, each frame drawn again.
 void BM_Game2DrawOnly(benchmark::State& state) {
-  if (!Ready(state)) return;
   Match m;
-  if (!m.Start(600)) {
-    state.SkipWithError("Game2 did not load");
-    return;
-  }
+  if (!StartMatch(state, m)) return;
   for (auto _ : state) {
     G().Draw();
     G().Present();

@@ -98,9 +98,9 @@ for (const f of readdirSync(site)) {
 // One run of the native frame: bench_render's BM_Game2Frame/1024 under Xvfb; ms per frame.
 function nativeRun() {
   const out = execFileSync('xvfb-run', ['-a', '-s', `-screen 0 ${width}x${height}x24`, native,
-    '--benchmark_filter=^BM_Game2Frame/1024$', '--benchmark_format=json'],
+    '--benchmark_filter=^BM_Game2Frame/1024/', '--benchmark_format=json'],
   { encoding: 'utf8', env: { ...process.env, LP_NUM_THREADS: process.env.LP_NUM_THREADS || '2' }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const row = JSON.parse(out).benchmarks.find((b) => b.name.startsWith('BM_Game2Frame/1024'));
+  const row = JSON.parse(out).benchmarks.find((b) => b.name.startsWith('BM_Game2Frame/1024/'));
   if (!row || row.error_occurred) throw new Error(`bench_render gave no frame time: ${row ? row.error_message : out}`);
   return row.real_time;  // its unit is ms
 }

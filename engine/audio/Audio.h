@@ -27,7 +27,6 @@ class Audio {
   // a reason when there is no device; the game then plays silent.
   bool Open(std::string& error);
   void Close();
-  bool isOpen() const { return _open; }
 
   // Starts `sound` once on a free mixer channel (none free: the oldest effect is cut).
   void Play(Sound sound);

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include <SDL.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -285,6 +288,15 @@ std::string Window::PrefPath() {
   std::string out = p;
   SDL_free(p);
   return out;
+}
+
+void Window::PersistPrefPath() {
+#if defined(__EMSCRIPTEN__)
+  // web/storage.pre.js: one sync at a time, a write during a sync queues one more.
+  EM_ASM({
+    if (Module.fuseboxStorage) Module.fuseboxStorage.persist();
+  });
+#endif
 }
 
 }  // namespace fb::platform

@@ -86,6 +86,10 @@ class Window {
   // The per-user folder for the game's own files (logs), ending in a slash; empty when the
   // platform offers none. Creates it if needed.
   static std::string PrefPath();
+  // After a file in PrefPath was written: in the browser, copies the folder to the page's
+  // persistent storage (IndexedDB, in the background; the page mounts and loads it before the
+  // program starts). Nothing to do on the desktop, where the folder is on disk.
+  static void PersistPrefPath();
 
  private:
   void Pointer(const SDL_Event& e);

@@ -3,14 +3,14 @@
 namespace fb {
 
 namespace {
-struct State {
+struct Generator {
   uint32_t s[4];
   int seed;
 };
 
-State& S() {
-  static State st = [] {
-    State x{};
+Generator& S() {
+  static Generator st = [] {
+    Generator x{};
     return x;
   }();
   return st;
@@ -19,7 +19,7 @@ State& S() {
 uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 // Seeds the four words from one 32-bit seed with splitmix32, so that nearby seeds diverge.
-void Seed(State& st, int seed) {
+void Seed(Generator& st, int seed) {
   uint32_t z = static_cast<uint32_t>(seed);
   for (uint32_t& w : st.s) {
     z += 0x9E3779B9u;
@@ -39,6 +39,21 @@ struct Init {
 
 void Random::InitState(int seed) { Seed(S(), seed); }
 int Random::seed() { return S().seed; }
+
+Random::State Random::GetState() {
+  const Generator& st = S();
+  return {{st.s[0], st.s[1], st.s[2], st.s[3]}, st.seed};
+}
+
+void Random::SetState(const Random::State& state) {
+  Generator& st = S();
+  if (!(state.words[0] | state.words[1] | state.words[2] | state.words[3])) {
+    Seed(st, state.seed);
+    return;
+  }
+  for (int i = 0; i < 4; ++i) st.s[i] = state.words[i];
+  st.seed = state.seed;
+}
 
 uint32_t Random::NextU32() {
   uint32_t* s = S().s;

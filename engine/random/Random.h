@@ -20,6 +20,17 @@ class Random {
   static float value();
   // Raw 32 random bits.
   static uint32_t NextU32();
+
+  // The generator's whole state: the four words and the last seed given (a recording keeps it,
+  // so a later match of a session can be played again from where the generator stood).
+  struct State {
+    uint32_t words[4];
+    int seed;
+  };
+  static State GetState();
+  // Puts the generator back to `state`; all-zero words (never produced) become the state of seed
+  // `state.seed`.
+  static void SetState(const State& state);
 };
 
 }  // namespace fb

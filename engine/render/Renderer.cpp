@@ -392,48 +392,66 @@ void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCou
   }
 }
 
-void Renderer::RenderShadows(const glm::mat4& lightViewProj,
-                             const std::array<std::vector<MeshInstance>, kShapeCount>& casters,
-                             size_t cursor) {
-  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-  glViewport(0, 0, _shadowTexSize, _shadowTexSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  // Both faces go in: open shapes (planes) and mirrored objects must still cast.
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.5f, 2.0f);
-  glUseProgram(_depthProgram);
-  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProj));
-  DrawBatches(casters, cursor, true);
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height) {
   _stats = RenderStats{};
   width = std::max(1, width);
   height = std::max(1, height);
   if (!_ready) return;
+  ClearFrame(camera, width, height);
+  if (!scene || !camera) return;
+
+  Collect(*scene, _list);
+  _stats.renderers = _list.renderers;
+  _stats.instances = _list.instanceCount();
+  UploadInstances();
+
+#if defined(__SANITIZE_ADDRESS__)
+  // A software GL driver builds and keeps code for each new draw state on the calling thread;
+  // under ASan those are not the game's leaks. Scene reading above stays checked.
+  __lsan::ScopedDisabler driverAllocations;
+#endif
+  const ShadowView shadow = PlaceShadowMap(*camera);
+  BeginScenePasses();
+  if (shadow.on) {
+    // The casters were uploaded after every instance the camera draws.
+    ShadowPass(shadow.lightViewProj, InstanceCount(_list.opaque) +
+                                         InstanceCount(_list.figureParts) +
+                                         InstanceCount(_list.translucent));
+    glViewport(0, 0, width, height);
+  }
+  UseLitProgram(*camera, shadow);
+  size_t cursor = 0;
+  OpaquePass(cursor);
+  FigurePass(cursor);
+  TranslucentPass(cursor);
+  EndScenePasses();
+  if (lightShafts) LightShaftsPass(*camera, width, height);
+  ReleaseBindings();
+}
+
+size_t Renderer::InstanceCount(const Batches& batches) {
+  size_t n = 0;
+  for (const auto& b : batches) n += b.size();
+  return n;
+}
+
+void Renderer::ClearFrame(const Camera* camera, int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0.12f, 0.13f, 0.15f, 1.0f);
   glClearColor(bg.x, bg.y, bg.z, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!scene || !camera) return;
+}
 
-  Collect(*scene, _list);
-  _stats.renderers = _list.renderers;
-  _stats.instances = _list.instanceCount();
-
+void Renderer::UploadInstances() {
   // One upload for the frame: opaque, figure and translucent batches, then the shadow casters.
-  std::array<std::vector<MeshInstance>, kShapeCount> casters;
+  for (auto& c : _casters) c.clear();
   if (shadows)
     for (size_t s = 0; s < kShapeCount; ++s)
       for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
         for (const MeshInstance& i : *list)
-          if (i.castShadows) casters[s].push_back(i);
+          if (i.castShadows) _casters[s].push_back(i);
   _upload.clear();
   auto put = [&](const MeshInstance& inst) {
     const float* m = glm::value_ptr(inst.model);
@@ -451,7 +469,7 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     for (auto& i : b) put(i);
   for (auto& b : _list.translucent)
     for (auto& i : b) put(i);
-  for (auto& b : casters)
+  for (auto& b : _casters)
     for (auto& i : b) put(i);
   glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
   size_t bytes = _upload.size() * sizeof(float);
@@ -465,25 +483,20 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
                  GL_STREAM_DRAW);
   }
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), _upload.data());
+}
 
-#if defined(__SANITIZE_ADDRESS__)
-  // A software GL driver builds and keeps code for each new draw state on the calling thread;
-  // under ASan those are not the game's leaks. Scene reading above stays checked.
-  __lsan::ScopedDisabler driverAllocations;
-#endif
+Renderer::ShadowView Renderer::PlaceShadowMap(const Camera& camera) {
   const LightSetup& light = _list.light;
-  glm::vec3 focus = ShadowFocus(*camera);
+  glm::vec3 focus = ShadowFocus(camera);
   // Half the side of the square the shadow map covers: what the match camera sees of the ground.
   float radius = std::clamp(light.fogEnd * 0.3f, 10.0f, 24.0f);
-  bool useShadows = shadows && EnsureShadowMap();
-  glm::mat4 lightViewProj =
-      LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+  ShadowView view;
+  view.on = shadows && EnsureShadowMap();
+  view.lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+  return view;
+}
 
-  size_t opaqueCount = 0, translucentCount = 0, figureCount = 0;
-  for (auto& b : _list.opaque) opaqueCount += b.size();
-  for (auto& b : _list.translucent) translucentCount += b.size();
-  for (auto& b : _list.figureParts) figureCount += b.size();
-
+void Renderer::BeginScenePasses() {
 #ifdef GL_MULTISAMPLE
   // Only has an effect on a multisampled framebuffer (the window asks for one).
   if (multisample)
@@ -494,12 +507,27 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
-  if (useShadows) {
-    RenderShadows(lightViewProj, casters, opaqueCount + figureCount + translucentCount);
-    glViewport(0, 0, width, height);
-  }
+}
 
-  glm::mat4 viewProj = camera->projectionMatrix() * camera->viewMatrix();
+void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
+  glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
+  glViewport(0, 0, _shadowTexSize, _shadowTexSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  // Both faces go in: open shapes (planes) and mirrored objects must still cast.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 2.0f);
+  glUseProgram(_depthProgram);
+  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(lightViewProj));
+  DrawBatches(_casters, cursor, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
+  const LightSetup& light = _list.light;
+  glm::mat4 viewProj = camera.projectionMatrix() * camera.viewMatrix();
   // Meshes wind clockwise seen from outside in our left-handed world; the view matrix's z
   // mirror keeps that clockwise on screen, so clockwise is front.
   glEnable(GL_CULL_FACE);
@@ -508,8 +536,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glUseProgram(_litProgram);
   glUniformMatrix4fv(Loc(_litProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProj));
-  glUniform1i(Loc(_litProgram, "u_shadows"), useShadows ? 1 : 0);
+                     glm::value_ptr(shadow.lightViewProj));
+  glUniform1i(Loc(_litProgram, "u_shadows"), shadow.on ? 1 : 0);
   glUniform1f(Loc(_litProgram, "u_shadowTexel"),
               1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
   glUniform1i(Loc(_litProgram, "u_softShadows"), softShadows ? 1 : 0);
@@ -518,58 +546,65 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glUniform3fv(Loc(_litProgram, "u_ambient"), 1, glm::value_ptr(light.ambient));
   glUniform3fv(Loc(_litProgram, "u_fogColor"), 1, glm::value_ptr(light.fogColor));
   glUniform2f(Loc(_litProgram, "u_fog"), light.fogStart, light.fogEnd);
-  glm::vec3 eye = camera->transform().position();
+  glm::vec3 eye = camera.transform().position();
   glUniform3fv(Loc(_litProgram, "u_eye"), 1, glm::value_ptr(eye));
   glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
   glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, useShadows ? _shadowTex : 0);
+  glBindTexture(GL_TEXTURE_2D, shadow.on ? _shadowTex : 0);
   glUniform1i(Loc(_litProgram, "u_shadowMap"), 0);
+}
 
-  size_t cursor = 0;
-  DrawBatches(_list.opaque, cursor, false);
-  if (figureCount) {
-    // Characters behind the scenery show through it as pale shapes, only where something stands
-    // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
-    // figures are not in the depth buffer yet, so one never ghosts through another.
-    size_t at = cursor;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_GREATER);
-    glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
-    glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
-    DrawBatches(_list.figureParts, at, false);
-    glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
-    glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
-    glDepthFunc(GL_LEQUAL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    DrawBatches(_list.figureParts, cursor, false);
-  }
-  if (translucentCount) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -1.0f);
-    DrawBatches(_list.translucent, cursor, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-  }
+void Renderer::OpaquePass(size_t& cursor) { DrawBatches(_list.opaque, cursor, false); }
 
+void Renderer::FigurePass(size_t& cursor) {
+  if (InstanceCount(_list.figureParts) == 0) return;
+  // Characters behind the scenery show through it as pale shapes, only where something stands
+  // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
+  // figures are not in the depth buffer yet, so one never ghosts through another.
+  size_t at = cursor;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_GREATER);
+  glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
+  glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
+  DrawBatches(_list.figureParts, at, false);
+  glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
+  glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  DrawBatches(_list.figureParts, cursor, false);
+}
+
+void Renderer::TranslucentPass(size_t& cursor) {
+  if (InstanceCount(_list.translucent) == 0) return;
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -1.0f);
+  DrawBatches(_list.translucent, cursor, false);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::EndScenePasses() {
   glBindTexture(GL_TEXTURE_2D, 0);
   glDisable(GL_CULL_FACE);
   glFrontFace(GL_CCW);
   glDisable(GL_DEPTH_TEST);
-  if (lightShafts) DrawLightShafts(*camera, width, height);
+}
+
+void Renderer::ReleaseBindings() {
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glUseProgram(0);
 }
 
-void Renderer::DrawLightShafts(const Camera& camera, int width, int height) {
+void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
   const LightShafts* fx = camera.GetComponent<LightShafts>();
   if (!fx || !fx->enabled() || height <= 0) return;
   const float aspect = static_cast<float>(width) / static_cast<float>(height);

@@ -4,7 +4,8 @@
 //
 // One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
 // opaque scenery, the characters' figures (first as pale silhouettes where the scenery hides
-// them, then as they are), then the translucent instances and the ground marks. Every pass
+// them, then as they are), then the translucent instances and the ground marks, and last the
+// camera's light shafts over the picture (Render's steps below, in that order). Every pass
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
@@ -65,14 +66,32 @@ class Renderer {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
   };
+  using Batches = std::array<std::vector<MeshInstance>, kShapeCount>;
+  // Where the sun's shadow map lies this frame, and whether it is drawn at all.
+  struct ShadowView {
+    bool on = false;
+    glm::mat4 lightViewProj{1.0f};
+  };
+  static size_t InstanceCount(const Batches& batches);
   void BindInstances(const Mesh& mesh, size_t firstInstance);
-  void DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches,
-                   size_t& cursor, bool shadowPass);
-  void RenderShadows(const glm::mat4& lightViewProj,
-                     const std::array<std::vector<MeshInstance>, kShapeCount>& casters,
-                     size_t cursor);
+  // Draws every non-empty batch with one instanced call; `cursor` is the first batch's instance
+  // in the frame's upload and moves past the batches drawn.
+  void DrawBatches(const Batches& batches, size_t& cursor, bool shadowPass);
   bool EnsureShadowMap();
-  void DrawLightShafts(const Camera& camera, int width, int height);
+
+  // The steps of Render, in the order it takes them.
+  void ClearFrame(const Camera* camera, int width, int height);
+  void UploadInstances();  // the frame's instances, then this frame's shadow casters
+  ShadowView PlaceShadowMap(const Camera& camera);
+  void BeginScenePasses();  // depth test on, blending off, multisampling as asked
+  void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
+  void UseLitProgram(const Camera& camera, const ShadowView& shadow);
+  void OpaquePass(size_t& cursor);
+  void FigurePass(size_t& cursor);  // silhouettes through the scenery, then the figures
+  void TranslucentPass(size_t& cursor);
+  void EndScenePasses();
+  void LightShaftsPass(const Camera& camera, int width, int height);
+  void ReleaseBindings();
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
@@ -85,6 +104,7 @@ class Renderer {
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;
+  Batches _casters;  // this frame's shadow casters, kept to reuse their storage
   std::vector<float> _upload;
   RenderStats _stats;
 };

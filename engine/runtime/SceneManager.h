@@ -60,6 +60,8 @@ class SceneManager {
 
   static void SetShuffleOrder(bool on, uint64_t seed);
   static bool pendingLoad() { return !_pending.empty(); }
+  // The scene the next frame loads ("" when none is requested).
+  static const std::string& pendingScene() { return _pending; }
   // Forgets a requested load that has not happened yet (tests, the runner's teardown).
   static void CancelPendingLoad() { _pending.clear(); }
 

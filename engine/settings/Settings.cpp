@@ -1,5 +1,7 @@
 #include "engine/settings/Settings.h"
 
+#include "engine/serial/FileText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -131,22 +133,10 @@ SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& m
 }
 
 bool SaveSettings(const std::string& path, const Settings& s, std::string& error) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return error = "cannot write the settings file " + tmp, false;
-    f << SettingsToJson(s);
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      return error = "cannot write the settings file " + tmp, false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return error = "cannot replace the settings file " + path, false;
-  }
-  return true;
+  std::string reason;
+  if (WriteTextFileWhole(path, SettingsToJson(s), reason)) return true;
+  error = "settings: " + reason;
+  return false;
 }
 
 }  // namespace fb

@@ -2,6 +2,7 @@
 // pointer) and a whole match to its result are recorded, then replayed headless with the same
 // state hashes and the same result; a recording that was changed is caught where it goes wrong.
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,19 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "app/MatchDriver.h"
+#include "app/Runner.h"
+#include "engine/camera/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/runtime/SceneManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/GameOverMenu.h"
+#include "game/ui/UIManager.h"
+#include "tests/support/SceneTestContext.h"
 #include "tests/support/Shell.h"
 
 namespace {
@@ -45,6 +59,23 @@ std::string ResultLine(const std::string& out) {
   std::smatch m;
   return std::regex_search(out, m, std::regex("(Result: [^\n]*|No result yet[^\n]*)")) ? m.str(1)
                                                                                        : "";
+}
+
+// Pixels of the "End of the replay" banner's pale letters in a 1280 x 720 screenshot (the band a
+// third of the way down, where the hints show); -1 when the picture cannot be read.
+int BannerLetters(const std::string& png) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgb = stbi_load(png.c_str(), &w, &h, &n, 3);
+  if (!rgb) return -1;
+  int letters = 0;
+  for (int y = h * 180 / 720; y < h * 255 / 720; ++y)
+    for (int x = w * 380 / 1280; x < w * 900 / 1280; ++x) {
+      const unsigned char* p = rgb + (static_cast<size_t>(y) * w + x) * 3;
+      letters +=
+          std::abs(p[0] - 255) <= 25 && std::abs(p[1] - 240) <= 25 && std::abs(p[2] - 200) <= 25;
+    }
+  stbi_image_free(rgb);
+  return letters;
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -116,16 +147,37 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   EXPECT_GE(Count(log, "State hash at "), 5);
   EXPECT_EQ(Count(replayed.out, "State hash at "), Count(log, "State hash at "));
 
-  // Another seed in the file: the first hash already differs.
-  std::string other = Slurp(rec);
-  other.replace(other.find("\"seed\":11"), 9, "\"seed\":12");
-  std::ofstream(base + ".other.json") << other;
+  // Played back in the window to its end: the same result, "End of the replay" on the screen,
+  // and the same hashes in the window's log. Part way through, no banner yet.
+  auto watched = Window("--replay " + Quote(rec) + " --screenshot " + Quote(base + ".end.png") +
+                        " --frames 100000 --log-file " + Quote(base + ".watched.log"));
+  ASSERT_EQ(watched.code, 0) << Tail(watched.out);
+  EXPECT_EQ(ResultLine(watched.out), result);
+  const std::string watchedLog = Slurp(base + ".watched.log");
+  EXPECT_NE(watchedLog.find("Replay: End of the replay after "), std::string::npos)
+      << Tail(watchedLog);
+  EXPECT_EQ(Count(watchedLog, "State hash at "), Count(log, "State hash at "));
+  auto partWay = Window("--replay " + Quote(rec) + " --screenshot " + Quote(base + ".part.png") +
+                        " --frames 120");
+  ASSERT_EQ(partWay.code, 0) << Tail(partWay.out);
+  EXPECT_GT(BannerLetters(base + ".end.png"), 400) << "no \"End of the replay\" at the end";
+  const int early = BannerLetters(base + ".part.png");
+  EXPECT_GE(early, 0);
+  EXPECT_LT(early, 40) << "the banner showed before the end";
+
+  // Another generator state in the file (the match as another seed would lay it out): the first
+  // hash already differs.
+  nlohmann::json other = nlohmann::json::parse(Slurp(rec));
+  ASSERT_TRUE(other["start"].contains("random")) << other["start"].dump();
+  other["start"]["random"]["words"][0] = other["start"]["random"]["words"][0].get<uint32_t>() ^ 1u;
+  std::ofstream(base + ".other.json") << other.dump();
   auto diverged = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(base + ".other.json"));
   EXPECT_EQ(diverged.code, 3);
   EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"),
             std::string::npos)
       << Tail(diverged.out);
-  for (const char* suffix : {".json", ".other.json", ".png", ".log"})
+  for (const char* suffix :
+       {".json", ".other.json", ".png", ".log", ".end.png", ".part.png", ".watched.log"})
     std::remove((base + suffix).c_str());
 }
 
@@ -142,4 +194,97 @@ TEST(Replay, a_file_that_is_no_replay_gets_one_message) {
     EXPECT_EQ(Count(r.out, "\n"), 1) << r.out;
   }
   std::remove((base + ".json").c_str());
+}
+
+namespace {
+
+// Where a player taps in the window's 1280 x 720 match (maniac side on autopilot, seed 11, frames
+// of 1/60 s) to play again and then pick the kid side: worked out by playing the same match
+// headless here, which the window plays frame for frame the same.
+struct PlayAgainTaps {
+  long long again = -1;  // frame of the press on the result panel's restart button
+  glm::vec2 restart{0, 0};
+  long long side = -1;  // frame of the press on the kid side button after the reload
+  glm::vec2 kid{0, 0};
+};
+
+PlayAgainTaps FindPlayAgainTaps() {
+  fbtest::RegisterAll();
+  fbtest::ResetEngineStatics();
+  PlayAgainTaps taps;
+  fb::app::Options o;
+  o.seed = 11;
+  o.start = "maniac";
+  o.autopilot = true;
+  o.logLevel = "error";
+  fb::app::MatchDriver driver(o);
+  std::string error;
+  if (!fb::app::SetUpMatch(o, driver, error)) return taps;
+  fb::Log::ClearSinks();
+  fb::Screen::SetSize(1280, 720);
+  if (!fb::SceneManager::LoadImmediately("Game2")) return taps;
+  while (driver.frames() < 20000 && !driver.MatchOver()) driver.Step(o.dt);
+  for (int i = 0; i < 60; ++i) driver.Step(o.dt);  // the result panel settles
+  fb::SceneManager::active()->ForEachObject([&](fb::GameObject& go) {
+    if (auto* p = go.GetComponent<fb::Panel>(); p && go.activeInHierarchy() && p->restartButt)
+      taps.restart = p->restartButt->GetComponent<fb::RectTransform>()->ScreenRect().center();
+  });
+  if (taps.restart == glm::vec2(0, 0)) return taps;
+  taps.again = driver.frames();
+  fb::Input::Push({fb::PointerEvent::Down, taps.restart});
+  driver.Step(o.dt);
+  fb::Input::Push({fb::PointerEvent::Up, taps.restart});
+  driver.Step(o.dt);
+  for (int i = 0; i < 10; ++i) driver.Step(o.dt);  // the reload and the menu's first frames
+  fb::UIManager* ui = fb::UIManager::instance.get();
+  if (ui && ui->buttChild && ui->buttChild->isActiveAndEnabled()) {
+    taps.side = driver.frames();
+    taps.kid = ui->buttChild->GetComponent<fb::RectTransform>()->ScreenRect().center();
+  }
+  fb::SceneManager::CancelPendingLoad();
+  fb::SceneManager::Unload();
+  fbtest::ResetEngineStatics();
+  return taps;
+}
+
+std::string Tap(long long frame, glm::vec2 at) {
+  auto event = [&](long long f, const char* type) {
+    return "{\"frame\": " + std::to_string(f) + ", \"type\": \"" + type +
+           "\", \"x\": " + std::to_string(at.x) + ", \"y\": " + std::to_string(at.y) + "}";
+  };
+  return event(frame, "down") + ", " + event(frame + 1, "up");
+}
+
+}  // namespace
+
+TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
+  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "no display";
+  const PlayAgainTaps taps = FindPlayAgainTaps();
+  ASSERT_GE(taps.again, 0) << "no restart button on the result panel";
+  ASSERT_GE(taps.side, 0) << "no kid side button after the reload";
+  const std::string base = Base("again"), rec = base + ".json";
+  std::ofstream(base + ".input.json") << "{\"events\": [" << Tap(taps.again, taps.restart) << ", "
+                                      << Tap(taps.side, taps.kid) << "]}";
+  // 25 s of the second match: two state hashes.
+  const long long frames = taps.side + 2 + 25 * 60;
+  auto played = Window("--screenshot " + Quote(base + ".png") + " --frames " +
+                       std::to_string(frames) + " --start maniac --autopilot --seed 11 --input " +
+                       Quote(base + ".input.json") + " --record " + Quote(rec));
+  ASSERT_EQ(played.code, 0) << Tail(played.out);
+  const nlohmann::json second = nlohmann::json::parse(Slurp(rec));
+  EXPECT_EQ(second["side"], "kid");
+  EXPECT_EQ(second["start"]["reload"], true);
+  EXPECT_FALSE(second["autopilot"].get<bool>());
+  EXPECT_EQ(second["dt"].size(), static_cast<size_t>(frames - taps.again - 2))
+      << "the second match's file starts at the reload";
+  ASSERT_EQ(second["hashes"].size(), 2u) << second["hashes"].dump();
+  EXPECT_EQ(second["hashes"][0]["time"], 10);
+
+  auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
+  EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
+  EXPECT_NE(replayed.out.find("The replay played out as recorded (2 state hashes"),
+            std::string::npos)
+      << Tail(replayed.out);
+  for (const char* suffix : {".json", ".input.json", ".png"}) std::remove((base + suffix).c_str());
 }

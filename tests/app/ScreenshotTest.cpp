@@ -79,17 +79,35 @@ size_t DistinctColours(const Picture& p) {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+bool HaveXvfbRun() { return Shell("command -v xvfb-run >/dev/null").code == 0; }
+
+// `cmd` on a virtual display of its own (xvfb-run, 1280 x 720). The server number comes from the
+// process id and `serverOffset`: parallel tests must not race for the same display.
+std::string OnVirtualDisplay(const std::string& cmd, int serverOffset) {
+  const int server = 100 + static_cast<int>((getpid() + serverOffset) % 800);
+  return "xvfb-run -a -n " + std::to_string(server) + " -s '-screen 0 1280x720x24' " + cmd;
+}
+
+// The text of a file the program wrote, which is then removed; empty when there is none.
+std::string TakeFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  std::remove(path.c_str());
+  return text;
+}
+
 // Runs the windowed program with `args` and a screenshot path; loads the picture.
 ::testing::AssertionResult Capture(const std::string& args, Picture& out,
                                    std::string* printed = nullptr) {
   const std::string path = ::testing::TempDir() + "/fusebox_shot_" + std::to_string(getpid()) +
                            "_" + std::to_string(rand()) + ".png";
   std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(path) + " " + args;
-  if (Shell("command -v xvfb-run >/dev/null").code == 0) {
-    // A server number of our own: parallel tests must not race for the same display.
-    const int server = 100 + static_cast<int>(getpid() % 800);
-    cmd = "xvfb-run -a -n " + std::to_string(server) + " -s '-screen 0 1280x720x24' " + cmd;
-  }
+  if (HaveXvfbRun()) cmd = OnVirtualDisplay(cmd, 0);
   // Without xvfb-run the desktop's display is used, or SDL's offscreen driver when there is none.
   RunOutput r = Shell(cmd);
   if (printed) *printed = r.out;
@@ -255,38 +273,26 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   std::string cmd = Quote(FUSEBOX_BIN) + " --frames 90 --start kid --log-file " +
                     Quote(base + ".log") + " --analytics " + Quote(base + ".jsonl") +
                     " --settings " + Quote(base + ".settings.json");
-  if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>(getpid() % 800)) +
-          " -s '-screen 0 1280x720x24' " + cmd;
+  if (HaveXvfbRun())
+    cmd = OnVirtualDisplay(cmd, 0);
   else if (!std::getenv("DISPLAY"))
     GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
   RunOutput r = Shell(cmd);
   ASSERT_EQ(r.code, 0) << Tail(r.out);
-  auto slurp = [](const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return text;
-  };
-  EXPECT_NE(slurp(base + ".log").find("Analytics: match started"), std::string::npos);
-  EXPECT_NE(slurp(base + ".jsonl").find("\"match_started\""), std::string::npos);
+  EXPECT_NE(TakeFile(base + ".log").find("Analytics: match started"), std::string::npos);
+  EXPECT_NE(TakeFile(base + ".jsonl").find("\"match_started\""), std::string::npos);
   const std::string damaged = "masterVolume: must be from 0 to 1; using the defaults";
   const size_t first = r.out.find(damaged);
   EXPECT_NE(first, std::string::npos) << Tail(r.out);
   if (first != std::string::npos) {
     EXPECT_EQ(r.out.find("fusebox: settings:", first + 1), std::string::npos) << "reported twice";
   }
-  const std::string settings = slurp(base + ".settings.json");
+  const std::string settings = TakeFile(base + ".settings.json");
   EXPECT_NE(settings.find("\"masterVolume\": 0.8"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"kid.run\""), std::string::npos)
       << "the first hint was not remembered:\n"
       << settings;
-  EXPECT_EQ(slurp(base + ".settings.json.bad"), "{\"masterVolume\": 7}");
+  EXPECT_EQ(TakeFile(base + ".settings.json.bad"), "{\"masterVolume\": 7}");
 }
 
 // With a frame time given, the played window counts every frame as that long, whatever it
@@ -297,9 +303,8 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
   const std::string match = " --dt 0.05 --frames 300 --start kid --autopilot --seed 3 ";
   std::string cmd = Quote(FUSEBOX_BIN) + match + "--log-file " + Quote(base + ".window.log") +
                     " --analytics /dev/null";
-  if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 400) % 800)) +
-          " -s '-screen 0 1280x720x24' " + cmd;
+  if (HaveXvfbRun())
+    cmd = OnVirtualDisplay(cmd, 400);
   else if (!std::getenv("DISPLAY"))
     GTEST_SKIP() << "no display and no xvfb-run: a played game needs one";
   RunOutput w = Shell(cmd);
@@ -307,17 +312,6 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
   RunOutput r =
       Shell(Quote(FUSEBOX_BIN) + " run" + match + "--log-file " + Quote(base + ".run.log"));
   ASSERT_EQ(r.code, 0) << Tail(r.out);
-  auto slurp = [](const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-      std::fclose(f);
-    }
-    std::remove(path.c_str());
-    return text;
-  };
   // The window's own lines (its sound device) are not the match's.
   auto matchLines = [](const std::string& log) {
     std::string out;
@@ -331,8 +325,8 @@ TEST(Window, a_given_frame_time_plays_the_runners_match) {
     }
     return out;
   };
-  const std::string window = matchLines(slurp(base + ".window.log")),
-                    run = matchLines(slurp(base + ".run.log"));
+  const std::string window = matchLines(TakeFile(base + ".window.log")),
+                    run = matchLines(TakeFile(base + ".run.log"));
   EXPECT_NE(window.find("Spawn PlayerKid"), std::string::npos) << window;
   EXPECT_EQ(window, run);
 }

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,28 +11,12 @@
 #include "engine/platform/Window.h"
 
 #include "tests/support/ParamName.h"
+#include "tests/support/WindowSuite.h"
 
 namespace {
 
-class WindowPump : public ::testing::Test {
+class WindowPump : public fbtest::WindowSuite<64> {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    fb::platform::WindowConfig config;
-    config.width = config.height = 64;
-    config.vsync = false;
-    config.requireDisplay = false;
-    window = new fb::platform::Window();
-    if (!window->Open(config, openError)) {
-      delete window;
-      window = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete window;
-    window = nullptr;
-  }
   void SetUp() override {
     ASSERT_NE(window, nullptr) << "no window: " << openError;
     window->Pump();  // whatever the window system said on opening
@@ -45,9 +28,6 @@ class WindowPump : public ::testing::Test {
     e.window.event = windowEvent;
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
-
-  static inline fb::platform::Window* window = nullptr;
-  static inline std::string openError;
 };
 
 // A browser tab that comes back delivers its "hidden" and "shown" in the same first frame; the

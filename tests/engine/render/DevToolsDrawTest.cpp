@@ -10,7 +10,8 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/DevTools.h"
+#include "engine/render/DebugOverlay.h"
+#include "engine/render/Inspector.h"
 #include "engine/runtime/SceneManager.h"
 #include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"

@@ -3,7 +3,6 @@
 // scene comes out where the camera looks.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,30 +11,14 @@
 #include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/SceneTestContext.h"
+#include "tests/support/WindowSuite.h"
 
 namespace {
 
 constexpr int kSize = 256;
 
-class RendererGL : public ::testing::Test {
+class RendererGL : public fbtest::WindowSuite<kSize> {
  protected:
-  static void SetUpTestSuite() {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    fb::platform::WindowConfig config;
-    config.width = config.height = kSize;
-    config.vsync = false;
-    config.requireDisplay = false;
-    window = new fb::platform::Window();
-    if (!window->Open(config, openError)) {
-      delete window;
-      window = nullptr;
-    }
-  }
-  static void TearDownTestSuite() {
-    delete window;
-    window = nullptr;
-  }
   void SetUp() override { ASSERT_NE(window, nullptr) << "no GL context: " << openError; }
 
   struct Rgb {
@@ -48,9 +31,6 @@ class RendererGL : public ::testing::Test {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
   }
-
-  static inline fb::platform::Window* window = nullptr;
-  static inline std::string openError;
 };
 
 TEST_F(RendererGL, shaders_build_as_desktop_glsl_and_as_glsl_es) {

@@ -7,7 +7,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
-#include "engine/render/DevTools.h"
+#include "engine/render/DebugOverlay.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 

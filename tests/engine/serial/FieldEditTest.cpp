@@ -12,7 +12,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/DevTools.h"
+#include "engine/serial/FieldEdit.h"
 #include "engine/serial/Registry.h"
 #include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
@@ -56,7 +56,7 @@ struct Plain : fb::Behaviour {
 
 void RegisterProbes() {
   static bool done = [] {
-    fb::Register<Probe>("DevToolsProbe")
+    fb::Register<Probe>("FieldEditProbe")
         .Field("flag", &Probe::flag)
         .Field("count", &Probe::count)
         .Field("ranged", &Probe::ranged)
@@ -89,13 +89,13 @@ void RegisterProbes() {
         .Method("Take", &Probe::Take)
         .EditorButton()
         .Method("Unmarked", &Probe::Unmarked);
-    fb::Register<Plain>("DevToolsPlain").Field("value", &Plain::value);
+    fb::Register<Plain>("FieldEditPlain").Field("value", &Plain::value);
     return true;
   }();
   (void)done;
 }
 
-class DevToolsEdit : public ::testing::Test {
+class FieldEdit : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterProbes();
@@ -121,7 +121,7 @@ struct EditRow {
 };
 void PrintTo(const EditRow& row, std::ostream* os) { *os << row.name; }
 
-class DevToolsEditRows : public DevToolsEdit, public ::testing::WithParamInterface<EditRow> {};
+class FieldEditRows : public FieldEdit, public ::testing::WithParamInterface<EditRow> {};
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -130,7 +130,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // clock 30 in (0, 100], steps 5 in (0, 10], label "a", size (1, 1), offset 0, tint 1, mode Off of
 // three names, secret hidden.
 INSTANTIATE_TEST_SUITE_P(
-    Rows, DevToolsEditRows,
+    Rows, FieldEditRows,
     ::testing::Values(
         EditRow{"bool_set", "flag", true, true, true},
         EditRow{"bool_unchanged", "flag", false, false, false},
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditRow{"enum_negative_refused", "mode", -1, false, 0}),
     fbtest::ParamName());
 
-TEST_P(DevToolsEditRows, writes_the_value_and_validates_once) {
+TEST_P(FieldEditRows, writes_the_value_and_validates_once) {
   const EditRow& row = GetParam();
   const fb::FieldInfo& f = Field(row.field);
   EXPECT_EQ(fb::EditField(*probe, f, row.value), row.applied);
@@ -174,7 +174,7 @@ TEST_P(DevToolsEditRows, writes_the_value_and_validates_once) {
   EXPECT_EQ(probe->validated, row.applied ? 1 : 0);
 }
 
-TEST_F(DevToolsEdit, every_edit_validates_once_and_a_repeat_is_no_edit) {
+TEST_F(FieldEdit, every_edit_validates_once_and_a_repeat_is_no_edit) {
   const fb::FieldInfo& f = Field("speed");
   EXPECT_TRUE(fb::EditField(*probe, f, 2.0f));
   EXPECT_TRUE(fb::EditField(*probe, f, 3.0f));
@@ -184,7 +184,7 @@ TEST_F(DevToolsEdit, every_edit_validates_once_and_a_repeat_is_no_edit) {
   EXPECT_FLOAT_EQ(probe->speed, 3.0f);
 }
 
-TEST_F(DevToolsEdit, references_events_lists_and_hidden_fields_are_not_edited_in_place) {
+TEST_F(FieldEdit, references_events_lists_and_hidden_fields_are_not_edited_in_place) {
   for (const char* name : {"other", "weights", "others", "onPing", "secret"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(fb::EditField(*probe, Field(name), 1.0f));
@@ -194,7 +194,7 @@ TEST_F(DevToolsEdit, references_events_lists_and_hidden_fields_are_not_edited_in
   EXPECT_EQ(probe->validated, 0);
 }
 
-TEST_F(DevToolsEdit, a_field_of_another_type_is_refused) {
+TEST_F(FieldEdit, a_field_of_another_type_is_refused) {
   const fb::FieldInfo* size = fb::TypeOf<fb::BoxCollider>().FindField("size");
   ASSERT_NE(size, nullptr);
   const glm::vec3 before = probe->offset;
@@ -205,7 +205,7 @@ TEST_F(DevToolsEdit, a_field_of_another_type_is_refused) {
   EXPECT_EQ(probe->validated, 0);
 }
 
-TEST_F(DevToolsEdit, a_component_without_a_hook_is_still_edited) {
+TEST_F(FieldEdit, a_component_without_a_hook_is_still_edited) {
   auto* plain = probe->gameObject()->AddComponent<Plain>();
   const fb::FieldInfo* f = fb::TypeOf<Plain>().FindField("value");
   ASSERT_NE(f, nullptr);
@@ -222,10 +222,10 @@ struct ListRow {
 };
 void PrintTo(const ListRow& row, std::ostream* os) { *os << row.name; }
 
-class DevToolsListRows : public DevToolsEdit, public ::testing::WithParamInterface<ListRow> {};
+class FieldEditListRows : public FieldEdit, public ::testing::WithParamInterface<ListRow> {};
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, DevToolsListRows,
+    Rows, FieldEditListRows,
     ::testing::Values(ListRow{"middle_element", "weights", 1, 7.0f, true},
                       ListRow{"last_element", "weights", 2, 7.0f, true},
                       ListRow{"past_the_end_refused", "weights", 3, 7.0f, false},
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListRow{"not_a_list_refused", "speed", 0, 7.0f, false}),
     fbtest::ParamName());
 
-TEST_P(DevToolsListRows, edits_one_element) {
+TEST_P(FieldEditListRows, edits_one_element) {
   const ListRow& row = GetParam();
   probe->others.resize(1);
   const std::vector<float> before = probe->weights;
@@ -246,7 +246,20 @@ TEST_P(DevToolsListRows, edits_one_element) {
   EXPECT_EQ(probe->validated, row.applied ? 1 : 0);
 }
 
-TEST_F(DevToolsEdit, fields_come_base_first_without_hidden_ones) {
+// The inspector draws a list's elements from what it reads back: only plain values inside the
+// list's length; references stay the inspector's to show read only.
+TEST_F(FieldEdit, list_elements_read_back_only_plain_values_inside_the_list) {
+  probe->others.resize(1);
+  FieldValue v;
+  ASSERT_TRUE(fb::ReadListElement(*probe, Field("weights"), 2, v));
+  EXPECT_EQ(v, FieldValue(3.0f));
+  EXPECT_FALSE(fb::ReadListElement(*probe, Field("weights"), 3, v));
+  EXPECT_FALSE(fb::ReadListElement(*probe, Field("others"), 0, v));
+  EXPECT_FALSE(fb::ReadListElement(*probe, Field("speed"), 0, v));
+  EXPECT_EQ(v, FieldValue(3.0f)) << "a refused read leaves the value as it was";
+}
+
+TEST_F(FieldEdit, fields_come_base_first_without_hidden_ones) {
   auto names = [](const fb::TypeInfo& t) {
     std::vector<std::string> out;
     for (const fb::FieldInfo* f : fb::InspectorFields(t)) out.push_back(f->name);
@@ -259,7 +272,7 @@ TEST_F(DevToolsEdit, fields_come_base_first_without_hidden_ones) {
   EXPECT_EQ(probeFields.front(), "flag");
 }
 
-TEST_F(DevToolsEdit, editor_buttons_are_the_marked_methods_and_only_argumentless_ones_run) {
+TEST_F(FieldEdit, editor_buttons_are_the_marked_methods_and_only_argumentless_ones_run) {
   const auto buttons = fb::EditorButtons(fb::TypeOf<Probe>());
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[0]->name, "Press");

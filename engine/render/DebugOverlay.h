@@ -1,0 +1,60 @@
+#pragma once
+// The debug overlay (F3) of the windowed game, drawn with Dear ImGui: frame time and draw calls
+// in a small panel; over the 3D view the navigation mesh and, for every computer-played
+// character, its current corner (a red sphere of radius 0.2 with a red line to it), the rest of
+// its path, its heading (a blue line of length one) and its task and diagnostic texts.
+//
+// DrawOverlay must be called between ImGui::NewFrame and ImGui::Render on the main thread (the
+// window loop does so after LateUpdate). The engine knows nothing of the game: the app fills
+// DebugAgentView from the game's AI components (app/DevToolsBridge.h). The projection helpers
+// need no ImGui context.
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace fb {
+
+class Camera;
+
+// One computer-played character as the overlay draws it. Positions are world units.
+struct DebugAgentView {
+  std::string name;                     // the character's object name
+  glm::vec3 position{0.0f};             // the character's position
+  bool followingPath = false;           // `corner` and `path` mean something only while set
+  glm::vec3 corner{0.0f};               // the corner being steered for
+  std::vector<glm::vec3> path;          // the corners still ahead, `corner` first
+  glm::vec3 heading{0.0f, 0.0f, 1.0f};  // the smoothed heading; drawn one unit long
+  std::string task;                     // the task's name
+  std::vector<std::string> info;  // diagnostic texts, in the component's order; empty ones skipped
+};
+
+struct OverlayStats {
+  float frameSeconds = 0.0f;  // the last frame's duration, seconds
+  int drawCalls = 0;          // draw calls of the last frame
+};
+
+// The radius of the corner sphere, world units.
+inline constexpr float kDebugCornerRadius = 0.2f;
+
+// Draws the overlay panel and, through Camera::main (nothing 3D without one), the navigation
+// mesh of the active scene (when `navmesh` is set) and every agent in `agents`.
+void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents,
+                 bool navmesh);
+
+// ---- projection (no ImGui needed) ----
+
+// Engine screen pixels (origin bottom left, within `screenSize`) to ImGui display coordinates
+// (origin top left, within `displaySize`); the two sizes differ on high-density displays.
+glm::vec2 ScreenToOverlay(const glm::vec2& screenPoint, const glm::vec2& screenSize,
+                          const glm::vec2& displaySize);
+// A world point on the overlay through `camera` (screen size from Screen). False, with `out`
+// untouched, when the point lies nearer than the camera's near plane or behind it.
+bool ProjectToOverlay(const Camera& camera, const glm::vec3& world, const glm::vec2& displaySize,
+                      glm::vec2& out);
+// The part of the world segment a-b in front of the near plane, on the overlay. False when no
+// part of it is in front.
+bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b,
+                    const glm::vec2& displaySize, glm::vec2& outA, glm::vec2& outB);
+
+}  // namespace fb
