@@ -51,6 +51,11 @@ void Picture::Text(int x, int y, const std::string& s, glm::vec3 colour, int sca
   }
 }
 
+int Picture::TextWidth(const std::string& s, int scale) {
+  std::string copy = s;
+  return stb_easy_font_width(copy.data()) * scale;
+}
+
 bool Picture::WritePng(const std::string& path) const {
   return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
 }
@@ -180,11 +185,12 @@ bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<M
   DrawHeat(pic, view, escapes, kEscapeColour, radius);
   DrawHeat(pic, view, stucks, kStuckColour, radius);
   const int n = static_cast<int>(all.size());
-  pic.Text(12, 10,
-           "Player as the " + o.side + ", " + o.difficulty + ": " + std::to_string(n) +
-               " matches, seeds " + std::to_string(o.seed) + ".." +
-               std::to_string(o.seed + o.matches - 1),
-           kInk, 3);
+  const std::string heading = "Player as the " + o.side + ", " + o.difficulty + ": " +
+                              std::to_string(n) + " matches, seeds " + std::to_string(o.seed) +
+                              ".." + std::to_string(o.seed + o.matches - 1);
+  // Large when it fits across the picture, else a size smaller.
+  const int headingScale = Picture::TextWidth(heading, 3) + 24 <= kW ? 3 : 2;
+  pic.Text(12, 10, heading, kInk, headingScale);
   int x = 12;
   for (auto [label, colour, count] : {std::tuple{"catches", kCatchColour, catches.size()},
                                       std::tuple{"escapes", kEscapeColour, escapes.size()},
@@ -192,7 +198,7 @@ bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<M
     pic.FillRect(x, 44, x + 16, 60, colour);
     const std::string text = std::string(label) + " " + std::to_string(count);
     pic.Text(x + 22, 44, text, kInk, 2);
-    x += 40 + static_cast<int>(text.size()) * 12;
+    x += 22 + Picture::TextWidth(text, 2) + 24;
   }
   return pic.WritePng(path);
 }
@@ -203,18 +209,6 @@ struct Group {
 
 bool WriteWinRate(const std::string& path,
                   const std::map<std::pair<std::string, std::string>, Group>& groups) {
-  constexpr int kW = 1000, kRow = 70, kTop = 80, kLeft = 230, kRight = 40;
-  const int h = kTop + kRow * static_cast<int>(std::max<size_t>(groups.size(), 1)) + 50;
-  Picture pic(kW, h, {0.07f, 0.08f, 0.1f});
-  const int plotW = kW - kLeft - kRight;
-  auto px = [&](double v) { return kLeft + static_cast<int>(std::lround(v * plotW)); };
-  pic.Text(12, 10, "Player win rate per side and difficulty (bars: 95 % interval)", kInk, 3);
-  // The fair band at Normal, and the grid.
-  pic.FillRect(px(0.45), kTop - 10, px(0.55), h - 40, {0.35f, 0.35f, 0.2f}, 0.5f);
-  for (int t = 0; t <= 10; ++t) {
-    pic.FillRect(px(t / 10.0), kTop - 10, px(t / 10.0) + 1, h - 40, {0.4f, 0.4f, 0.45f}, 0.6f);
-    pic.Text(px(t / 10.0) - 10, h - 34, std::to_string(t * 10) + "%", kInk, 2);
-  }
   const std::map<std::string, int> order{{"easy", 0}, {"normal", 1}, {"hard", 2}};
   std::vector<std::pair<std::pair<std::string, std::string>, Group>> rows(groups.begin(),
                                                                           groups.end());
@@ -226,21 +220,63 @@ bool WriteWinRate(const std::string& path,
     };
     return rank(a.first.second) < rank(b.first.second);
   });
-  int y = kTop;
+  struct Row {
+    std::string title, count, figure;
+    double rate;
+    Interval ci;
+    bool maniac;
+  };
+  std::vector<Row> lines;
   for (const auto& [key, g] : rows) {
-    const double rate = g.n ? static_cast<double>(g.wins) / g.n : 0;
-    const Interval ci = WinInterval(g.wins, g.n);
+    Row r;
+    r.rate = g.n ? static_cast<double>(g.wins) / g.n : 0;
+    r.ci = WinInterval(g.wins, g.n);
+    r.title = key.first + " / " + key.second;
+    r.count = std::to_string(g.wins) + " of " + std::to_string(g.n) + " won";
+    r.figure = Percent(r.rate) + "% (" + Percent(r.ci.low) + "-" + Percent(r.ci.high) + ")";
+    r.maniac = key.first == "maniac";
+    lines.push_back(r);
+  }
+  // Every caption is measured before anything is drawn: the captions' column is as wide as
+  // the widest of them, the bars start after it, and the picture is wide enough for the
+  // heading and for the figure beside a bar that reaches 100 %.
+  constexpr int kPad = 12, kRow = 70, kTop = 80, kPlotW = 740, kScale = 2, kTitleScale = 3;
+  const std::string heading = "Player win rate per side and difficulty (bars: 95 % interval)";
+  int captions = 0, figures = 0;
+  for (const Row& r : lines) {
+    captions = std::max(
+        {captions, Picture::TextWidth(r.title, kScale), Picture::TextWidth(r.count, kScale)});
+    figures = std::max(figures, Picture::TextWidth(r.figure, kScale));
+  }
+  const int left = kPad + captions + 2 * kPad;
+  const int right = std::max(Picture::TextWidth("100%", kScale), figures / 2) + kPad;
+  const int w =
+      std::max(left + kPlotW + right, Picture::TextWidth(heading, kTitleScale) + 2 * kPad);
+  const int plotW = w - left - right;
+  const int h = kTop + kRow * static_cast<int>(std::max<size_t>(lines.size(), 1)) + 50;
+  Picture pic(w, h, {0.07f, 0.08f, 0.1f});
+  auto px = [&](double v) { return left + static_cast<int>(std::lround(v * plotW)); };
+  pic.Text(kPad, 10, heading, kInk, kTitleScale);
+  // The fair band at Normal, and the grid.
+  pic.FillRect(px(0.45), kTop - 10, px(0.55), h - 40, {0.35f, 0.35f, 0.2f}, 0.5f);
+  for (int t = 0; t <= 10; ++t) {
+    pic.FillRect(px(t / 10.0), kTop - 10, px(t / 10.0) + 1, h - 40, {0.4f, 0.4f, 0.45f}, 0.6f);
+    const std::string tick = std::to_string(t * 10) + "%";
+    pic.Text(px(t / 10.0) - Picture::TextWidth(tick, kScale) / 2, h - 34, tick, kInk, kScale);
+  }
+  int y = kTop;
+  for (const Row& r : lines) {
     const glm::vec3 colour =
-        key.first == "maniac" ? glm::vec3(0.8f, 0.25f, 0.22f) : glm::vec3(0.25f, 0.5f, 0.9f);
-    pic.Text(12, y + 10, key.first + " / " + key.second, kInk, 2);
-    pic.Text(12, y + 32, std::to_string(g.wins) + " of " + std::to_string(g.n) + " won",
-             {0.7f, 0.7f, 0.7f}, 2);
-    pic.FillRect(kLeft, y + 8, px(rate), y + kRow - 22, colour);
-    pic.FillRect(px(ci.low), y + kRow / 2 - 8, px(ci.high), y + kRow / 2 - 6, kInk);
-    pic.FillRect(px(ci.low), y + 14, px(ci.low) + 2, y + kRow - 28, kInk);
-    pic.FillRect(px(ci.high) - 2, y + 14, px(ci.high), y + kRow - 28, kInk);
-    pic.Text(std::min(px(ci.high) + 8, kW - 250), y + kRow - 20,
-             Percent(rate) + "% (" + Percent(ci.low) + "-" + Percent(ci.high) + ")", kInk, 2);
+        r.maniac ? glm::vec3(0.8f, 0.25f, 0.22f) : glm::vec3(0.25f, 0.5f, 0.9f);
+    pic.Text(kPad, y + 10, r.title, kInk, kScale);
+    pic.Text(kPad, y + 32, r.count, {0.7f, 0.7f, 0.7f}, kScale);
+    pic.FillRect(left, y + 8, px(r.rate), y + kRow - 22, colour);
+    pic.FillRect(px(r.ci.low), y + kRow / 2 - 8, px(r.ci.high), y + kRow / 2 - 6, kInk);
+    pic.FillRect(px(r.ci.low), y + 14, px(r.ci.low) + 2, y + kRow - 28, kInk);
+    pic.FillRect(px(r.ci.high) - 2, y + 14, px(r.ci.high), y + kRow - 28, kInk);
+    // Under the bar, starting at its interval's upper end unless that would run off the edge.
+    const int fw = Picture::TextWidth(r.figure, kScale);
+    pic.Text(std::min(px(r.ci.high) + 8, w - kPad - fw), y + kRow - 20, r.figure, kInk, kScale);
     y += kRow;
   }
   return pic.WritePng(path);

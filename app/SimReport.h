@@ -35,6 +35,8 @@ struct Picture {
   void FillRect(int x0, int y0, int x1, int y1, glm::vec3 colour, float alpha = 1.0f);
   // Text in a small built-in font, `scale` pixels per font unit; top-left at (x, y).
   void Text(int x, int y, const std::string& s, glm::vec3 colour, int scale = 2);
+  // How many pixels wide Text draws `s` at `scale`, for laying captions out before drawing.
+  static int TextWidth(const std::string& s, int scale = 2);
   bool WritePng(const std::string& path) const;
 };
 

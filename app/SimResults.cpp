@@ -42,16 +42,24 @@ bool KindFromName(const std::string& s, MatchEvent::Kind& k) {
   return false;
 }
 
+// Times and places to the millisecond and millimetre: a float written as the double it widens
+// to shows 17 digits (52.19937515258789) of which only the first few mean anything. The double
+// nearest the rounded value is written in its shortest form (52.199), and a rounded -0 as 0.
+double Rounded(float v) {
+  const double r = std::round(static_cast<double>(v) * 1000.0) / 1000.0;
+  return r == 0.0 ? 0.0 : r;
+}
+
 }  // namespace
 
 std::string EncodeStats(const MatchStats& s) {
   json events = json::array();
   for (const MatchEvent& e : s.events)
     events.push_back({{"kind", KindName(e.kind)},
-                      {"time", e.time},
-                      {"x", e.position.x},
-                      {"y", e.position.y},
-                      {"z", e.position.z},
+                      {"time", Rounded(e.time)},
+                      {"x", Rounded(e.position.x)},
+                      {"y", Rounded(e.position.y)},
+                      {"z", Rounded(e.position.z)},
                       {"who", e.who}});
   json j = {{"seed", s.seed},
             {"side", s.side},
@@ -60,13 +68,13 @@ std::string EncodeStats(const MatchStats& s) {
             {"maniacScore", s.result.maniacScore},
             {"kidsScore", s.result.kidsScore},
             {"reward", s.result.reward},
-            {"matchTime", s.result.matchTime},
+            {"matchTime", Rounded(s.result.matchTime)},
             {"playerEscaped", s.playerEscaped},
             {"repairs", s.Count(MatchEvent::Kind::Repair)},
             {"catches", s.Count(MatchEvent::Kind::Catch)},
             {"escapes", s.Count(MatchEvent::Kind::Escape)},
             {"stucks", s.Count(MatchEvent::Kind::Stuck)},
-            {"longestStuck", MatchRecord::LongestStuck(s.events)},
+            {"longestStuck", Rounded(MatchRecord::LongestStuck(s.events))},
             {"putBacks", s.Count(MatchEvent::Kind::PutBack)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;

@@ -89,7 +89,18 @@ void AIKid::StartGame() {
 }
 
 void AIKid::Update() {
-  if (!gameStarted || !character || character->IsDead()) return;
+  if (!gameStarted || !character) return;
+  if (character->IsDead()) {
+    _caught = true;
+    return;
+  }
+  if (_caught) {
+    // Released: the path held from before the catch starts where the kid was caught, and its
+    // next corner usually lies behind walls from the release point. Plan afresh from here
+    // (task, lists and target stay), with the stuck check measuring from here too.
+    _caught = false;
+    ai::Resume(*this);
+  }
   SelectTaskModule();
   SelectTargetModule();
   PathCalculationModule();

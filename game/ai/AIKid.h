@@ -113,6 +113,11 @@ class AIKid : public Behaviour {
   AIDebugDraw DebugDraw() const;
 
   static const char* TaskName(Task t);
+
+ private:
+  // Set while the character is caught: the pipeline is paused, and the kid is released
+  // somewhere else (a cage's release point), far from the path it was following.
+  bool _caught = false;
 };
 
 }  // namespace fb

@@ -3,6 +3,7 @@
 // and smoothing, unsticking, and the random walk. Both classes declare the same navigation
 // fields (character through exploredPoints); these templates work on either, and each class
 // keeps its own differences (log lines, feelers, diagnostics) in its own module functions.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -30,6 +31,10 @@ inline constexpr float kCornerReach = 0.2f;
 inline constexpr float kHeadingSmoothing = 5.0f;
 // The wander angle may drift up to this many degrees per unit of distance to the corner.
 inline constexpr float kWanderPerUnit = 15.0f;
+// ... but never more than a right angle either way: beyond it the character would walk away
+// from its corner, and on a long straight leg (20 units and more across the map) the wander
+// grew so wide that characters ran sideways into the walls beside their way.
+inline constexpr float kMaxWander = 90.0f;
 inline constexpr float kWanderSpeed = 0.2f;
 // Below this fraction of the character's speed the character counts as not moving.
 inline constexpr float kStuckSpeedFraction = 0.5f;
@@ -51,6 +56,17 @@ inline bool Query(const Ref<NavAgent>& agent, const glm::vec3& to, NavPath& out)
     return false;
   }
   return agent->CalculatePath(to, out);
+}
+
+// Horizontal distance under which a path's end counts as the point it was asked for (the
+// query snaps the point onto the mesh's surface; only its height may differ).
+inline constexpr float kOnMesh = 0.001f;
+
+// Whether `path` ends at `p`, seen from above: `p` lies on the mesh, not beside it.
+inline bool EndsAt(const NavPath& path, const glm::vec3& p) {
+  if (path.corners.empty()) return false;
+  const glm::vec3 d = path.corners.back() - p;
+  return d.x * d.x + d.z * d.z <= kOnMesh * kOnMesh;
 }
 
 // Whether a query from the agent to `to` would succeed, without building the path; an absent
@@ -153,7 +169,11 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
       const glm::vec3 side = math::Normalized(glm::vec3(-e.z, 0.0f, e.x));
       const glm::vec3 p = n + side * Random::Range(0.1f, cornerShiftMax);
       // Two corners mean a straight walk: only then is the shifted point safe to steer for.
-      if (Query(ai.agent, p, *ai.pathTester) && ai.pathTester->corners.size() <= 2)
+      // The walk must also end at the point itself: a point off the mesh (in the clearance
+      // round a wall, or in the wall) still gets a path, to where it snaps onto the mesh, and
+      // steering for the point itself would press the character into the wall.
+      if (Query(ai.agent, p, *ai.pathTester) && ai.pathTester->corners.size() <= 2 &&
+          EndsAt(*ai.pathTester, p))
         corners[static_cast<size_t>(ai.pathInd)] = p;
     }
     d = ch.transform().forward();
@@ -161,8 +181,8 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
   } else {
     d = math::Normalized(d);
   }
-  ai.rotationError =
-      BrownianMotion(ai.rotationError, -kWanderPerUnit * m, kWanderPerUnit * m, kWanderSpeed);
+  const float wander = std::min(kWanderPerUnit * m, kMaxWander);
+  ai.rotationError = BrownianMotion(ai.rotationError, -wander, wander, kWanderSpeed);
   feelers(ai.rotationError);
   d = math::AngleAxis(ai.rotationError, glm::vec3(0, 1, 0)) * d;
   const glm::quat q = math::FromToRotation(ai.prevDir, d);
@@ -172,6 +192,16 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
   trace.heading = h;
   ch.ApplyInput(h);
   return trace;
+}
+
+// After the character was moved while the pipeline did not run: the held path no longer starts
+// where the character stands, so it is dropped (the next run queries a new one), and the stuck
+// check starts from the new place.
+template <class AI>
+void Resume(AI& ai) {
+  ai.havePath = false;
+  ai.prevPos = Position(*ai.character);
+  ai.stuckTimer = 0;
 }
 
 // The stuck rule. Returns true when it dropped the path this frame.

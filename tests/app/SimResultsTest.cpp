@@ -80,6 +80,21 @@ TEST(SimResults, a_match_survives_the_trip_from_a_job_to_the_parent) {
   }
 }
 
+// Times and places are written to the millisecond and millimetre in their shortest form, not as
+// the 17 digits of the float widened to a double; a position a hair below zero reads 0.
+TEST(SimResults, numbers_are_written_to_three_decimals) {
+  MatchStats s = Sample();
+  s.result.matchTime = 52.199375f;
+  s.events = {{MatchEvent::Kind::Catch, 40.416221f, {18.858146f, -0.00042f, -4.8909602f}, "Kid4"}};
+  const std::string line = fb::app::EncodeStats(s);
+  EXPECT_NE(line.find("\"matchTime\":52.199,"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"time\":40.416,"), std::string::npos) << line;
+  EXPECT_NE(line.find("\"x\":18.858,\"y\":0.0,\"z\":-4.891}"), std::string::npos) << line;
+  MatchStats back;
+  ASSERT_TRUE(fb::app::DecodeStats(line, back)) << line;
+  EXPECT_NEAR(back.events[0].position.x, 18.858146f, 0.0005f);
+}
+
 TEST(SimResults, lines_that_are_not_a_match_are_refused) {
   MatchStats s;
   for (const char* bad : {"", "{", "[]", "{\"seed\": 1}", "1 0 0 2 4 1 0 165 ПРОИГРЫШ"})

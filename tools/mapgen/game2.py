@@ -73,9 +73,12 @@ def wall(id_, x0, z0, x1, z1, color=WALL, height=WALL_H):
     ])
 
 
+# The field's collider is the endless plane of its top face: characters resting on it cost far
+# less than on the box. The boundary walls and the walled yards keep everyone on the field.
 ground = obj("ground", "Ground", (0, 0, 0), comps=[
     mesh("Box", GRASS, (2 * HALF, 0.2, 2 * HALF), (0, -0.1, 0), shadows=False),
-    {"type": "BoxCollider", "size": [2 * HALF, 0.2, 2 * HALF], "center": [0, -0.1, 0]},
+    {"type": "BoxCollider", "size": [2 * HALF, 0.2, 2 * HALF], "center": [0, -0.1, 0],
+     "plane": True},
     {"type": "NavMeshSurface"},
 ])
 objects.append(ground)

@@ -476,5 +476,32 @@ TEST_F(KidTest, caught_kid_pauses_everything) {
   EXPECT_EQ(ai->task, Task::SearchGenerator);
 }
 
+// Released somewhere else (a cage's release point): the path held from before the catch starts
+// where the kid was caught, so the kid plans its way afresh from where it now stands, toward the
+// same target, instead of steering for the old corners through whatever lies between.
+TEST_F(KidTest, released_kid_plans_its_way_from_where_it_stands) {
+  AIScene scene;
+  scene.Ground(40, 40).Exit({0, 0, 15}, {0, 0, 16});
+  AIKid* ai = Make(scene);
+  ASSERT_NE(ai, nullptr);
+  ai->canExit = true;
+  ctx.Step(1);
+  ASSERT_TRUE(ai->havePath);
+  ASSERT_EQ(ai->task, Task::GoToExit);
+  EXPECT_NEAR(glm::distance(ai->path->corners.front(), OnMesh({0, 0, 0})), 0.0f, 0.01f);
+  Body("kid")->SetIsDead(true);
+  ctx.Step(2);
+  const glm::vec3 release = OnMesh({10, 0, -10});
+  Place(Body("kid"), release);
+  Body("kid")->SetIsDead(false);
+  ctx.Step(1);
+  ASSERT_TRUE(ai->havePath);
+  EXPECT_EQ(ai->task, Task::GoToExit);
+  EXPECT_NEAR(glm::distance(ai->path->corners.front(), release), 0.0f, 0.01f);
+  EXPECT_NEAR(glm::distance(ai->path->corners.back(), OnMesh({0, 0, 16})), 0.0f, 0.01f);
+  // Its stuck check measures from the release point, not across the jump.
+  EXPECT_EQ(ai->prevPos, release);
+}
+
 }  // namespace
 }  // namespace aitest

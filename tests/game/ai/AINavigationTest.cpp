@@ -1,5 +1,6 @@
 // The path pipeline both AIs share: path query, corner rules, the sideways corner shift,
 // wander sign, smoothing, the stuck rule, the random walk and the maniac's path measure.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -188,6 +189,26 @@ TYPED_TEST(PipelineTest, positive_wander_turns_toward_plus_x) {
   EXPECT_NEAR(ai->prevDir.z, std::cos(glm::radians(expected)), 1e-4f);
 }
 
+// A far corner widens the wander, but never past a right angle: the random walk only ever moves
+// a fraction of the way toward a draw inside the bound, so from zero it stays inside. Unbounded,
+// 50 units away would let it roam over +-750 degrees and well past 90 within these frames.
+TYPED_TEST(PipelineTest, wander_toward_a_far_corner_stays_within_a_right_angle) {
+  auto* ai = this->Make();
+  ASSERT_NE(ai, nullptr);
+  fb::Time::deltaTime = 1.0f / 60.0f;
+  ai->path->corners = {{0, 0, 0}, {50, 0, 0}};
+  ai->pathInd = 1;
+  ai->havePath = true;
+  ai->rotationError = 0.0f;
+  float widest = 0.0f;
+  for (int frame = 0; frame < 600; ++frame) {
+    ai->MotionModule();  // the character has no body: it stays 50 units from the corner
+    widest = std::max(widest, std::abs(ai->rotationError));
+  }
+  EXPECT_LE(widest, 90.0f);
+  EXPECT_GT(widest, 30.0f) << "the wander still grows with the distance";
+}
+
 // ---- corner reached: m < 0.2, or m <= moveSpeed x frame time ----
 
 struct ReachRow {
@@ -253,7 +274,9 @@ TEST_P(FirstCornerTest, skips_a_first_corner_at_the_feet) {
 // A room (x < 2) with a door far up at z = 4. Reaching corner A = (1.5, 0, 0) makes B current;
 // with the corner after it straight up (+z) the shift points toward -x. From inside the room
 // a B inside stays reachable in a straight line once shifted; a B just outside the wall needs
-// the way round through the door (3 or more corners) and stays where it was.
+// the way round through the door (3 or more corners) and stays where it was. A B at the west
+// edge of the ground shifts off the mesh: the query still succeeds in a straight line (to where
+// the point snaps onto the mesh), but the point itself is not walkable, so it is not taken.
 
 struct ShiftRow {
   const char* name;
@@ -263,12 +286,15 @@ struct ShiftRow {
 };
 class CornerShiftTest : public AITest, public ::testing::WithParamInterface<ShiftRow> {};
 
-INSTANTIATE_TEST_SUITE_P(Rows, CornerShiftTest,
-                         ::testing::Values(ShiftRow{"kid_inside", false, {1.0f, 0, 0}, true},
-                                           ShiftRow{"kid_outside", false, {2.7f, 0, 0}, false},
-                                           ShiftRow{"maniac_inside", true, {1.0f, 0, 0}, true},
-                                           ShiftRow{"maniac_outside", true, {2.7f, 0, 0}, false}),
-                         fbtest::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CornerShiftTest,
+    ::testing::Values(ShiftRow{"kid_inside", false, {1.0f, 0, 0}, true},
+                      ShiftRow{"kid_outside", false, {2.7f, 0, 0}, false},
+                      ShiftRow{"maniac_inside", true, {1.0f, 0, 0}, true},
+                      ShiftRow{"maniac_outside", true, {2.7f, 0, 0}, false},
+                      ShiftRow{"kid_off_the_edge", false, {-2.88f, 0, 0}, false},
+                      ShiftRow{"maniac_off_the_edge", true, {-2.88f, 0, 0}, false}),
+    fbtest::ParamName());
 
 TEST_P(CornerShiftTest, accepts_a_shift_reachable_in_a_straight_line) {
   const ShiftRow& row = GetParam();

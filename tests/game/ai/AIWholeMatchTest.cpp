@@ -179,6 +179,9 @@ TEST(AIWholeMatch, fifty_seeds_on_the_real_map_play_out_without_standing_about) 
   EXPECT_GE(withRepair, kSeeds * 9 / 10);
   EXPECT_GT(opened, 0);
   EXPECT_GT(escapes, 0);
+  // Computer players find their way round the map: a stuck path now and then, at most one in
+  // ten matches.
+  EXPECT_LE(stuck, kSeeds / 10);
   std::printf(
       "%d matches: %d with a catch, %d with a repair, %d opened the exits, %d escapes, %d "
       "\"Stuck\" lines\n",
