@@ -218,7 +218,8 @@ bool PlayedWindow::Open() {
 
 void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
   recorder.Begin(scene, o.seed, drawable, reload, driver->hasher().hashes().size());
-  // The driver puts the player's character on autopilot in the first match only.
+  // A driver puts the player's character on autopilot in its first match only: a reload keeps
+  // the driver, a new seed (NewMatch) makes a new one.
   recorder.replay().autopilot = o.autopilot && !reload;
   // The level in force when the recording starts; the menu's changes are in the pointer events.
   recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);

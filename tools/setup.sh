@@ -2,7 +2,8 @@
 # Installs what Fusebox builds and tests with. Safe to run again: it installs only what is missing
 # and says nothing when everything is already there.
 #
-#   tools/setup.sh        the desktop build: Debian packages
+#   tools/setup.sh        the desktop build: Debian packages, and the maths library's source
+#                         (musl, apt-get source) under build/sources/
 #   tools/setup.sh web    also the browser build: Debian's emscripten, Node and Chromium, the
 #                         library sources (apt-get source) under build/sources/, and the npm
 #                         packages of package-lock.json under node_modules/
@@ -25,14 +26,16 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3
+  xvfb xauth python3 dpkg-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
-# tests, dpkg-dev to unpack source packages.
-web_packages=(emscripten nodejs npm chromium dpkg-dev)
-# Source packages the browser build compiles with emscripten (their Debian patches applied);
-# Google Benchmark for the browser build's benchmarks.
+# tests.
+web_packages=(emscripten nodejs npm chromium)
+# Source packages compiled into the game (their Debian patches applied; dpkg-dev unpacks them):
+# musl's maths functions on both builds (cmake/Libm.cmake), and what the browser build compiles
+# with emscripten (Google Benchmark for the browser build's benchmarks).
+sources=(musl)
 web_sources=(libsdl2 bullet imgui libsdl2-mixer benchmark)
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -80,18 +83,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "setup: done"
 fi
-[ $web -eq 1 ] || exit 0
+[ $web -eq 1 ] && sources+=("${web_sources[@]}")
 
 # Source packages need a deb-src entry for the same archive as the binary packages.
 src_dir="$root/build/sources"
 have_sources() {
   local s
-  for s in "${web_sources[@]}"; do
+  for s in "${sources[@]}"; do
     [ -f "$src_dir/$s.dir" ] && [ -d "$src_dir/$(cat "$src_dir/$s.dir")" ] || return 1
   done
 }
 if ! have_sources; then
-  if ! apt-get source --print-uris -qq "${web_sources[0]}" >/dev/null 2>&1; then
+  if ! apt-get source --print-uris -qq "${sources[0]}" >/dev/null 2>&1; then
     echo "setup: adding deb-src entries for the configured archives"
     for f in /etc/apt/sources.list.d/*.sources; do
       [ -f "$f" ] || continue
@@ -106,7 +109,7 @@ if ! have_sources; then
     apt_update
   fi
   mkdir -p "$src_dir"
-  for s in "${web_sources[@]}"; do
+  for s in "${sources[@]}"; do
     [ -f "$src_dir/$s.dir" ] && [ -d "$src_dir/$(cat "$src_dir/$s.dir")" ] && continue
     echo "setup: fetching the $s source package"
     tmp="$(mktemp -d "$src_dir/.fetch.XXXXXX")"
@@ -122,6 +125,7 @@ if ! have_sources; then
     rm -rf "$tmp"
   done
 fi
+[ $web -eq 1 ] || exit 0
 
 # npm packages, exactly as package-lock.json pins them.
 if [ ! -f "$root/node_modules/.package-lock.json" ] \

@@ -286,5 +286,14 @@ TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
   EXPECT_NE(replayed.out.find("The replay played out as recorded (2 state hashes"),
             std::string::npos)
       << Tail(replayed.out);
-  for (const char* suffix : {".json", ".input.json", ".png"}) std::remove((base + suffix).c_str());
+  // The window plays it back too: the scene loads in its first frame, as it did after the tap.
+  auto watched = Window("--replay " + Quote(rec) + " --screenshot " + Quote(base + ".end.png") +
+                        " --frames 100000 --log-file " + Quote(base + ".watched.log"));
+  ASSERT_EQ(watched.code, 0) << Tail(watched.out);
+  EXPECT_EQ(ResultLine(watched.out), ResultLine(replayed.out));
+  const std::string watchedLog = Slurp(base + ".watched.log");
+  EXPECT_NE(watchedLog.find("Replay: End of the replay after "), std::string::npos);
+  EXPECT_EQ(Count(watchedLog, "State hash at "), 2) << Tail(watchedLog);
+  for (const char* suffix : {".json", ".input.json", ".png", ".end.png", ".watched.log"})
+    std::remove((base + suffix).c_str());
 }
