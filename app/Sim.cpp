@@ -1,13 +1,16 @@
 #include "app/Sim.h"
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,17 @@ int RunSim(const Options& o) {
       std::fprintf(stderr, "fusebox: cannot create a pipe\n");
       return 1;
     }
+    // The jobs take the next match from one shared counter as they finish the last, so a job
+    // that drew short matches does not sit idle while another plays long ones. Which process
+    // plays a match does not change it: every match loads its scene afresh from its seed.
+    static_assert(std::atomic<int>::is_always_lock_free);
+    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) {
+      std::fprintf(stderr, "fusebox: cannot share the match counter between jobs\n");
+      return 1;
+    }
+    std::atomic<int>* next = new (shared) std::atomic<int>(0);
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<pid_t> kids;
@@ -159,7 +173,7 @@ int RunSim(const Options& o) {
       pid_t pid = fork();
       if (pid == 0) {
         close(fds[0]);
-        for (int i = j; i < n; i += jobs) {
+        for (int i; (i = next->fetch_add(1)) < n;) {
           std::string line = EncodeStats(PlayOne(o, o.seed + i)) + "\n";
           if (write(fds[1], line.data(), line.size()) < 0) _exit(1);
         }
@@ -191,6 +205,7 @@ int RunSim(const Options& o) {
       for (pid_t p : kids) kill(p, SIGTERM);
     if (in) std::fclose(in);
     for (pid_t p : kids) waitpid(p, nullptr, 0);
+    munmap(shared, sizeof(std::atomic<int>));
     if (!ok) return 1;
   }
   progress.Finish();

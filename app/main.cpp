@@ -1,15 +1,56 @@
 // fusebox: the game in a window, the headless runner and the batch simulator.
+//
+// On the desktop the window game is its own program, fusebox-window, next to this one: `run`
+// and `sim` then start without mapping SDL, GL, ImGui and the sound libraries, and `fusebox`
+// with window options hands its command line over to it unchanged.
 #include <cstdio>
 
 #include "app/Options.h"
 #if FUSEBOX_HAS_WINDOW
 #include "app/Play.h"
 #endif
+#ifdef FUSEBOX_WINDOW_PROGRAM
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+#endif
 #include "app/Replay.h"
 #include "app/Runner.h"
 #include "app/Sim.h"
 #include "engine/EngineTypes.h"
 #include "game/GameTypes.h"
+
+#ifdef FUSEBOX_WINDOW_PROGRAM
+namespace {
+
+// Replaces this process by the window program from this program's own folder (never a search
+// of PATH), with the same arguments. Returns only when that fails.
+int StartWindowProgram(char** argv) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    std::fprintf(stderr, "fusebox: cannot find this program's folder: %s\n", ec.message().c_str());
+    return 1;
+  }
+  const std::string window = (self.parent_path() / FUSEBOX_WINDOW_PROGRAM).string();
+  std::vector<char*> args;
+  args.push_back(const_cast<char*>(window.c_str()));
+  for (char** a = argv + 1; *a; ++a) args.push_back(*a);
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  execv(window.c_str(), args.data());
+  std::fprintf(stderr, "fusebox: cannot start the window game %s: %s\n", window.c_str(),
+               std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+#endif
 
 int main(int argc, char** argv) {
   fb::app::Options options;
@@ -22,6 +63,9 @@ int main(int argc, char** argv) {
     std::fputs(fb::app::UsageText(), stdout);
     return 0;
   }
+#ifdef FUSEBOX_WINDOW_PROGRAM
+  if (options.command.empty()) return StartWindowProgram(argv);
+#endif
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
   if (options.command == "run" && !options.replayFile.empty())

@@ -3,11 +3,16 @@
 // matches over several seeds with the share of the frame spent inside Bullet and Detour and the
 // spread of frame times.
 #include <benchmark/benchmark.h>
+#include <recastnavigation/DetourNavMesh.h>
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+#include <recastnavigation/Recast.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@
 #include "engine/EngineTypes.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/time/LibraryTime.h"
@@ -54,6 +61,121 @@ void BM_LoadGame2(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGame2)->Unit(benchmark::kMillisecond);
 
+// Loading Game2 without the first frame: reading the file, making the objects, building the
+// navigation mesh. Compare with BM_Game2RawRecastBuild, in the same run.
+void BM_LoadGame2Only(benchmark::State& state) {
+  Quiet();
+  for (auto _ : state) {
+    fb::LoadResult r = fb::SceneManager::LoadImmediately("Game2");
+    if (!r) state.SkipWithError(r.error.message().c_str());
+  }
+  fb::SceneManager::Unload();
+}
+BENCHMARK(BM_LoadGame2Only)->Unit(benchmark::kMillisecond);
+
+// The libraries' own cost of Game2's navigation mesh: Recast and Detour called directly, step by
+// step as the loader's build calls them, on the geometry the loader gathers from Game2 (gathered
+// once, before the timing). What loading costs beyond this is ours: the file, the objects, the
+// gathering, the islands.
+void BM_Game2RawRecastBuild(benchmark::State& state) {
+  Quiet();
+  fb::LoadResult loaded = fb::SceneManager::LoadImmediately("Game2");
+  if (!loaded) {
+    state.SkipWithError(loaded.error.message().c_str());
+    return;
+  }
+  const fb::Scene& scene = *fb::SceneManager::active();
+  const fb::NavMeshSettings s = scene.GetSystem<fb::NavMeshSystem>()->settings();
+  const fb::NavGeometry g = fb::GatherNavGeometry(scene);
+  const int pointCount = static_cast<int>(g.verts.size() / 3);
+  const std::vector<int> groundTris = g.GroundTriangles();
+  fb::NavGeometry marked = g;
+  std::vector<unsigned char> groundAreas(g.groundTris.size(), RC_NULL_AREA);
+  rcMarkWalkableTriangles(nullptr, s.maxSlope, g.verts.data(), pointCount, groundTris.data(),
+                          static_cast<int>(g.groundTris.size()), groundAreas.data());
+  marked.SetGroundAreas(groundAreas);
+  fb::NavBuildConfig c = fb::MakeNavBuildConfig(s, marked);
+  rcCalcGridSize(c.bmin, c.bmax, c.cs, &c.width, &c.height);
+  fb::SceneManager::Unload();
+
+  int polys = 0;
+  for (auto _ : state) {
+    rcContext ctx(false);
+    std::vector<unsigned char> areas(g.groundTris.size(), RC_NULL_AREA);
+    rcMarkWalkableTriangles(&ctx, s.maxSlope, g.verts.data(), pointCount, groundTris.data(),
+                            static_cast<int>(g.groundTris.size()), areas.data());
+    benchmark::DoNotOptimize(areas.data());
+    rcHeightfield* hf = rcAllocHeightfield();
+    rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch);
+    rcRasterizeTriangles(&ctx, marked.verts.data(), pointCount, marked.tris.data(),
+                         marked.areas.data(), static_cast<int>(marked.areas.size()), *hf,
+                         c.walkableClimb);
+    rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
+    rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
+    rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *hf);
+    rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+    rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, *hf, *chf);
+    rcFreeHeightField(hf);
+    for (const fb::NavObstacle& v : marked.obstacles)
+      rcMarkConvexPolyArea(&ctx, v.hull.data(), static_cast<int>(v.hull.size() / 3),
+                           v.ymin - s.agentClimb, v.ymax, RC_NULL_AREA, *chf);
+    for (const fb::NavObstacle& v : marked.doors) {
+      const std::vector<float> hull = fb::WidenedHull(v.hull, s.agentRadius);
+      rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3),
+                           v.ymin - s.agentClimb, v.ymax,
+                           static_cast<unsigned char>(fb::kNavFirstDoorArea + v.door), *chf);
+    }
+    if (c.walkableRadius > 0) rcErodeWalkableArea(&ctx, c.walkableRadius, *chf);
+    rcBuildDistanceField(&ctx, *chf);
+    rcBuildRegions(&ctx, *chf, 0, c.minRegionArea, c.mergeRegionArea);
+    rcContourSet* cset = rcAllocContourSet();
+    rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *cset);
+    rcPolyMesh* pmesh = rcAllocPolyMesh();
+    rcBuildPolyMesh(&ctx, *cset, c.maxVertsPerPoly, *pmesh);
+    rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+    rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh);
+    for (int i = 0; i < pmesh->npolys; ++i)
+      pmesh->flags[i] = fb::NavPolyFlags(pmesh->areas[i], static_cast<int>(g.doorOwners.size()));
+    dtNavMeshCreateParams params{};
+    params.verts = pmesh->verts;
+    params.vertCount = pmesh->nverts;
+    params.polys = pmesh->polys;
+    params.polyAreas = pmesh->areas;
+    params.polyFlags = pmesh->flags;
+    params.polyCount = pmesh->npolys;
+    params.nvp = pmesh->nvp;
+    params.detailMeshes = dmesh->meshes;
+    params.detailVerts = dmesh->verts;
+    params.detailVertsCount = dmesh->nverts;
+    params.detailTris = dmesh->tris;
+    params.detailTriCount = dmesh->ntris;
+    params.walkableHeight = s.agentHeight;
+    params.walkableRadius = s.agentRadius;
+    params.walkableClimb = s.agentClimb;
+    rcVcopy(params.bmin, pmesh->bmin);
+    rcVcopy(params.bmax, pmesh->bmax);
+    params.cs = c.cs;
+    params.ch = c.ch;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    int size = 0;
+    polys = pmesh->npolys;
+    if (!dtCreateNavMeshData(&params, &data, &size)) state.SkipWithError("Detour refused the mesh");
+    dtNavMesh* mesh = dtAllocNavMesh();
+    mesh->init(data, size, DT_TILE_FREE_DATA);
+    dtNavMeshQuery* query = dtAllocNavMeshQuery();
+    query->init(mesh, std::clamp(pmesh->npolys + 8, 64, 65535));
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(mesh);
+    rcFreePolyMeshDetail(dmesh);
+    rcFreePolyMesh(pmesh);
+    rcFreeContourSet(cset);
+    rcFreeCompactHeightfield(chf);
+  }
+  state.counters["polygons"] = polys;
+}
+BENCHMARK(BM_Game2RawRecastBuild)->Unit(benchmark::kMillisecond);
+
 // A match with both sides played by the computer: the player takes a kid and stands still.
 void BM_HeadlessMatchSecond(benchmark::State& state) {
   Quiet();
@@ -86,15 +208,27 @@ BENCHMARK(BM_HeadlessMatchSecond)->Unit(benchmark::kMillisecond);
 //   frame_us_p50    median frame, microseconds; frame_us_p99 its slowest 1 %; p99_over_p50
 //   frame_over_lib  frame time over the time spent inside Bullet (step, ray tests) and Detour
 //                   (path queries, point lookups), measured in the same frames
+//   cpu_us_p50, cpu_p99_over_p50  with range(1) = 1 only: the same spread in the thread's own
+//                   CPU time per frame, which leaves out the time the thread waited for a core (a
+//                   shared machine's preemption shows in the wall-clock tail, not here). The two
+//                   clock reads cost about a microsecond a frame, so the other figures come
+//                   from the run without them.
 void BM_Game2Matches(benchmark::State& state) {
   Quiet();
   const int seeds = static_cast<int>(state.range(0));
+  const bool cpuSpread = state.range(1) == 1;
   constexpr float kDt = 1.0f / 60.0f;
   using Clock = std::chrono::steady_clock;
-  std::vector<double> frameNs;
+  std::vector<double> frameNs, cpuNs;
   double simSeconds = 0, wallNs = 0, libNs = 0;
+  auto threadCpuNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+  };
   for (auto _ : state) {
     frameNs.clear();
+    cpuNs.clear();
     simSeconds = wallNs = libNs = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
       fb::Random::InitState(seed);
@@ -117,10 +251,12 @@ void BM_Game2Matches(benchmark::State& state) {
       for (int f = 0; f < 3600 * 60 && fb::GameController::instance &&
                       fb::GameController::instance->gameStarted;
            ++f) {
+        const double c0 = cpuSpread ? threadCpuNs() : 0.0;
         const Clock::time_point t0 = Clock::now();
         fb::SceneManager::Frame(kDt);
         const double ns = static_cast<double>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+        if (cpuSpread) cpuNs.push_back(threadCpuNs() - c0);
         frameNs.push_back(ns);
         wallNs += ns;
         simSeconds += kDt;
@@ -141,7 +277,18 @@ void BM_Game2Matches(benchmark::State& state) {
   state.counters["p99_over_p50"] = p99 / p50;
   state.counters["frame_over_lib"] = libNs > 0 ? wallNs / libNs : 0.0;
   state.counters["frames"] = static_cast<double>(frameNs.size());
+  if (cpuNs.empty()) return;
+  std::sort(cpuNs.begin(), cpuNs.end());
+  const double cpuP50 = cpuNs[cpuNs.size() / 2];
+  state.counters["cpu_us_p50"] = cpuP50 * 1e-3;
+  state.counters["cpu_p99_over_p50"] =
+      cpuNs[std::min(cpuNs.size() - 1, cpuNs.size() * 99 / 100)] / cpuP50;
 }
-BENCHMARK(BM_Game2Matches)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Game2Matches)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -124,6 +125,7 @@ NavMeshSystem::NavMeshSystem() = default;
 NavMeshSystem::~NavMeshSystem() = default;
 
 void NavMeshSystem::Reset() {
+  ForgetSnaps();
   _doors.clear();
   _closedDoors = 0;
   _polyFlags.clear();
@@ -262,14 +264,31 @@ bool NavMeshSystem::Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh)
   const glm::vec3 &lo = _boundsMin, &hi = _boundsMax;
   if (!(p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z))
     return false;
+  // The same bits, not only an equal value: -0 and 0 are told apart.
+  uint32_t bits[3];
+  std::memcpy(bits, &p, sizeof bits);
+  const size_t slot =
+      ((bits[0] * 73856093u) ^ (bits[1] * 19349663u) ^ (bits[2] * 83492791u) ^ _closedDoors) %
+      kSnapMemo;
+  SnapMemo& memo = _snaps[slot];
+  if (memo.used && memo.closedDoors == _closedDoors &&
+      std::memcmp(&memo.point, &p, sizeof bits) == 0) {
+    if (!memo.found) return false;
+    ref = memo.ref;
+    onMesh = memo.onMesh;
+    return true;
+  }
   const glm::vec3 extents(_settings.tolerance, _settings.verticalTolerance, _settings.tolerance);
   ref = 0;
-  if (!_backend->NearestPoly(p, extents, ref, onMesh) || ref == 0) return false;
+  bool found = _backend->NearestPoly(p, extents, ref, onMesh) && ref != 0;
   // The box only selects candidate polygons; their nearest point may still lie outside it.
   constexpr float kSlack = 1e-4f;
-  return std::abs(onMesh.x - p.x) <= extents.x + kSlack &&
-         std::abs(onMesh.y - p.y) <= extents.y + kSlack &&
-         std::abs(onMesh.z - p.z) <= extents.z + kSlack;
+  found = found && std::abs(onMesh.x - p.x) <= extents.x + kSlack &&
+          std::abs(onMesh.y - p.y) <= extents.y + kSlack &&
+          std::abs(onMesh.z - p.z) <= extents.z + kSlack;
+  // What a refused snap leaves in ref and onMesh is not the caller's to read.
+  memo = {true, found, _closedDoors, p, found ? ref : 0, found ? onMesh : glm::vec3(0.0f)};
+  return found;
 }
 
 bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, NavPath& path) {

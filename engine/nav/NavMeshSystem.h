@@ -31,6 +31,7 @@
 //
 // Connected parts of the mesh ("islands") are labelled after the build; a query whose ends lie
 // on different islands fails before any search. All queries go through one dtNavMeshQuery.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,7 +74,10 @@ class NavMeshSystem : public SceneSystem {
 
   bool Configure(const SettingsBlock& settings, std::string& error) override;
   // Settings set from code (benchmarks, tools) in place of a scene file's block; before the build.
-  void SetSettings(const NavMeshSettings& settings) { _settings = settings; }
+  void SetSettings(const NavMeshSettings& settings) {
+    _settings = settings;
+    ForgetSnaps();
+  }
   // Builds the mesh from the scene as described above.
   void OnObjectsCreated(Scene& scene) override;
 
@@ -139,6 +143,20 @@ class NavMeshSystem : public SceneSystem {
   void LabelIslands();
   // Snaps p onto the mesh within the tolerances: its polygon and the point on it.
   bool Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const;
+  void ForgetSnaps() const { _snaps.fill(SnapMemo{}); }
+
+  // Recent snaps by the exact point and the closed doors. While the mesh and the settings stand
+  // a snap is a function of those two alone, and the computer players snap the same targets
+  // over and over; Reset (every build) and SetSettings forget them all.
+  struct SnapMemo {
+    bool used = false, found = false;
+    unsigned short closedDoors = 0;
+    glm::vec3 point{0.0f};
+    NavPolyRef ref = 0;
+    glm::vec3 onMesh{0.0f};
+  };
+  static constexpr size_t kSnapMemo = 64;
+  mutable std::array<SnapMemo, kSnapMemo> _snaps{};
 
   NavMeshSettings _settings;
   std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any

@@ -2,6 +2,7 @@
 // lines agree with `run` for the same seed, and the log file keeps every match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -100,6 +101,20 @@ TEST_P(SimAgreesWithRun, same_outcome_and_match_time) {
 }
 
 INSTANTIATE_TEST_SUITE_P(App, SimAgreesWithRun, ::testing::Values("kid", "maniac"));
+
+// However the jobs share the matches out, every seed is played once and ends as it does alone.
+TEST(Sim, parallel_jobs_play_every_match_once_as_one_job_does) {
+  const std::string one = Temp("one_job.jsonl"), three = Temp("three_jobs.jsonl");
+  fbtest::ShellResult a = Fusebox("sim --matches 7 --jobs 1 --seed 20 --json " + one);
+  fbtest::ShellResult b = Fusebox("sim --matches 7 --jobs 3 --seed 20 --json " + three);
+  ASSERT_EQ(a.code, 0) << a.out;
+  ASSERT_EQ(b.code, 0) << b.out;
+  const std::string expected = Slurp(one);
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7) << expected;
+  EXPECT_EQ(Slurp(three), expected);
+  std::remove(one.c_str());
+  std::remove(three.c_str());
+}
 
 TEST(Sim, log_file_holds_every_match_under_its_seed) {
   const std::string log = Temp("every_match.log");

@@ -1,0 +1,59 @@
+// Point lookups answered again from memory give what a fresh lookup gives: across a door that
+// opens and closes, and after the mesh is rebuilt from changed objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshObstacle.h"
+#include "engine/nav/NavMeshSystem.h"
+#include "tests/engine/nav/NavTestScenes.h"
+
+namespace {
+
+// Whether `p` snaps onto the door's own polygons (the doorway, z = 0), and where it lands.
+bool OnTheDoorway(fb::NavMeshSystem& nav, const glm::vec3& p, glm::vec3& at) {
+  return nav.SamplePosition(p, at) && std::abs(at.z) < 0.05f;
+}
+
+TEST(SnapMemo, a_door_that_opens_and_closes_changes_the_answer_each_time) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/door.json"));
+  fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
+  ASSERT_TRUE(nav && nav->hasMesh());
+  auto* door = ctx.Get<fb::NavMeshObstacle>("Door");
+  ASSERT_NE(door, nullptr);
+  const glm::vec3 doorway(0, 0, 0), south(0, 0, -3);
+  glm::vec3 at, closedAt;
+  const bool closedFound = nav->SamplePosition(doorway, closedAt);
+  EXPECT_FALSE(OnTheDoorway(*nav, doorway, at)) << "a closed door's polygons are not snapped to";
+  const int southIsland = nav->IslandAt(south);
+  for (int round = 0; round < 2; ++round) {
+    door->SetEnabled(false);  // open
+    EXPECT_TRUE(OnTheDoorway(*nav, doorway, at)) << "round " << round;
+    EXPECT_EQ(nav->IslandAt(doorway), southIsland);
+    door->SetEnabled(true);  // closed
+    glm::vec3 again;
+    ASSERT_EQ(nav->SamplePosition(doorway, again), closedFound) << "round " << round;
+    if (closedFound) {
+      EXPECT_EQ(again, closedAt);
+    }
+  }
+}
+
+TEST(SnapMemo, a_rebuilt_mesh_is_asked_afresh) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/walled_yard.json"));
+  fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
+  ASSERT_TRUE(nav && nav->hasMesh());
+  const glm::vec3 inTheWall(0, 0, 0);
+  glm::vec3 at;
+  ASSERT_FALSE(nav->SamplePosition(inTheWall, at));
+  ASSERT_EQ(nav->IslandAt(inTheWall), -1);
+  ctx.Find("Wall")->SetActive(false);
+  ASSERT_TRUE(nav->Build(ctx.scene()));
+  EXPECT_TRUE(nav->SamplePosition(inTheWall, at)) << "the wall's ground is open now";
+  EXPECT_GE(nav->IslandAt(inTheWall), 0);
+}
+
+}  // namespace
