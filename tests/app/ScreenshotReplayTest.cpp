@@ -29,24 +29,18 @@
 
 namespace {
 
+using fbtest::HaveXvfbRun;
+using fbtest::OnVirtualDisplay;
+using fbtest::Quote;
+using fbtest::ReadFile;
 using fbtest::Shell;
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 std::string Tail(const std::string& s) { return s.size() > 2500 ? s.substr(s.size() - 2500) : s; }
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The window program under Xvfb when there is one.
 fbtest::ShellResult Window(const std::string& args) {
   std::string cmd = Quote(FUSEBOX_BIN) + " " + args;
-  if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 400) % 800)) +
-          " -s '-screen 0 1280x720x24' " + cmd;
+  if (HaveXvfbRun()) cmd = OnVirtualDisplay(cmd, 400);
   return Shell(cmd);
 }
 
@@ -87,8 +81,7 @@ int Count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
-  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "no display";
+  if (!HaveXvfbRun() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const std::string base = Base("window"), rec = base + ".json";
   auto played =
       Window("--frames 200 --start kid --input " +
@@ -96,9 +89,9 @@ TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
              " --record " + Quote(rec) + " --settings " + Quote(base + ".settings.json") +
              " --log-file " + Quote(base + ".log"));
   ASSERT_EQ(played.code, 0) << Tail(played.out);
-  const std::string recording = Slurp(rec);
+  const std::string recording = ReadFile(rec);
   ASSERT_NE(recording.find("\"side\":\"kid\""), std::string::npos) << recording.substr(0, 300);
-  const std::string windowLog = Slurp(base + ".log");
+  const std::string windowLog = ReadFile(base + ".log");
 
   auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
   EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
@@ -128,8 +121,7 @@ TEST(Replay, a_scripted_match_in_the_window_replays_headless_frame_for_frame) {
 }
 
 TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
-  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "no display";
+  if (!HaveXvfbRun() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const std::string base = Base("whole"), rec = base + ".json";
   // 16000 frames: more than the 200 s clock of a Normal match on the maniac side.
   auto recorded = Window("--screenshot " + Quote(base + ".png") +
@@ -139,7 +131,7 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   const std::string result = ResultLine(recorded.out);
   ASSERT_EQ(result.rfind("Result: ", 0), 0u) << "the match did not finish in the recording:\n"
                                              << Tail(recorded.out);
-  const std::string log = Slurp(base + ".log");
+  const std::string log = ReadFile(base + ".log");
 
   auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
   EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
@@ -153,7 +145,7 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
                         " --frames 100000 --log-file " + Quote(base + ".watched.log"));
   ASSERT_EQ(watched.code, 0) << Tail(watched.out);
   EXPECT_EQ(ResultLine(watched.out), result);
-  const std::string watchedLog = Slurp(base + ".watched.log");
+  const std::string watchedLog = ReadFile(base + ".watched.log");
   EXPECT_NE(watchedLog.find("Replay: End of the replay after "), std::string::npos)
       << Tail(watchedLog);
   EXPECT_EQ(Count(watchedLog, "State hash at "), Count(log, "State hash at "));
@@ -167,7 +159,7 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
 
   // Another generator state in the file (the match as another seed would lay it out): the first
   // hash already differs.
-  nlohmann::json other = nlohmann::json::parse(Slurp(rec));
+  nlohmann::json other = nlohmann::json::parse(ReadFile(rec));
   ASSERT_TRUE(other["start"].contains("random")) << other["start"].dump();
   other["start"]["random"]["words"][0] = other["start"]["random"]["words"][0].get<uint32_t>() ^ 1u;
   std::ofstream(base + ".other.json") << other.dump();
@@ -258,8 +250,7 @@ std::string Tap(long long frame, glm::vec2 at) {
 }  // namespace
 
 TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
-  if (Shell("command -v xvfb-run >/dev/null").code != 0 && !std::getenv("DISPLAY"))
-    GTEST_SKIP() << "no display";
+  if (!HaveXvfbRun() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
   const PlayAgainTaps taps = FindPlayAgainTaps();
   ASSERT_GE(taps.again, 0) << "no restart button on the result panel";
   ASSERT_GE(taps.side, 0) << "no kid side button after the reload";
@@ -272,7 +263,7 @@ TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
                        std::to_string(frames) + " --start maniac --autopilot --seed 11 --input " +
                        Quote(base + ".input.json") + " --record " + Quote(rec));
   ASSERT_EQ(played.code, 0) << Tail(played.out);
-  const nlohmann::json second = nlohmann::json::parse(Slurp(rec));
+  const nlohmann::json second = nlohmann::json::parse(ReadFile(rec));
   EXPECT_EQ(second["side"], "kid");
   EXPECT_EQ(second["start"]["reload"], true);
   EXPECT_FALSE(second["autopilot"].get<bool>());
@@ -291,7 +282,7 @@ TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
                         " --frames 100000 --log-file " + Quote(base + ".watched.log"));
   ASSERT_EQ(watched.code, 0) << Tail(watched.out);
   EXPECT_EQ(ResultLine(watched.out), ResultLine(replayed.out));
-  const std::string watchedLog = Slurp(base + ".watched.log");
+  const std::string watchedLog = ReadFile(base + ".watched.log");
   EXPECT_NE(watchedLog.find("Replay: End of the replay after "), std::string::npos);
   EXPECT_EQ(Count(watchedLog, "State hash at "), 2) << Tail(watchedLog);
   for (const char* suffix : {".json", ".input.json", ".png", ".end.png", ".watched.log"})

@@ -16,9 +16,12 @@
 
 namespace {
 
+using fbtest::HaveXvfbRun;
+using fbtest::OnVirtualDisplay;
+using fbtest::Quote;
 using fbtest::Shell;
+using fbtest::TakeFile;
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
 std::string Tail(const std::string& s) { return s.size() > 2000 ? s.substr(s.size() - 2000) : s; }
 
 struct Shot {
@@ -57,15 +60,9 @@ double Brightness(const Shot& s, Box b) {
   std::ofstream(base + ".json") << settingsJson;
   std::string cmd = Quote(FUSEBOX_BIN) + " --screenshot " + Quote(base + ".png") + " --settings " +
                     Quote(base + ".json") + " " + args;
-  if (Shell("command -v xvfb-run >/dev/null").code == 0)
-    cmd = "xvfb-run -a -n " + std::to_string(100 + static_cast<int>((getpid() + 200) % 800)) +
-          " -s '-screen 0 1280x720x24' " + cmd;
+  if (HaveXvfbRun()) cmd = OnVirtualDisplay(cmd, 200);
   auto r = Shell(cmd);
-  const std::string after = [&] {
-    std::ifstream in(base + ".json");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }();
-  std::remove((base + ".json").c_str());
+  const std::string after = TakeFile(base + ".json");
   if (r.code != 0)
     return ::testing::AssertionFailure() << "exit " << r.code << ":\n" << Tail(r.out);
   if (after != settingsJson)

@@ -17,7 +17,11 @@
 
 namespace {
 
+using fbtest::HaveXvfbRun;
+using fbtest::OnVirtualDisplay;
+using fbtest::Quote;
 using fbtest::Shell;
+using fbtest::TakeFile;
 using RunOutput = fbtest::ShellResult;
 
 std::string Tail(const std::string& s) { return s.size() > 2000 ? s.substr(s.size() - 2000) : s; }
@@ -75,30 +79,6 @@ size_t DistinctColours(const Picture& p) {
   for (size_t i = 0; i + 2 < p.rgb.size(); i += 3 * 7)
     seen.insert(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]);
   return seen.size();
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-bool HaveXvfbRun() { return Shell("command -v xvfb-run >/dev/null").code == 0; }
-
-// `cmd` on a virtual display of its own (xvfb-run, 1280 x 720). The server number comes from the
-// process id and `serverOffset`: parallel tests must not race for the same display.
-std::string OnVirtualDisplay(const std::string& cmd, int serverOffset) {
-  const int server = 100 + static_cast<int>((getpid() + serverOffset) % 800);
-  return "xvfb-run -a -n " + std::to_string(server) + " -s '-screen 0 1280x720x24' " + cmd;
-}
-
-// The text of a file the program wrote, which is then removed; empty when there is none.
-std::string TakeFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = std::fopen(path.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-  }
-  std::remove(path.c_str());
-  return text;
 }
 
 // Runs the windowed program with `args` and a screenshot path; loads the picture.
