@@ -1,7 +1,7 @@
 #pragma once
 // Field editing through the registration's field tables: reading a plain field's value and
 // writing one, with the limits the scene loader enforces, then running the component's
-// OnValidate hook. The inspector (engine/render/Inspector.h) draws its widgets over these; they
+// OnValidate hook. The inspector (engine/render/PropertyPanel.h) draws its widgets over these; they
 // need no ImGui and no window.
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 // Inspector edits on the game's own types: what the engine's field editing offers and writes
 // for them (engine/serial/FieldEdit.h) and what the inspector draws of them
-// (engine/render/Inspector.h). The engine's tests of the same code use test types only.
+// (engine/render/PropertyPanel.h). The engine's tests of the same code use test types only.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +9,7 @@
 #include <imgui.h>
 
 #include "engine/camera/Camera.h"
-#include "engine/render/Inspector.h"
+#include "engine/render/PropertyPanel.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/serial/FieldEdit.h"
 #include "engine/serial/Registry.h"

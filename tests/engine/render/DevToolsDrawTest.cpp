@@ -11,7 +11,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/DebugOverlay.h"
-#include "engine/render/Inspector.h"
+#include "engine/render/PropertyPanel.h"
 #include "engine/runtime/SceneManager.h"
 #include "tests/support/HeadlessImGui.h"
 #include "tests/support/SceneTestContext.h"

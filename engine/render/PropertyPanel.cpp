@@ -1,4 +1,4 @@
-#include "engine/render/Inspector.h"
+#include "engine/render/PropertyPanel.h"
 
 #include <algorithm>
 #include <cctype>
