@@ -27,6 +27,8 @@ Usage:
   fusebox [window options]              play in a window
   fusebox run [options]                 play headless and print the log
   fusebox sim [options]                 play many headless matches on autopilot, then a summary
+  fusebox bake --scene S --out FILE     write the baked navigation mesh of a scene (the build
+                                        does this for the shipped scenes)
   fusebox --help                        this text
 
 Options (run and window):
@@ -84,6 +86,12 @@ sim only:
   used stops sim before the first match. Progress: a bar on standard error when it is a
   terminal, else one line per match on standard output.
 
+bake only:
+  --out FILE            where the baked mesh goes (written whole or not at all); --scene says
+                        which scene, a name or a .json path. A load reads NAME.navmesh from the
+                        build's baked folder and takes it only if it was baked from exactly that
+                        scene's geometry and navigation settings; otherwise it builds the mesh.
+
 Exit codes:
   0  success
   1  the scene could not be loaded, or a file could not be read or written
@@ -102,7 +110,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   int i = 1;
   if (i < argc && argv[i][0] != '-') {
     o.command = argv[i++];
-    if (o.command != "run" && o.command != "sim") {
+    if (o.command != "run" && o.command != "sim" && o.command != "bake") {
       error = "unknown command \"" + o.command + "\" (try --help)";
       return false;
     }
@@ -193,6 +201,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--csv", o.csvFile)) return false;
     } else if (a == "--report") {
       if (!value("--report", o.reportDir)) return false;
+    } else if (a == "--out") {
+      if (!value("--out", o.outFile)) return false;
     } else if (a == "--side") {
       if (!value("--side", o.side)) return false;
       if (o.side != "kid" && o.side != "maniac") return error = "--side takes kid or maniac", false;
@@ -201,6 +211,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
   }
+  if (o.command == "bake" && !o.help && o.outFile.empty())
+    return error = "bake needs --out FILE", false;
   return true;
 }
 

@@ -11,7 +11,7 @@ inline constexpr float kMinFrameTime = 0.0001f;
 inline constexpr float kMaxFrameTime = 1.0f;
 
 struct Options {
-  std::string command;  // "" (the window), "run", "sim"
+  std::string command;  // "" (the window), "run", "sim", "bake"
   bool help = false;
   // Shared by the runner and the window.
   std::string scene = "Game2";
@@ -44,6 +44,8 @@ struct Options {
   int jobs = 1;
   std::string side = "kid";
   std::string jsonFile, csvFile, reportDir;  // sim results: JSON lines, a table, pictures
+  // Baking a navigation mesh.
+  std::string outFile;
 };
 
 // Parses argv; on a bad flag returns false with one message in `error`.

@@ -5,6 +5,7 @@
 // with window options hands its command line over to it unchanged.
 #include <cstdio>
 
+#include "app/Bake.h"
 #include "app/Options.h"
 #if FUSEBOX_HAS_WINDOW
 #include "app/Play.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
     return fb::app::RunReplayHeadless(options);
   if (options.command == "run") return fb::app::RunHeadless(options);
   if (options.command == "sim") return fb::app::RunSim(options);
+  if (options.command == "bake") return fb::app::RunBake(options);
 #if FUSEBOX_HAS_WINDOW
   return fb::app::RunWindow(options);
 #else

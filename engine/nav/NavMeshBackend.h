@@ -40,6 +40,17 @@ class NavMeshBackend {
                                                std::string& failedStep);
   ~NavMeshBackend();
 
+  // Names the backend's mesh data and the steps of its Build; it heads a baked mesh's key, so a
+  // file baked by another backend, or before Build changed, is never taken. Change the text
+  // whenever Build's steps or values change.
+  static const char* BakeFormat();
+  // The mesh data as Build made it, before Detour took it in: what a baked file stores.
+  std::string MeshData() const;
+  // A backend over baked mesh data (MeshData of a build from the same key), the same mesh as
+  // that build. Null, with the reason in `error`, when the data is not a mesh this backend
+  // can load.
+  static std::unique_ptr<NavMeshBackend> FromMeshData(const std::string& data, std::string& error);
+
   int polygonCount() const;
   // Search nodes of the query: enough for every polygon, so a search within one island never
   // runs out.

@@ -1,15 +1,19 @@
 #include "engine/nav/NavMeshSystem.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <utility>
 
 #include "engine/log/Log.h"
 #include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshBake.h"
 #include "engine/nav/NavMeshObstacle.h"
+#include "engine/serial/FileText.h"
 #include "engine/serial/SettingsBlock.h"
 #include "engine/time/LibraryTime.h"
 
@@ -81,37 +85,25 @@ KeptMeshes& Kept() {
   return k;
 }
 
-template <class T>
-void AppendBytes(std::string& key, const T* data, size_t count) {
-  key.append(reinterpret_cast<const char*>(data), count * sizeof(T));
+#ifndef FUSEBOX_BAKED_DIR
+#define FUSEBOX_BAKED_DIR ""
+#endif
+
+std::string& BakedDir() {
+  static std::string d = FUSEBOX_BAKED_DIR;
+  return d;
 }
 
-// Everything a build reads, as bytes: the settings and the gathered geometry. Two equal keys
-// give the same mesh.
-std::string BuildKey(const NavMeshSettings& s, const NavGeometry& g) {
-  std::string key;
-  const float settings[] = {s.cellSize,   s.cellHeight, s.agentRadius, s.agentHeight,
-                            s.agentClimb, s.maxSlope,   s.tolerance,   s.verticalTolerance};
-  AppendBytes(key, settings, std::size(settings));
-  const size_t counts[] = {g.verts.size(), g.tris.size(), g.areas.size(), g.obstacles.size(),
-                           g.doors.size()};
-  AppendBytes(key, counts, std::size(counts));
-  AppendBytes(key, g.verts.data(), g.verts.size());
-  AppendBytes(key, g.tris.data(), g.tris.size());
-  AppendBytes(key, g.areas.data(), g.areas.size());
-  for (const auto* volumes : {&g.obstacles, &g.doors})
-    for (const NavObstacle& v : *volumes) {
-      const size_t n = v.hull.size();
-      AppendBytes(key, &n, 1);
-      AppendBytes(key, v.hull.data(), n);
-      const float ys[] = {v.ymin, v.ymax};
-      AppendBytes(key, ys, 2);
-      AppendBytes(key, &v.door, 1);
-    }
-  const glm::vec3 walk[] = {g.walkMin, g.walkMax};
-  AppendBytes(key, walk, 2);
-  return key;
+// Baked files are looked up by scene name only for plain names.
+bool PlainName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_' && c != '-') return false;
+  return true;
 }
+
+// Far above any mesh the build allows into one tile.
+constexpr size_t kMaxBakedBytes = 256u << 20;
 
 }  // namespace
 
@@ -132,20 +124,79 @@ void NavMeshSystem::Reset() {
   _backend.reset();
   _island.clear();
   _islandCount = 0;
+  _source = MeshSource::kNone;
 }
 
-void NavMeshSystem::OnObjectsCreated(Scene& scene) { Build(scene); }
+void NavMeshSystem::OnObjectsCreated(Scene& scene) { BuildMesh(scene, true); }
 
-bool NavMeshSystem::Build(const Scene& scene) {
-  Reset();
-  const NavMeshSettings& s = _settings;
-  NavGeometry g = GatherNavGeometry(scene);
+void NavMeshSystem::SetBakedDirectory(std::string dir) { BakedDir() = std::move(dir); }
+const std::string& NavMeshSystem::bakedDirectory() { return BakedDir(); }
+
+bool NavMeshSystem::Prepare(const Scene& scene, NavGeometry& g, NavBuildConfig& cfg) const {
+  g = GatherNavGeometry(scene);
   if (!g.haveGround) return false;
-  g.SetGroundAreas(NavMeshBackend::MarkWalkable(g, s.maxSlope));
+  g.SetGroundAreas(NavMeshBackend::MarkWalkable(g, _settings.maxSlope));
   if (!g.haveWalkable) {
     Log::Warning("NavMesh: no ground face is flat enough to walk on; no navigation mesh");
     return false;
   }
+  cfg = MakeNavBuildConfig(_settings, g);
+  NavMeshBackend::GridSize(cfg);
+  std::string error;
+  if (!NavGridFits(cfg, error)) {
+    Log::Error(error);
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<NavMeshBackend> NavMeshSystem::TakeBaked(const Scene& scene,
+                                                         const std::string& key) const {
+  if (BakedDir().empty() || !PlainName(scene.name())) return nullptr;
+  const std::string path = BakedDir() + "/" + scene.name() + kNavBakeExtension;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return nullptr;
+  std::string file, reason, data;
+  NavBakeRead read = NavBakeRead::kDamaged;
+  if (ReadTextFile(path, kMaxBakedBytes, file, reason)) read = ReadNavBake(file, key, data, reason);
+  if (read == NavBakeRead::kTaken) {
+    std::shared_ptr<NavMeshBackend> backend = NavMeshBackend::FromMeshData(data, reason);
+    if (backend) return backend;
+    read = NavBakeRead::kDamaged;
+  }
+  Log::Warning("NavMesh: the baked mesh " + path + " is " +
+               (read == NavBakeRead::kStale ? "out of date" : "damaged") + " (" + reason +
+               "); building the mesh");
+  return nullptr;
+}
+
+bool NavMeshSystem::Bake(const Scene& scene, std::string& file, std::string& error) const {
+  NavGeometry g;
+  NavBuildConfig cfg;
+  if (!Prepare(scene, g, cfg)) {
+    error = "the scene makes no navigation mesh (no walkable ground, or the grid is too large)";
+    return false;
+  }
+  NavMeshBackend::BuildResult result = NavMeshBackend::BuildResult::kFailed;
+  std::string failedStep;
+  std::unique_ptr<NavMeshBackend> backend =
+      NavMeshBackend::Build(g, cfg, _settings, result, failedStep);
+  if (!backend || result != NavMeshBackend::BuildResult::kBuilt) {
+    error = result == NavMeshBackend::BuildResult::kNoArea
+                ? "the ground has no walkable area left for the agent"
+                : "Recast failed to " + failedStep;
+    return false;
+  }
+  file = WriteNavBake(NavBuildKey(_settings, cfg, g), backend->MeshData());
+  return true;
+}
+
+bool NavMeshSystem::BuildMesh(const Scene& scene, bool atLoad) {
+  Reset();
+  const NavMeshSettings& s = _settings;
+  NavGeometry g;
+  NavBuildConfig cfg;
+  if (!Prepare(scene, g, cfg)) return false;
   // What every build ends with, new or kept: the doors and the islands as this scene has them.
   auto finish = [&] {
     _polyFlags = _backend->PolyFlags();
@@ -161,8 +212,8 @@ bool NavMeshSystem::Build(const Scene& scene) {
     return true;
   };
   std::string key;
+  if (Kept().capacity > 0 || (atLoad && !BakedDir().empty())) key = NavBuildKey(s, cfg, g);
   if (Kept().capacity > 0) {
-    key = BuildKey(s, g);
     for (const KeptMesh& k : Kept().meshes)
       // A mesh another live scene queries stays that scene's: its filter carries that scene's
       // doors.
@@ -170,32 +221,33 @@ bool NavMeshSystem::Build(const Scene& scene) {
         _backend = k.backend;
         _boundsMin = k.boundsMin;
         _boundsMax = k.boundsMax;
+        _source = MeshSource::kKept;
         return finish();
       }
   }
-  NavBuildConfig cfg = MakeNavBuildConfig(s, g);
-  NavMeshBackend::GridSize(cfg);
-  std::string error;
-  if (!NavGridFits(cfg, error)) {
-    Log::Error(error);
-    return false;
-  }
-  NavMeshBackend::BuildResult result = NavMeshBackend::BuildResult::kFailed;
-  std::string failedStep;
-  std::unique_ptr<NavMeshBackend> backend = NavMeshBackend::Build(g, cfg, s, result, failedStep);
-  if (result == NavMeshBackend::BuildResult::kNoArea) {
-    Log::Warning("NavMesh: the ground has no walkable area left for the agent; no navigation mesh");
-    return false;
-  }
-  if (!backend || result != NavMeshBackend::BuildResult::kBuilt) {
-    Log::Error("NavMesh: Recast failed to " + failedStep + "; no navigation mesh");
-    return false;
+  std::shared_ptr<NavMeshBackend> backend;
+  if (atLoad) backend = TakeBaked(scene, key);
+  _source = MeshSource::kBaked;
+  if (!backend) {
+    NavMeshBackend::BuildResult result = NavMeshBackend::BuildResult::kFailed;
+    std::string failedStep;
+    backend = NavMeshBackend::Build(g, cfg, s, result, failedStep);
+    if (result == NavMeshBackend::BuildResult::kNoArea) {
+      Log::Warning(
+          "NavMesh: the ground has no walkable area left for the agent; no navigation mesh");
+      return false;
+    }
+    if (!backend || result != NavMeshBackend::BuildResult::kBuilt) {
+      Log::Error("NavMesh: Recast failed to " + failedStep + "; no navigation mesh");
+      return false;
+    }
+    _source = MeshSource::kBuilt;
   }
   const glm::vec3 tol(s.tolerance, s.verticalTolerance, s.tolerance);
   _boundsMin = backend->boundsMin() - tol;
   _boundsMax = backend->boundsMax() + tol;
   _backend = std::move(backend);
-  if (!key.empty()) {
+  if (!key.empty() && Kept().capacity > 0) {
     KeptMeshes& kept = Kept();
     if (static_cast<int>(kept.meshes.size()) >= kept.capacity)
       kept.meshes.erase(kept.meshes.begin());

@@ -88,10 +88,27 @@ class NavMeshSystem : public SceneSystem {
   // simulator); the most recently built meshes are kept.
   static void KeepBuiltMeshes(int count);
 
+  // Baked meshes (engine/nav/NavMeshBake.h). The build at load takes its mesh from
+  // <dir>/<scene name>.navmesh when that file is intact and was baked from exactly this scene's
+  // geometry and settings by this build of the backend: the same mesh Recast would make. A
+  // stale or damaged file is said once in the log (a warning) and the mesh is built as usual;
+  // without a file nothing is said. "" reads no file. The default is the folder the build bakes
+  // the shipped scenes into. Later builds (Build, after edits) never read a file.
+  static void SetBakedDirectory(std::string dir);
+  static const std::string& bakedDirectory();
+  // The baked file of the scene's mesh (its bytes), built afresh from the scene with this
+  // system's settings, whatever mesh the system holds. False, with the reason in `error`, when
+  // the scene makes no mesh.
+  bool Bake(const Scene& scene, std::string& file, std::string& error) const;
+
+  // Where the mesh in use came from.
+  enum class MeshSource { kNone, kBuilt, kKept, kBaked };
+  MeshSource meshSource() const { return _source; }
+
   // Throws the old mesh away and builds anew from the scene's current objects. False (and no
   // mesh) when there is no walkable ground, or with an error in the log when the grid would be
   // too large or Recast fails.
-  bool Build(const Scene& scene);
+  bool Build(const Scene& scene) { return BuildMesh(scene, false); }
   bool hasMesh() const { return _backend != nullptr; }
   const NavMeshSettings& settings() const { return _settings; }
 
@@ -140,6 +157,13 @@ class NavMeshSystem : public SceneSystem {
 
  private:
   void Reset();
+  // Build, also reading the baked file when `atLoad`.
+  bool BuildMesh(const Scene& scene, bool atLoad);
+  // The geometry and build configuration of the scene's mesh; false (with the reason in the log
+  // at the level Build gives it) when the scene makes no mesh.
+  bool Prepare(const Scene& scene, NavGeometry& g, NavBuildConfig& cfg) const;
+  // The backend from the scene's baked file, or null (said in the log when a file was there).
+  std::shared_ptr<NavMeshBackend> TakeBaked(const Scene& scene, const std::string& key) const;
   void LabelIslands();
   // Snaps p onto the mesh within the tolerances: its polygon and the point on it.
   bool Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const;
@@ -160,6 +184,7 @@ class NavMeshSystem : public SceneSystem {
 
   NavMeshSettings _settings;
   std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any
+  MeshSource _source = MeshSource::kNone;
   glm::vec3 _boundsMin{0.0f}, _boundsMax{0.0f};
   std::vector<int> _island;  // island of each polygon of the single tile, by polygon index; -1
                              // behind a closed door

@@ -5,7 +5,9 @@
 #include <recastnavigation/Recast.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "engine/nav/NavMeshBackend.h"
@@ -40,6 +42,7 @@ struct NavMeshBackend::Impl {
   dtQueryFilter filter;
   int maxNodes = 0;
   glm::vec3 bmin{0.0f}, bmax{0.0f};
+  std::string created;  // the mesh data as dtCreateNavMeshData made it, for baking
   std::vector<dtPolyRef> corridor = std::vector<dtPolyRef>(NavMeshSystem::kMaxPathPolys);
   std::vector<float> straight = std::vector<float>(3 * (NavMeshSystem::kMaxPathPolys + 2));
 
@@ -49,6 +52,33 @@ struct NavMeshBackend::Impl {
   }
   const dtMeshTile* tile() const { return std::as_const(*mesh).getTile(0); }
 };
+
+namespace {
+
+// Takes Detour's tile data (allocated with dtAlloc; freed on failure) into a mesh and a query.
+std::unique_ptr<NavMeshBackend::Impl> LoadMeshData(unsigned char* data, int size,
+                                                   std::string& failedStep) {
+  auto impl = std::make_unique<NavMeshBackend::Impl>();
+  impl->mesh = dtAllocNavMesh();
+  if (!impl->mesh || dtStatusFailed(impl->mesh->init(data, size, DT_TILE_FREE_DATA))) {
+    dtFree(data);  // not taken over on failure
+    failedStep = "load the mesh into Detour";
+    return nullptr;
+  }
+  const dtMeshHeader* header = impl->tile()->header;
+  impl->maxNodes = std::clamp(header->polyCount + 8, 64, 65535);
+  impl->query = dtAllocNavMeshQuery();
+  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, impl->maxNodes))) {
+    failedStep = "set up the query";
+    return nullptr;
+  }
+  // dtCreateNavMeshData copies the polygon mesh's bounds into the header unchanged.
+  impl->bmin = glm::vec3(header->bmin[0], header->bmin[1], header->bmin[2]);
+  impl->bmax = glm::vec3(header->bmax[0], header->bmax[1], header->bmax[2]);
+  return impl;
+}
+
+}  // namespace
 
 NavMeshBackend::NavMeshBackend(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 NavMeshBackend::~NavMeshBackend() = default;
@@ -151,19 +181,74 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   int size = 0;
   if (!dtCreateNavMeshData(&params, &data, &size)) return fail("pack the mesh");
 
-  auto impl = std::make_unique<Impl>();
-  impl->mesh = dtAllocNavMesh();
-  if (!impl->mesh || dtStatusFailed(impl->mesh->init(data, size, DT_TILE_FREE_DATA))) {
-    dtFree(data);  // not taken over on failure
-    return fail("load the mesh into Detour");
-  }
-  impl->maxNodes = std::clamp(pmesh->npolys + 8, 64, 65535);
-  impl->query = dtAllocNavMeshQuery();
-  if (!impl->query || dtStatusFailed(impl->query->init(impl->mesh, impl->maxNodes)))
-    return fail("set up the query");
-  impl->bmin = glm::vec3(pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]);
-  impl->bmax = glm::vec3(pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]);
+  // Detour writes its links into the data it takes; a baked copy starts from the data as made.
+  std::string created(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+  std::string step;
+  std::unique_ptr<Impl> impl = LoadMeshData(data, size, step);
+  if (!impl) return fail(step.c_str());
+  impl->created = std::move(created);
   result = BuildResult::kBuilt;
+  return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(std::move(impl)));
+}
+
+const char* NavMeshBackend::BakeFormat() {
+  // Debian's Detour, its tile layout version, and the revision of the steps of Build above.
+  static const std::string format =
+      "detour-native tile-v" + std::to_string(DT_NAVMESH_VERSION) + " build-1";
+  return format.c_str();
+}
+
+std::string NavMeshBackend::MeshData() const { return _impl->created; }
+
+namespace {
+
+// The size Detour's tile layout gives for the header's counts (as dtCreateNavMeshData lays the
+// data out). Detour itself trusts the counts when it takes the data in.
+size_t TileBytes(const dtMeshHeader& h) {
+  auto a = [](size_t n) { return (n + 3) & ~size_t(3); };
+  auto n = [](int count) { return static_cast<size_t>(count); };
+  return a(sizeof(dtMeshHeader)) + a(sizeof(float) * 3 * n(h.vertCount)) +
+         a(sizeof(dtPoly) * n(h.polyCount)) + a(sizeof(dtLink) * n(h.maxLinkCount)) +
+         a(sizeof(dtPolyDetail) * n(h.detailMeshCount)) +
+         a(sizeof(float) * 3 * n(h.detailVertCount)) + a(4 * n(h.detailTriCount)) +
+         a(sizeof(dtBVNode) * n(h.bvNodeCount)) +
+         a(sizeof(dtOffMeshConnection) * n(h.offMeshConCount));
+}
+
+}  // namespace
+
+std::unique_ptr<NavMeshBackend> NavMeshBackend::FromMeshData(const std::string& bytes,
+                                                             std::string& error) {
+  dtMeshHeader header;
+  if (bytes.size() < sizeof header || bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    error = "the mesh data is too short";
+    return nullptr;
+  }
+  std::memcpy(&header, bytes.data(), sizeof header);
+  if (header.magic != DT_NAVMESH_MAGIC || header.version != DT_NAVMESH_VERSION) {
+    error = "the mesh data is not a Detour tile of version " + std::to_string(DT_NAVMESH_VERSION);
+    return nullptr;
+  }
+  if (header.polyCount <= 0 || header.vertCount < 0 || header.maxLinkCount < 0 ||
+      header.detailMeshCount < 0 || header.detailVertCount < 0 || header.detailTriCount < 0 ||
+      header.bvNodeCount < 0 || header.offMeshConCount < 0 || TileBytes(header) != bytes.size()) {
+    error = "the mesh data's counts do not match its size";
+    return nullptr;
+  }
+  const int size = static_cast<int>(bytes.size());
+  auto* data = static_cast<unsigned char*>(dtAlloc(bytes.size(), DT_ALLOC_PERM));
+  if (!data) {
+    error = "out of memory";
+    return nullptr;
+  }
+  std::memcpy(data, bytes.data(), bytes.size());
+  std::string step;
+  std::unique_ptr<Impl> impl = LoadMeshData(data, size, step);
+  if (!impl) {
+    error = "Detour failed to " + step;
+    return nullptr;
+  }
+  impl->created = bytes;
   return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(std::move(impl)));
 }
 

@@ -38,6 +38,10 @@ EM_JS(int, fb_nav_path, (int mesh, unsigned int startRef, unsigned int endRef, f
                          float ey, float ez, int maxPolys, float* out, int maxCorners), {
   return Module['fuseboxNav'].path(mesh, startRef, endRef, sx, sy, sz, ex, ey, ez, maxPolys, out, maxCorners);
 });
+EM_JS(int, fb_nav_export_mesh, (int mesh, unsigned char* out), { return Module['fuseboxNav'].exportMesh(mesh, out); });
+EM_JS(int, fb_nav_import_mesh, (const unsigned char* data, int size), {
+  return Module['fuseboxNav'].importMesh(data, size);
+});
 EM_JS(int, fb_nav_debug_triangles, (int mesh, float* out), { return Module['fuseboxNav'].debugTriangles(mesh, out); });
 // clang-format on
 
@@ -73,6 +77,25 @@ struct NavMeshBackend::Impl {
     if (handle > 0) fb_nav_free(handle);
   }
 };
+
+namespace {
+
+// The backend's side of a mesh handle the script made: its bounds and counts.
+std::unique_ptr<NavMeshBackend::Impl> Adopt(int handle) {
+  auto impl = std::make_unique<NavMeshBackend::Impl>();
+  impl->handle = handle;
+  float info[8];
+  fb_nav_info(handle, info);
+  impl->bmin = glm::vec3(info[0], info[1], info[2]);
+  impl->bmax = glm::vec3(info[3], info[4], info[5]);
+  int counts[2];  // the script writes these two as integers
+  std::memcpy(counts, info + 6, sizeof counts);
+  impl->polys = counts[0];
+  impl->maxNodes = counts[1];
+  return impl;
+}
+
+}  // namespace
 
 NavMeshBackend::NavMeshBackend(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 NavMeshBackend::~NavMeshBackend() = default;
@@ -153,18 +176,34 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
     failedStep = step < kSteps.size() ? kSteps[step] : "build the mesh";
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  impl->handle = handle;
-  float info[8];
-  fb_nav_info(handle, info);
-  impl->bmin = glm::vec3(info[0], info[1], info[2]);
-  impl->bmax = glm::vec3(info[3], info[4], info[5]);
-  int counts[2];  // the script writes these two as integers
-  std::memcpy(counts, info + 6, sizeof counts);
-  impl->polys = counts[0];
-  impl->maxNodes = counts[1];
   result = BuildResult::kBuilt;
-  return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(std::move(impl)));
+  return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(Adopt(handle)));
+}
+
+const char* NavMeshBackend::BakeFormat() {
+  // The package's export of a one-tile mesh, its version (package.json pins it), and the
+  // revision of the steps of RecastModule.js's build.
+  return "recast-navigation-wasm 0.44.0 export build-1";
+}
+
+std::string NavMeshBackend::MeshData() const {
+  std::string data(static_cast<size_t>(fb_nav_export_mesh(_impl->handle, nullptr)), '\0');
+  if (!data.empty())
+    fb_nav_export_mesh(_impl->handle, reinterpret_cast<unsigned char*>(data.data()));
+  return data;
+}
+
+std::unique_ptr<NavMeshBackend> NavMeshBackend::FromMeshData(const std::string& data,
+                                                             std::string& error) {
+  const int handle = data.empty() || data.size() > (1u << 30)
+                         ? 0
+                         : fb_nav_import_mesh(reinterpret_cast<const unsigned char*>(data.data()),
+                                              static_cast<int>(data.size()));
+  if (handle <= 0) {
+    error = "the navigation library cannot read the mesh data";
+    return nullptr;
+  }
+  return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(Adopt(handle)));
 }
 
 int NavMeshBackend::polygonCount() const { return _impl->polys; }

@@ -17,6 +17,7 @@
       .then(function (core) {
         return core.init().then(function () {
           nav.raw = core.Raw;
+          nav.core = core;
           nav.M = core.Raw.Module;
           removeRunDependency('recast-navigation');
         });
@@ -153,17 +154,25 @@
       M.destroy(mesh);
       return fail(11);
     }
+    var handle = adopt(mesh, npolys, [pmesh.get_bmin(0), pmesh.get_bmin(1), pmesh.get_bmin(2)],
+                       [pmesh.get_bmax(0), pmesh.get_bmax(1), pmesh.get_bmax(2)]);
+    return handle > 0 ? done(handle) : fail(12);
+  };
+
+  // Gives a mesh of `npolys` polygons its query and scratch, under a new handle; 0 (the mesh
+  // destroyed) when the query cannot be set up.
+  function adopt(mesh, npolys, bmin, bmax) {
+    var M = nav.M;
     var maxNodes = Math.min(Math.max(npolys + 8, 64), 65535);
     var query = new M.NavMeshQuery();
     if (nav.raw.Detour.statusFailed(query.init(mesh, maxNodes))) {
       M.destroy(query);
-      M.destroy(mesh);
-      return fail(12);
+      mesh.destroy();
+      return 0;
     }
     var m = {
       mesh: mesh, query: query, filter: new M.dtQueryFilter(), maxNodes: maxNodes, polys: npolys,
-      bmin: [pmesh.get_bmin(0), pmesh.get_bmin(1), pmesh.get_bmin(2)],
-      bmax: [pmesh.get_bmax(0), pmesh.get_bmax(1), pmesh.get_bmax(2)],
+      bmin: bmin, bmax: bmax,
       // Scratch reused by every query.
       ref: new M.UnsignedIntRef(), point: new M.Vec3(), over: new M.BoolRef(), count: new M.IntRef(),
       salt: new M.UnsignedIntRef(), tileIndex: new M.UnsignedIntRef(), polyIndex: new M.UnsignedIntRef(),
@@ -172,7 +181,38 @@
     };
     var handle = nav.next++;
     nav.meshes[handle] = m;
-    return done(handle);
+    return handle;
+  }
+
+  // The mesh's data for a baked file: the package's own export of the navigation mesh. Called
+  // with outPtr 0 for the size, then with room for it.
+  nav.exportMesh = function (h, outPtr) {
+    var m = nav.meshes[h];
+    if (!m.exported) m.exported = nav.core.exportNavMesh({raw: m.mesh});
+    var bytes = m.exported;
+    if (outPtr) {
+      HEAPU8.set(bytes, outPtr);
+      delete m.exported;
+    }
+    return bytes.length;
+  };
+
+  // A mesh from a baked file's data (exportMesh's): a handle, or 0 when the package cannot read
+  // it as a one-tile mesh.
+  nav.importMesh = function (ptr, size) {
+    var mesh;
+    try {
+      mesh = nav.core.importNavMesh(HEAPU8.slice(ptr, ptr + size)).navMesh.raw;
+    } catch (e) {
+      return 0;
+    }
+    var t = mesh.getTile(0), header = t ? t.get_header() : null;
+    if (!header || header.get_polyCount() <= 0) {
+      mesh.destroy();
+      return 0;
+    }
+    return adopt(mesh, header.get_polyCount(), [header.get_bmin(0), header.get_bmin(1), header.get_bmin(2)],
+                 [header.get_bmax(0), header.get_bmax(1), header.get_bmax(2)]);
   };
 
   nav.free = function (h) {
