@@ -5,12 +5,18 @@
 // (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
 // the GPU's work too. BENCH_RENDER_SAMPLES=4 opens the window multisampled, as the game does, for
 // the smooth-edge figures (BM_Game2Smooth; compare against a run without it). Counters: draw calls
-// of the 3D passes and of the UI, instances, triangles.
+// of the 3D passes and of the UI, instances, triangles. BM_Game2Smooth and BM_Game2Steps give
+// the CPU time of the whole process (the software renderer's threads too): on a shared machine
+// it moves less with the load than the wall time does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MatchDriver.h"
 #include "engine/EngineTypes.h"
@@ -197,10 +203,76 @@ void BM_Game2Smooth(benchmark::State& state) {
   RestoreRendererDefaults();
 }
 BENCHMARK(BM_Game2Smooth)
+    ->MeasureProcessCPUTime()
     ->Args({0, 0, 0})
     ->Args({0, 0, 1})
     ->Args({0, 1, 0})
     ->Args({1, 0, 0})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
+// Where the frame goes: the match frame of BM_Game2Smooth (same arguments) with the GPU waited
+// for after every step, so each step's time covers its own drawing. Counters: the median
+// milliseconds per step over the run (sim: the match's own step; ui: the HUD; present: the swap to
+// the display). The waits cost a little, so the steps add up to a bit more than a frame.
+void BM_Game2Steps(benchmark::State& state) {
+  Match m;
+  if (!StartMatch(state, m)) return;
+  fb::render::Renderer& r = G().renderer;
+  r.multisample = state.range(0) != 0;
+  r.softShadows = state.range(1) != 0;
+  r.lightShafts = state.range(2) != 0;
+  r.timeSteps = true;
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  constexpr size_t kSteps = static_cast<size_t>(fb::render::RenderStep::Count);
+  std::vector<std::array<double, kSteps + 3>> frames;
+  for (auto _ : state) {
+    std::array<double, kSteps + 3> f{};
+    Clock::time_point drawStart{}, drawEnd{};
+    const Clock::time_point start = Clock::now();
+    m.driver->Step(kDt, [&] {
+      drawStart = Clock::now();
+      glm::ivec2 d = G().size();
+      fb::Scene* scene = fb::SceneManager::active();
+      r.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y);
+      const Clock::time_point uiStart = Clock::now();
+      G().window.BeginImGuiFrame();
+      if (scene) G().ui.Draw(*scene, d.x, d.y);
+      G().window.EndImGuiFrame();
+      glFinish();
+      drawEnd = Clock::now();
+      f[kSteps + 1] = ms(uiStart, drawEnd);
+    });
+    const Clock::time_point stepped = Clock::now();
+    G().Present();
+    f[kSteps + 2] = ms(stepped, Clock::now());
+    f[kSteps] = ms(start, stepped) - ms(drawStart, drawEnd);
+    for (size_t i = 0; i < kSteps; ++i) f[i] = r.stats().stepMs[i];
+    frames.push_back(f);
+    ++m.frame;
+  }
+  r.timeSteps = false;
+  Report(state);
+  static const char* const kNames[kSteps + 3] = {"clear",   "upload",  "shadow", "opaque",
+                                                 "figures", "transl.", "shafts", "sim",
+                                                 "ui",      "present"};
+  for (size_t i = 0; i < kSteps + 3; ++i) {
+    std::vector<double> v;
+    for (const auto& f : frames) v.push_back(f[i]);
+    if (v.empty()) break;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    state.counters[kNames[i]] = v[v.size() / 2];
+  }
+  RestoreRendererDefaults();
+}
+BENCHMARK(BM_Game2Steps)
+    ->MeasureProcessCPUTime()
+    ->Args({0, 0, 0})
     ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)

@@ -67,6 +67,9 @@ void main() {
 }
 )";
 
+// One source, several programs: the switches are compiled in (FB_SHADOWS 0: none, 1: one
+// lookup, 2: the softer four; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
+// from uniforms, because a software renderer runs both sides of every branch for every pixel.
 constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
@@ -74,40 +77,42 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
 in vec4 v_light;
+layout(location = 0) out vec4 o_color;
+#if FB_SILHOUETTE
+void main() { o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45); }
+#else
 uniform sampler2DShadow u_shadowMap;
-uniform int u_shadows;
 uniform float u_shadowTexel;
-uniform int u_softShadows;
 uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform vec3 u_eye;
-uniform int u_silhouette;
-layout(location = 0) out vec4 o_color;
 
 float Lit(float ndl) {
-  if (u_shadows == 0) return 1.0;
+#if FB_SHADOWS == 0
+  return 1.0;
+#else
   vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   // Steeper surfaces need more bias against acne.
   float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
+  float z = p.z - bias;
+#if FB_SHADOWS == 1
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
-  if (u_softShadows == 0) return texture(u_shadowMap, vec3(p.xy, p.z - bias));
+  return texture(u_shadowMap, vec3(p.xy, z));
+#else
   // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
   // of four taps.
   float o = 0.75 * u_shadowTexel;
-  float z = p.z - bias;
   return 0.25 * (texture(u_shadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, -o), z)) +
                  texture(u_shadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, o), z)));
+#endif
+#endif
 }
 
 void main() {
-  if (u_silhouette != 0) {
-    o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45);
-    return;
-  }
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
   float ndl = max(dot(n, -u_lightDir), 0.0);
@@ -124,6 +129,7 @@ void main() {
   float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
 }
+#endif
 )";
 
 constexpr const char* kDepthVertex = FB_MESH_INPUTS R"(
@@ -169,10 +175,35 @@ constexpr float kSilhouettePull = 0.6f;
 constexpr size_t kInstanceFloats = 16 + 12 + 4;
 constexpr GLsizei kInstanceStride = static_cast<GLsizei>(kInstanceFloats * sizeof(float));
 
-unsigned Compile(GLenum kind, const char* version, const char* body, std::string& error) {
+// The renderer's programs: a vertex and a fragment source, and the switches compiled into both.
+struct ProgramSource {
+  const char* vertex;
+  const char* fragment;
+  const char* defines;
+};
+enum ProgramId : size_t {
+  kLitPlain,
+  kLitHard,
+  kLitSoft,
+  kSilhouette,
+  kDepth,
+  kShafts,
+  kProgramCount
+};
+constexpr ProgramSource kPrograms[kProgramCount] = {
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
+    {kDepthVertex, kDepthFragment, ""},
+    {kShaftsVertex, kShaftsFragment, ""},
+};
+
+unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
+                 std::string& error) {
   unsigned s = glCreateShader(kind);
-  const char* parts[] = {version, body};
-  glShaderSource(s, 2, parts, nullptr);
+  const char* parts[] = {version, defines, body};
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -186,10 +217,10 @@ unsigned Compile(GLenum kind, const char* version, const char* body, std::string
   return s;
 }
 
-unsigned Link(const char* vs, const char* fs, std::string& error, const char* version = kVersion) {
-  unsigned v = Compile(GL_VERTEX_SHADER, version, vs, error);
+unsigned Link(const ProgramSource& source, std::string& error, const char* version = kVersion) {
+  unsigned v = Compile(GL_VERTEX_SHADER, version, source.defines, source.vertex, error);
   if (!v) return 0;
-  unsigned f = Compile(GL_FRAGMENT_SHADER, version, fs, error);
+  unsigned f = Compile(GL_FRAGMENT_SHADER, version, source.defines, source.fragment, error);
   if (!f) {
     glDeleteShader(v);
     return 0;
@@ -240,10 +271,8 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
 Renderer::~Renderer() { Shutdown(); }
 
 bool Renderer::CompileAsES(std::string& error) {
-  for (auto [vs, fs] :
-       {std::pair{kLitVertex, kLitFragment}, std::pair{kDepthVertex, kDepthFragment},
-        std::pair{kShaftsVertex, kShaftsFragment}}) {
-    unsigned p = Link(vs, fs, error, kVersionES);
+  for (const ProgramSource& source : kPrograms) {
+    unsigned p = Link(source, error, kVersionES);
     if (!p) return false;
     glDeleteProgram(p);
   }
@@ -252,12 +281,17 @@ bool Renderer::CompileAsES(std::string& error) {
 
 bool Renderer::Init(std::string& error) {
   if (_ready) return true;
-  _litProgram = Link(kLitVertex, kLitFragment, error);
-  if (!_litProgram) return false;
-  _depthProgram = Link(kDepthVertex, kDepthFragment, error);
-  if (!_depthProgram) return false;
-  _shaftsProgram = Link(kShaftsVertex, kShaftsFragment, error);
-  if (!_shaftsProgram) return false;
+  static_assert(kProgramCount == kProgramSlots);
+  for (size_t i = 0; i < kProgramCount; ++i) {
+    _programs[i] = Link(kPrograms[i], error);
+    if (!_programs[i]) {
+      for (unsigned& p : _programs) {
+        if (p) glDeleteProgram(p);
+        p = 0;
+      }
+      return false;
+    }
+  }
   glGenVertexArrays(1, &_shaftsVao);
   glBindVertexArray(_shaftsVao);
   glGenBuffers(1, &_shaftsVbo);
@@ -324,9 +358,10 @@ void Renderer::Shutdown() {
     m = Mesh{};
   }
   glDeleteBuffers(1, &_instanceVbo);
-  glDeleteProgram(_litProgram);
-  glDeleteProgram(_depthProgram);
-  glDeleteProgram(_shaftsProgram);
+  for (unsigned& p : _programs) {
+    if (p) glDeleteProgram(p);
+    p = 0;
+  }
   glDeleteVertexArrays(1, &_shaftsVao);
   glDeleteBuffers(1, &_shaftsVbo);
   glDeleteBuffers(1, &_shaftsIbo);
@@ -397,13 +432,19 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   width = std::max(1, width);
   height = std::max(1, height);
   if (!_ready) return;
+  if (timeSteps) {
+    glFinish();
+    _stepStart = std::chrono::steady_clock::now();
+  }
   ClearFrame(camera, width, height);
+  MarkStep(RenderStep::Clear);
   if (!scene || !camera) return;
 
   Collect(*scene, _list);
   _stats.renderers = _list.renderers;
   _stats.instances = _list.instanceCount();
   UploadInstances();
+  MarkStep(RenderStep::Upload);
 
 #if defined(__SANITIZE_ADDRESS__)
   // A software GL driver builds and keeps code for each new draw state on the calling thread;
@@ -419,14 +460,28 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
                                          InstanceCount(_list.translucent));
     glViewport(0, 0, width, height);
   }
+  MarkStep(RenderStep::Shadow);
   UseLitProgram(*camera, shadow);
   size_t cursor = 0;
   OpaquePass(cursor);
-  FigurePass(cursor);
+  MarkStep(RenderStep::Opaque);
+  FigurePass(cursor, *camera, shadow);
+  MarkStep(RenderStep::Figures);
   TranslucentPass(cursor);
   EndScenePasses();
+  MarkStep(RenderStep::Translucent);
   if (lightShafts) LightShaftsPass(*camera, width, height);
   ReleaseBindings();
+  MarkStep(RenderStep::Shafts);
+}
+
+void Renderer::MarkStep(RenderStep step) {
+  if (!timeSteps) return;
+  glFinish();
+  const auto now = std::chrono::steady_clock::now();
+  _stats.stepMs[static_cast<size_t>(step)] =
+      std::chrono::duration<double, std::milli>(now - _stepStart).count();
+  _stepStart = now;
 }
 
 size_t Renderer::InstanceCount(const Batches& batches) {
@@ -517,9 +572,9 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
-  glUseProgram(_depthProgram);
-  glUniformMatrix4fv(Loc(_depthProgram, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(lightViewProj));
+  const unsigned depth = _programs[kDepth];
+  glUseProgram(depth);
+  glUniformMatrix4fv(Loc(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
   DrawBatches(_casters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -527,37 +582,39 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
 
 void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
   const LightSetup& light = _list.light;
-  glm::mat4 viewProj = camera.projectionMatrix() * camera.viewMatrix();
   // Meshes wind clockwise seen from outside in our left-handed world; the view matrix's z
   // mirror keeps that clockwise on screen, so clockwise is front.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  glUseProgram(_litProgram);
-  glUniformMatrix4fv(Loc(_litProgram, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(Loc(_litProgram, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(shadow.lightViewProj));
-  glUniform1i(Loc(_litProgram, "u_shadows"), shadow.on ? 1 : 0);
-  glUniform1f(Loc(_litProgram, "u_shadowTexel"),
-              1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
-  glUniform1i(Loc(_litProgram, "u_softShadows"), softShadows ? 1 : 0);
-  glUniform3fv(Loc(_litProgram, "u_lightDir"), 1, glm::value_ptr(light.direction));
-  glUniform3fv(Loc(_litProgram, "u_lightColor"), 1, glm::value_ptr(light.color));
-  glUniform3fv(Loc(_litProgram, "u_ambient"), 1, glm::value_ptr(light.ambient));
-  glUniform3fv(Loc(_litProgram, "u_fogColor"), 1, glm::value_ptr(light.fogColor));
-  glUniform2f(Loc(_litProgram, "u_fog"), light.fogStart, light.fogEnd);
-  glm::vec3 eye = camera.transform().position();
-  glUniform3fv(Loc(_litProgram, "u_eye"), 1, glm::value_ptr(eye));
-  glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
-  glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
+  const unsigned lit = _programs[!shadow.on ? kLitPlain : softShadows ? kLitSoft : kLitHard];
+  SetCameraUniforms(lit, camera, shadow, 0.0f);
+  glUniform1f(Loc(lit, "u_shadowTexel"), 1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
+  glUniform3fv(Loc(lit, "u_lightDir"), 1, glm::value_ptr(light.direction));
+  glUniform3fv(Loc(lit, "u_lightColor"), 1, glm::value_ptr(light.color));
+  glUniform3fv(Loc(lit, "u_ambient"), 1, glm::value_ptr(light.ambient));
+  glUniform3fv(Loc(lit, "u_fogColor"), 1, glm::value_ptr(light.fogColor));
+  glUniform2f(Loc(lit, "u_fog"), light.fogStart, light.fogEnd);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadow.on ? _shadowTex : 0);
-  glUniform1i(Loc(_litProgram, "u_shadowMap"), 0);
+  glUniform1i(Loc(lit, "u_shadowMap"), 0);
+}
+
+void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const ShadowView& shadow,
+                                 float pull) {
+  const glm::mat4 viewProj = camera.projectionMatrix() * camera.viewMatrix();
+  const glm::vec3 eye = camera.transform().position();
+  glUseProgram(program);
+  glUniformMatrix4fv(Loc(program, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniformMatrix4fv(Loc(program, "u_lightViewProj"), 1, GL_FALSE,
+                     glm::value_ptr(shadow.lightViewProj));
+  glUniform3fv(Loc(program, "u_eye"), 1, glm::value_ptr(eye));
+  glUniform1f(Loc(program, "u_pull"), pull);
 }
 
 void Renderer::OpaquePass(size_t& cursor) { DrawBatches(_list.opaque, cursor, false); }
 
-void Renderer::FigurePass(size_t& cursor) {
+void Renderer::FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow) {
   if (InstanceCount(_list.figureParts) == 0) return;
   // Characters behind the scenery show through it as pale shapes, only where something stands
   // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
@@ -567,11 +624,11 @@ void Renderer::FigurePass(size_t& cursor) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_GREATER);
-  glUniform1f(Loc(_litProgram, "u_pull"), kSilhouettePull);
-  glUniform1i(Loc(_litProgram, "u_silhouette"), 1);
+  GLint lit = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
+  SetCameraUniforms(_programs[kSilhouette], camera, shadow, kSilhouettePull);
   DrawBatches(_list.figureParts, at, false);
-  glUniform1i(Loc(_litProgram, "u_silhouette"), 0);
-  glUniform1f(Loc(_litProgram, "u_pull"), 0.0f);
+  glUseProgram(static_cast<unsigned>(lit));
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -629,7 +686,7 @@ void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
       _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
     }
   if (_shaftIndices.empty()) return;
-  glUseProgram(_shaftsProgram);
+  glUseProgram(_programs[kShafts]);
   glBindVertexArray(_shaftsVao);
   glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)),

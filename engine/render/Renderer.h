@@ -9,6 +9,7 @@
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,11 +25,16 @@ class Scene;
 
 namespace fb::render {
 
+// Render's steps, for the per-step timings (Renderer::timeSteps).
+enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Shafts, Count };
+
 struct RenderStats {
   int drawCalls = 0;  // GL draw calls of the 3D passes this frame
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
+  // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
+  std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
 
 class Renderer {
@@ -58,6 +64,9 @@ class Renderer {
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
+  // Waits for the GPU after every step and records how long each took (stats().stepMs): for
+  // benchmarks only, since the waits themselves slow the frame.
+  bool timeSteps = false;
 
   const RenderStats& stats() const { return _stats; }
 
@@ -86,18 +95,26 @@ class Renderer {
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
   void UseLitProgram(const Camera& camera, const ShadowView& shadow);
+  // Makes `program` current with the camera's and the light's matrices, the eye and the pull.
+  static void SetCameraUniforms(unsigned program, const Camera& camera, const ShadowView& shadow,
+                                float pull);
   void OpaquePass(size_t& cursor);
-  void FigurePass(size_t& cursor);  // silhouettes through the scenery, then the figures
+  // Silhouettes through the scenery, then the figures (with the lit program in use on entry).
+  void FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow);
   void TranslucentPass(size_t& cursor);
   void EndScenePasses();
   void LightShaftsPass(const Camera& camera, int width, int height);
   void ReleaseBindings();
+  // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
+  void MarkStep(RenderStep step);
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  unsigned _litProgram = 0, _depthProgram = 0, _shaftsProgram = 0;
+  // Lit without / with hard / with soft shadows, silhouettes, shadow depth, light shafts.
+  static constexpr size_t kProgramSlots = 6;
+  std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
@@ -107,6 +124,7 @@ class Renderer {
   Batches _casters;  // this frame's shadow casters, kept to reuse their storage
   std::vector<float> _upload;
   RenderStats _stats;
+  std::chrono::steady_clock::time_point _stepStart;
 };
 
 }  // namespace fb::render
