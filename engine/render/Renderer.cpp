@@ -169,6 +169,71 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
+// The last pass over the whole picture, from the frame drawn off screen to the window: the
+// smoothing of hard edges (FB_SMOOTH) and the light shafts (FB_SHAFTS), both in one read and one
+// write of every pixel. With shafts it is drawn as the shafts' grid over the whole screen (their
+// colour comes in per corner, as above); without, as one triangle over the screen. The
+// smoothing finds the edge's direction from the luma of the four neighbours and blends two
+// samples along it, as FXAA does: a software renderer pays for every texture read, so the
+// neighbours are read as whole texels and only the two samples between texels are filtered.
+constexpr const char* kPostVertex = R"(
+layout(location = 0) in vec2 a_uv;
+layout(location = 1) in vec4 a_color;
+out vec4 v_shaft;
+void main() {
+#if FB_SHAFTS
+  v_shaft = a_color;
+  vec2 p = a_uv * 2.0 - 1.0;
+#else
+  // One triangle over the whole screen.
+  v_shaft = vec4(0.0);
+  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+#endif
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPostFragment = R"(
+precision highp float;
+in vec4 v_shaft;
+uniform sampler2D u_scene;
+uniform vec2 u_texel;  // one pixel in uv
+uniform float u_additive;
+layout(location = 0) out vec4 o_color;
+
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  vec3 c = texelFetch(u_scene, at, 0).rgb;
+#if FB_SMOOTH
+  ivec2 last = textureSize(u_scene, 0) - 1;
+  float n = Luma(texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb);
+  float s = Luma(texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
+  float e = Luma(texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb);
+  float w = Luma(texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
+  float m = Luma(c);
+  float lo = min(m, min(min(n, s), min(e, w)));
+  float hi = max(m, max(max(n, s), max(e, w)));
+  // Square to the luma's slope: along the edge. Faint slopes reach less far, so flat colour and
+  // texture are not smeared.
+  vec2 dir = vec2(n - s, w - e);
+  float reduce = max((n + s + e + w) * (0.25 / 8.0), 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
+  vec2 uv = gl_FragCoord.xy * u_texel;
+  vec3 along = 0.5 * (texture(u_scene, uv - dir * (1.0 / 6.0)).rgb +
+                      texture(u_scene, uv + dir * (1.0 / 6.0)).rgb);
+  // Kept only while it stays within the neighbourhood's range (it crossed no other edge).
+  float la = Luma(along);
+  c = (la < lo || la > hi || hi - lo < 0.05) ? c : along;
+#endif
+#if FB_SHAFTS
+  c = mix(mix(c, v_shaft.rgb, v_shaft.a), c + v_shaft.rgb * v_shaft.a, u_additive);
+#endif
+  o_color = vec4(c, 1.0);
+}
+)";
+
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
 
@@ -188,6 +253,9 @@ enum ProgramId : size_t {
   kSilhouette,
   kDepth,
   kShafts,
+  kPostSmooth,
+  kPostShafts,
+  kPostSmoothShafts,
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
@@ -197,6 +265,9 @@ constexpr ProgramSource kPrograms[kProgramCount] = {
     {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 0\n"},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 0\n#define FB_SHAFTS 1\n"},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 1\n"},
 };
 
 unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
@@ -303,6 +374,7 @@ bool Renderer::Init(std::string& error) {
                         reinterpret_cast<void*>(2 * sizeof(float)));
   glGenBuffers(1, &_shaftsIbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
+  glGenVertexArrays(1, &_postVao);  // no inputs: the full-screen triangle comes from gl_VertexID
   glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
@@ -366,6 +438,17 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &_shaftsVbo);
   glDeleteBuffers(1, &_shaftsIbo);
   _shaftsVao = _shaftsVbo = _shaftsIbo = 0;
+  glDeleteVertexArrays(1, &_postVao);
+  _postVao = 0;
+  if (_sceneFbo) {
+    glDeleteFramebuffers(1, &_sceneFbo);
+    glDeleteTextures(1, &_sceneColor);
+    glDeleteRenderbuffers(1, &_sceneDepth);
+  }
+  _sceneFbo = _sceneColor = _sceneDepth = 0;
+  _sceneSize = {0, 0};
+  _sceneTargetOk = false;
+  _drawFbo = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -436,6 +519,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
+  const LightShafts* shafts = scene && camera && lightShafts ? ActiveShafts(*camera) : nullptr;
+  // Smoothing and shafts are drawn in one pass from a picture drawn off screen; without either
+  // (or without a target to draw into) the scene goes straight to the window.
+  const bool post = scene && camera && (antiAliasing || shafts) && EnsureSceneTarget(width, height);
+  _drawFbo = post ? _sceneFbo : 0;
   ClearFrame(camera, width, height);
   MarkStep(RenderStep::Clear);
   if (!scene || !camera) return;
@@ -470,7 +558,10 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (lightShafts) LightShaftsPass(*camera, width, height);
+  if (post)
+    PostPass(shafts, width, height);
+  else if (shafts)
+    LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
 }
@@ -491,7 +582,7 @@ size_t Renderer::InstanceCount(const Batches& batches) {
 }
 
 void Renderer::ClearFrame(const Camera* camera, int width, int height) {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
   glViewport(0, 0, width, height);
   glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0.12f, 0.13f, 0.15f, 1.0f);
   glClearColor(bg.x, bg.y, bg.z, 1.0f);
@@ -552,13 +643,6 @@ Renderer::ShadowView Renderer::PlaceShadowMap(const Camera& camera) {
 }
 
 void Renderer::BeginScenePasses() {
-#ifdef GL_MULTISAMPLE
-  // Only has an effect on a multisampled framebuffer (the window asks for one).
-  if (multisample)
-    glEnable(GL_MULTISAMPLE);
-  else
-    glDisable(GL_MULTISAMPLE);
-#endif
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -577,7 +661,7 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glUniformMatrix4fv(Loc(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
   DrawBatches(_casters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
 }
 
 void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
@@ -661,28 +745,37 @@ void Renderer::ReleaseBindings() {
   glUseProgram(0);
 }
 
-void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
+const LightShafts* Renderer::ActiveShafts(const Camera& camera) {
   const LightShafts* fx = camera.GetComponent<LightShafts>();
-  if (!fx || !fx->enabled() || height <= 0) return;
+  return fx && fx->enabled() ? fx : nullptr;
+}
+
+float Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   constexpr int cols = kShaftCellsX + 1, rows = kShaftCellsY + 1;
   _shaftCorners.resize(static_cast<size_t>(cols * rows) * 6);
-  std::vector<float> alpha(static_cast<size_t>(cols * rows));
+  float brightest = 0.0f;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX,
                          static_cast<float>(y) / kShaftCellsY);
-      const glm::vec4 c = fx->ColourAt(uv, aspect);
-      const size_t k = static_cast<size_t>(y * cols + x);
-      float* v = &_shaftCorners[k * 6];
+      const glm::vec4 c = fx.ColourAt(uv, aspect);
+      float* v = &_shaftCorners[static_cast<size_t>(y * cols + x) * 6];
       v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
-      alpha[k] = c.w;
+      brightest = std::max(brightest, c.w);
     }
+  return brightest;
+}
+
+void Renderer::LightShaftsPass(const LightShafts& fx, int width, int height) {
+  FillShaftGrid(fx, width, height);
+  constexpr int cols = kShaftCellsX + 1;
+  auto alpha = [&](uint32_t k) { return _shaftCorners[k * 6 + 5]; };
   _shaftIndices.clear();
   for (int y = 0; y < kShaftCellsY; ++y)
     for (int x = 0; x < kShaftCellsX; ++x) {
       const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
-      if (std::max({alpha[a], alpha[b], alpha[c], alpha[d]}) <= 0.002f) continue;  // nothing to see
+      if (std::max({alpha(a), alpha(b), alpha(c), alpha(d)}) <= 0.002f) continue;  // nothing to see
       _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
     }
   if (_shaftIndices.empty()) return;
@@ -695,7 +788,7 @@ void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
                static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
                _shaftIndices.data(), GL_STREAM_DRAW);
   glEnable(GL_BLEND);
-  if (fx->blend == LightShafts::Blend::Additive)
+  if (fx.blend == LightShafts::Blend::Additive)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   else
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -704,6 +797,78 @@ void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
   ++_stats.drawCalls;
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+bool Renderer::EnsureSceneTarget(int width, int height) {
+  if (_sceneFbo && _sceneSize == glm::ivec2(width, height)) return _sceneTargetOk;
+  if (!_sceneFbo) {
+    glGenFramebuffers(1, &_sceneFbo);
+    glGenTextures(1, &_sceneColor);
+    glGenRenderbuffers(1, &_sceneDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, _sceneColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Linear: the smoothing reads between pixels along an edge.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, _sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+  _sceneTargetOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  _sceneSize = {width, height};
+  return _sceneTargetOk;
+}
+
+void Renderer::PostPass(const LightShafts* shafts, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  // Every pixel of the window is written: nothing to clear, test or blend.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  const unsigned program = _programs[!shafts        ? kPostSmooth
+                                     : antiAliasing ? kPostSmoothShafts
+                                                    : kPostShafts];
+  glUseProgram(program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, _sceneColor);
+  glUniform1i(Loc(program, "u_scene"), 0);
+  glUniform2f(Loc(program, "u_texel"), 1.0f / static_cast<float>(width),
+              1.0f / static_cast<float>(height));
+  if (!shafts) {
+    glBindVertexArray(_postVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  } else {
+    FillShaftGrid(*shafts, width, height);
+    glUniform1f(Loc(program, "u_additive"),
+                shafts->blend == LightShafts::Blend::Additive ? 1.0f : 0.0f);
+    // Every cell: each pixel of the window comes from this pass.
+    constexpr int cols = kShaftCellsX + 1;
+    _shaftIndices.clear();
+    for (int y = 0; y < kShaftCellsY; ++y)
+      for (int x = 0; x < kShaftCellsX; ++x) {
+        const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
+        _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
+      }
+    glBindVertexArray(_shaftsVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)),
+                 _shaftCorners.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
+                 _shaftIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT,
+                   nullptr);
+  }
+  ++_stats.drawCalls;
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace fb::render
