@@ -46,23 +46,37 @@ constexpr const char* kVersion = "#version 330 core\n";
   "layout(location = 9) in vec4 i_normal2;\n"                          \
   "layout(location = 10) in vec4 i_color;\n"
 
+// What does not change across a face is worked out per vertex (a software renderer pays for
+// every pixel): the sunlight and sky terms for both sides, the shadow map point with its bias,
+// the ground's tiling. Exact on flat faces; the round shapes are shaded smoothly by vertex.
 constexpr const char* kLitVertex = FB_MESH_INPUTS R"(
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
 uniform vec3 u_eye;
 uniform float u_pull;  // world units each vertex moves toward the eye (silhouettes)
+uniform vec3 u_lightDir;
+uniform float u_shadowTexel;
 out vec3 v_world;
-out vec3 v_normal;
 out vec4 v_color;
-out vec4 v_light;
+out vec3 v_light;   // in the shadow map: texture point, and depth less the bias
+out vec4 v_shade;   // sunlight (n . l) on the front and the back, sky light on the front and back
+out float v_tiled;  // 1 on the ground's top
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
   world.xyz -= normalize(world.xyz - u_eye) * u_pull;
   v_world = world.xyz;
-  v_normal = mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal;
   v_color = i_color;
-  v_light = u_lightViewProj * world;
+  vec3 n = normalize(mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal);
+  float front = max(dot(n, -u_lightDir), 0.0), back = max(dot(n, u_lightDir), 0.0);
+  // A little more ambient from the sky than from the ground keeps shaded sides readable.
+  v_shade = vec4(front, back, 0.8 + 0.2 * n.y, 0.8 - 0.2 * n.y);
+  // Steeper surfaces need more bias against acne.
+  float ndl = max(front, back);
+  float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
+  v_light = (u_lightViewProj * world).xyz * 0.5 + 0.5 - vec3(0.0, 0.0, bias);
+  // Faint two-unit tiles on the ground, so that running shows as motion over it.
+  v_tiled = n.y > 0.9 && abs(world.y) < 0.05 ? 1.0 : 0.0;
   gl_Position = u_viewProj * world;
 }
 )";
@@ -74,58 +88,50 @@ constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 v_world;
-in vec3 v_normal;
 in vec4 v_color;
-in vec4 v_light;
+in vec3 v_light;
+in vec4 v_shade;
+in float v_tiled;
 layout(location = 0) out vec4 o_color;
 #if FB_SILHOUETTE
 void main() { o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45); }
 #else
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
-uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform vec3 u_eye;
 
-float Lit(float ndl) {
+float Lit() {
 #if FB_SHADOWS == 0
   return 1.0;
 #else
-  vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+  vec3 p = v_light;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  // Steeper surfaces need more bias against acne.
-  float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
-  float z = p.z - bias;
 #if FB_SHADOWS == 1
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
-  return texture(u_shadowMap, vec3(p.xy, z));
+  return texture(u_shadowMap, p);
 #else
   // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
   // of four taps.
   float o = 0.75 * u_shadowTexel;
-  return 0.25 * (texture(u_shadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, -o), z)) +
-                 texture(u_shadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, o), z)));
+  return 0.25 * (texture(u_shadowMap, p + vec3(-o, -o, 0.0)) + texture(u_shadowMap, p + vec3(o, -o, 0.0)) +
+                 texture(u_shadowMap, p + vec3(-o, o, 0.0)) + texture(u_shadowMap, p + vec3(o, o, 0.0)));
 #endif
 #endif
 }
 
 void main() {
-  vec3 n = normalize(v_normal);
-  if (!gl_FrontFacing) n = -n;
-  float ndl = max(dot(n, -u_lightDir), 0.0);
-  float lit = ndl > 0.0 ? Lit(ndl) : 0.0;
-  // A little more ambient from the sky than from the ground keeps shaded sides readable.
-  vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
+  float ndl = gl_FrontFacing ? v_shade.x : v_shade.y;
+  vec3 ambient = u_ambient * (gl_FrontFacing ? v_shade.z : v_shade.w);
   vec3 base = v_color.rgb;
-  // Faint two-unit tiles on the ground, so that running shows as motion over it.
-  if (n.y > 0.9 && abs(v_world.y) < 0.05) {
+  if (v_tiled > 0.5) {
     vec2 tile = floor(v_world.xz * 0.5);
     base *= mod(tile.x + tile.y, 2.0) < 0.5 ? 0.96 : 1.03;
   }
-  vec3 c = base * (ambient + u_lightColor * ndl * lit);
+  vec3 c = base * (ambient + u_lightColor * ndl * Lit());
   float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
 }
