@@ -343,6 +343,44 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
   return proj * view;
 }
 
+// A sphere around an instance's unit mesh under its model matrix (the capsule's stretch
+// included), never smaller than the mesh.
+struct Sphere {
+  glm::vec3 centre;
+  float radius;
+};
+Sphere BoundsOf(const MeshInstance& i) {
+  const float halfY = 0.5f + std::max(i.stretch, 0.0f);
+  return {glm::vec3(i.model[3]), 0.5f * glm::length(glm::vec3(i.model[0])) +
+                                     halfY * glm::length(glm::vec3(i.model[1])) +
+                                     0.5f * glm::length(glm::vec3(i.model[2]))};
+}
+
+// The six planes of a view-projection's clip volume, facing in, normalised (x, y, z, offset).
+using Planes = std::array<glm::vec4, 6>;
+Planes FrustumPlanes(const glm::mat4& m) {
+  const glm::vec4 x(m[0][0], m[1][0], m[2][0], m[3][0]), y(m[0][1], m[1][1], m[2][1], m[3][1]),
+      z(m[0][2], m[1][2], m[2][2], m[3][2]), w(m[0][3], m[1][3], m[2][3], m[3][3]);
+  Planes p{w + x, w - x, w + y, w - y, w + z, w - z};
+  for (glm::vec4& q : p) q /= std::max(glm::length(glm::vec3(q)), 1e-12f);
+  return p;
+}
+
+bool Inside(const Planes& planes, const Sphere& s) {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), s.centre) + p.w < -s.radius) return false;
+  return true;
+}
+
+// A floor: a slab whose two larger sides span 400 square units or more (Game2's ground; no wall
+// comes close), what everything else stands on.
+bool IsFloor(const MeshInstance& i) {
+  float e[3] = {glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                glm::length(glm::vec3(i.model[2]))};
+  std::sort(e, e + 3);
+  return e[1] * e[2] >= 400.0f;
+}
+
 }  // namespace
 
 Renderer::~Renderer() { Shutdown(); }
@@ -537,6 +575,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   Collect(*scene, _list);
   _stats.renderers = _list.renderers;
   _stats.instances = _list.instanceCount();
+  const ShadowView shadow = PlaceShadowMap(*camera);
+  SelectInstances(*camera, shadow);
   UploadInstances();
   MarkStep(RenderStep::Upload);
 
@@ -545,13 +585,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // under ASan those are not the game's leaks. Scene reading above stays checked.
   __lsan::ScopedDisabler driverAllocations;
 #endif
-  const ShadowView shadow = PlaceShadowMap(*camera);
   BeginScenePasses();
   if (shadow.on) {
     // The casters were uploaded after every instance the camera draws.
-    ShadowPass(shadow.lightViewProj, InstanceCount(_list.opaque) +
-                                         InstanceCount(_list.figureParts) +
-                                         InstanceCount(_list.translucent));
+    ShadowPass(shadow.lightViewProj,
+               InstanceCount(_opaque) + InstanceCount(_figures) + InstanceCount(_translucent));
     glViewport(0, 0, width, height);
   }
   MarkStep(RenderStep::Shadow);
@@ -596,14 +634,47 @@ void Renderer::ClearFrame(const Camera* camera, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
+  const Planes view = FrustumPlanes(camera.projectionMatrix() * camera.viewMatrix());
+  const glm::vec3 eye = camera.transform().position();
+  auto keep = [&](const Batches& from, Batches& to) {
+    for (size_t s = 0; s < kShapeCount; ++s) {
+      to[s].clear();
+      for (const MeshInstance& i : from[s])
+        if (Inside(view, BoundsOf(i))) to[s].push_back(i);
+    }
+  };
+  keep(_list.opaque, _opaque);
+  keep(_list.figureParts, _figures);
+  keep(_list.translucent, _translucent);
+  _stats.culled = _stats.instances - InstanceCount(_opaque) - InstanceCount(_figures) -
+                  InstanceCount(_translucent);
+  // Near to far, floors last: a software renderer skips the shading of whatever the depth test
+  // has already hidden, and the floors lie under everything else.
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    auto& b = _opaque[s];
+    auto key = [&](const MeshInstance& i) {
+      return std::pair{IsFloor(i), glm::distance(glm::vec3(i.model[3]), eye)};
+    };
+    std::sort(b.begin(), b.end(),
+              [&](const MeshInstance& x, const MeshInstance& y) { return key(x) < key(y); });
+    _floorStart[s] = static_cast<size_t>(
+        std::find_if(b.begin(), b.end(), [](const MeshInstance& i) { return IsFloor(i); }) -
+        b.begin());
+  }
+  // Casters: only what lands in the shadow map (it covers what the camera sees), whether or not
+  // the camera sees the caster itself.
+  for (auto& c : _casters) c.clear();
+  if (!shadow.on) return;
+  const Planes light = FrustumPlanes(shadow.lightViewProj);
+  for (size_t s = 0; s < kShapeCount; ++s)
+    for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
+      for (const MeshInstance& i : *list)
+        if (i.castShadows && Inside(light, BoundsOf(i))) _casters[s].push_back(i);
+}
+
 void Renderer::UploadInstances() {
   // One upload for the frame: opaque, figure and translucent batches, then the shadow casters.
-  for (auto& c : _casters) c.clear();
-  if (shadows)
-    for (size_t s = 0; s < kShapeCount; ++s)
-      for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
-        for (const MeshInstance& i : *list)
-          if (i.castShadows) _casters[s].push_back(i);
   _upload.clear();
   auto put = [&](const MeshInstance& inst) {
     const float* m = glm::value_ptr(inst.model);
@@ -615,11 +686,11 @@ void Renderer::UploadInstances() {
     const glm::vec4 c = DrawnColour(inst.color);
     _upload.insert(_upload.end(), {c.x, c.y, c.z, c.w});
   };
-  for (auto& b : _list.opaque)
+  for (auto& b : _opaque)
     for (auto& i : b) put(i);
-  for (auto& b : _list.figureParts)
+  for (auto& b : _figures)
     for (auto& i : b) put(i);
-  for (auto& b : _list.translucent)
+  for (auto& b : _translucent)
     for (auto& i : b) put(i);
   for (auto& b : _casters)
     for (auto& i : b) put(i);
@@ -702,10 +773,33 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
   glUniform1f(Loc(program, "u_pull"), pull);
 }
 
-void Renderer::OpaquePass(size_t& cursor) { DrawBatches(_list.opaque, cursor, false); }
+void Renderer::OpaquePass(size_t& cursor) {
+  // Everything but the floors, then the floors, each shape's part in one call.
+  size_t at = cursor;
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    DrawRange(s, at, _floorStart[s]);
+    at += _opaque[s].size();
+  }
+  at = cursor;
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    DrawRange(s, at + _floorStart[s], _opaque[s].size() - _floorStart[s]);
+    at += _opaque[s].size();
+  }
+  cursor = at;
+}
+
+void Renderer::DrawRange(size_t shape, size_t first, size_t count) {
+  if (count == 0) return;
+  const Mesh& m = _meshes[shape];
+  BindInstances(m, first);
+  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(count));
+  ++_stats.drawCalls;
+  _stats.triangles += count * static_cast<size_t>(m.indexCount / 3);
+}
 
 void Renderer::FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow) {
-  if (InstanceCount(_list.figureParts) == 0) return;
+  if (InstanceCount(_figures) == 0) return;
   // Characters behind the scenery show through it as pale shapes, only where something stands
   // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
   // figures are not in the depth buffer yet, so one never ghosts through another.
@@ -717,22 +811,22 @@ void Renderer::FigurePass(size_t& cursor, const Camera& camera, const ShadowView
   GLint lit = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
   SetCameraUniforms(_programs[kSilhouette], camera, shadow, kSilhouettePull);
-  DrawBatches(_list.figureParts, at, false);
+  DrawBatches(_figures, at, false);
   glUseProgram(static_cast<unsigned>(lit));
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  DrawBatches(_list.figureParts, cursor, false);
+  DrawBatches(_figures, cursor, false);
 }
 
 void Renderer::TranslucentPass(size_t& cursor) {
-  if (InstanceCount(_list.translucent) == 0) return;
+  if (InstanceCount(_translucent) == 0) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -1.0f);
-  DrawBatches(_list.translucent, cursor, false);
+  DrawBatches(_translucent, cursor, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

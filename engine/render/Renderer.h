@@ -35,6 +35,7 @@ struct RenderStats {
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
+  size_t culled = 0;  // instances outside the camera's view, not drawn
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -92,7 +93,12 @@ class Renderer {
 
   // The steps of Render, in the order it takes them.
   void ClearFrame(const Camera* camera, int width, int height);
-  void UploadInstances();  // the frame's instances, then this frame's shadow casters
+  // The instances the camera can see (opaque ones near to far, floors last) and the shadow
+  // casters inside the shadow map, from the frame's DrawList.
+  void SelectInstances(const Camera& camera, const ShadowView& shadow);
+  void UploadInstances();  // the selected instances, then the shadow casters
+  // Draws `count` instances of `shape` from the upload's instance `first` in one call.
+  void DrawRange(size_t shape, size_t first, size_t count);
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
@@ -139,7 +145,9 @@ class Renderer {
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;
-  Batches _casters;  // this frame's shadow casters, kept to reuse their storage
+  // This frame's selection from _list, kept to reuse their storage.
+  Batches _opaque, _figures, _translucent, _casters;
+  std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;
