@@ -61,17 +61,26 @@ void BM_LoadGame2(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGame2)->Unit(benchmark::kMillisecond);
 
-// Loading Game2 without the first frame: reading the file, making the objects, building the
-// navigation mesh. Compare with BM_Game2RawRecastBuild, in the same run.
+// Loading Game2 without the first frame: reading the file, making the objects, and the
+// navigation mesh, taken from the baked file the build makes (built:0) or built by Recast with
+// no baked file read (built:1). Compare both with BM_Game2RawRecastBuild, in the same run.
+// Counter `baked`: 1 when the loads took the baked mesh.
 void BM_LoadGame2Only(benchmark::State& state) {
   Quiet();
+  const std::string bakedDir = fb::NavMeshSystem::bakedDirectory();
+  if (state.range(0)) fb::NavMeshSystem::SetBakedDirectory("");
+  bool baked = true;
   for (auto _ : state) {
     fb::LoadResult r = fb::SceneManager::LoadImmediately("Game2");
     if (!r) state.SkipWithError(r.error.message().c_str());
+    const auto* nav = r ? fb::SceneManager::active()->GetSystem<fb::NavMeshSystem>() : nullptr;
+    baked = baked && nav && nav->meshSource() == fb::NavMeshSystem::MeshSource::kBaked;
   }
+  state.counters["baked"] = baked ? 1 : 0;
   fb::SceneManager::Unload();
+  fb::NavMeshSystem::SetBakedDirectory(bakedDir);
 }
-BENCHMARK(BM_LoadGame2Only)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGame2Only)->ArgName("built")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The libraries' own cost of Game2's navigation mesh: Recast and Detour called directly, step by
 // step as the loader's build calls them, on the geometry the loader gathers from Game2 (gathered

@@ -115,7 +115,17 @@ struct LayerPairFilter : btOverlapFilterCallback {
 struct PhysicsWorld::Impl {
   using Entry = physics_detail::Entry;
   physics_detail::LayerPairFilter pairFilter;
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, about 4 MB
+  // that its allocator clears at once: a quarter of the program's start-up went to that memory.
+  // A match on the map peaks at under 10 of each; past a pool's end Bullet allocates the rest
+  // one by one, so the pools only bound what is kept ready, never what a scene may use.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 128;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 128;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{PoolSizes()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
