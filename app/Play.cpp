@@ -173,9 +173,8 @@ bool PlayedWindow::Open() {
   if (o.openSettings) settings.OpenPanel();
 
   platform::WindowConfig config;
-  // A multisampled framebuffer costs even with multisampling switched off, so it is asked for
-  // only when anti-aliasing is on at start; switching it on later takes effect at the next start.
-  config.multisamples = settings.values.antiAliasing ? 4 : 0;
+  // No multisampled window: the renderer smooths edges with a filter of its own (a software
+  // renderer pays for every sample, even with multisampling switched off).
   config.width = o.width;
   config.height = o.height;
   config.fullscreen = o.fullscreen;
@@ -257,7 +256,7 @@ void PlayedWindow::SaveReplay() {
 
 void PlayedWindow::Draw() {
   Scene* scene = SceneManager::active();
-  settings.Apply(renderer, window.multisamples());
+  settings.Apply(renderer);
   renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
   window.BeginImGuiFrame();
   if (scene) ui.Draw(*scene, drawable.x, drawable.y);

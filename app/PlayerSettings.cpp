@@ -38,10 +38,10 @@ void PlayerSettings::Save() {
   Log::Warning(error);
 }
 
-void PlayerSettings::Apply(render::Renderer& renderer, int windowSamples) const {
+void PlayerSettings::Apply(render::Renderer& renderer) const {
   render::SetColourBlindPalette(values.colourBlindPalette);
-  renderer.multisample = values.antiAliasing && windowSamples > 0;
-  renderer.softShadows = true;  // four shadow lookups cost nothing measurable, even in software
+  renderer.antiAliasing = values.antiAliasing;
+  renderer.softShadows = true;
   renderer.lightShafts = values.lightShafts;
   render::SetPanelScale(values.uiScale);
 }

@@ -24,7 +24,7 @@ class PlayerSettings {
   }
 
   // What the values change outside the game: palette, smooth edges, text and panel scale.
-  void Apply(render::Renderer& renderer, int windowSamples) const;
+  void Apply(render::Renderer& renderer) const;
 
   // ImGui, once a frame: the start menu's button (`onMenu`), the box while open, the frame time
   // when asked for. True when a control was clicked (for the click sound).

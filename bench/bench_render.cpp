@@ -3,8 +3,8 @@
 // match frozen. Needs a display; under a software renderer run it as
 //   LP_NUM_THREADS=2 xvfb-run -a -s '-screen 0 1280x720x24' build/release/bench/bench_render
 // (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
-// the GPU's work too. BENCH_RENDER_SAMPLES=4 opens the window multisampled, as the game does, for
-// the smooth-edge figures (BM_Game2Smooth; compare against a run without it). Counters: draw calls
+// the GPU's work too. BM_Game2Smooth gives the smooth-edge figures: every combination of the edge
+// filter, the soft shadows and the light shafts. Counters: draw calls
 // of the 3D passes and of the UI, instances, triangles. BM_Game2Smooth and BM_Game2Steps give
 // the CPU time of the whole process (the software renderer's threads too): on a shared machine
 // it moves less with the load than the wall time does.
@@ -55,8 +55,6 @@ struct Gfx {
     config.width = kWidth;
     config.height = kHeight;
     config.vsync = false;
-    if (const char* samples = std::getenv("BENCH_RENDER_SAMPLES"))
-      config.multisamples = std::atoi(samples);
     ok = window.Open(config, error) && renderer.Init(error);
   }
   ~Gfx() {
@@ -140,7 +138,7 @@ void RestoreRendererDefaults() {
   fb::render::Renderer& r = G().renderer;
   r.shadows = defaults.shadows;
   r.shadowMapSize = defaults.shadowMapSize;
-  r.multisample = defaults.multisample;
+  r.antiAliasing = defaults.antiAliasing;
   r.softShadows = defaults.softShadows;
   r.lightShafts = defaults.lightShafts;
 }
@@ -189,26 +187,21 @@ BENCHMARK(BM_Game2Frame)
     ->MinTime(3.0)
     ->UseRealTime();
 
-// Smooth edges: argument 0 multisampling on (1) or off (0; it only counts on a multisampled
-// window), argument 1 the softer shadow edges, argument 2 the camera's light shafts.
+// Smooth edges: argument 0 the edge filter over the picture, argument 1 the softer shadow edges,
+// argument 2 the camera's light shafts (1: on).
 void BM_Game2Smooth(benchmark::State& state) {
   Match m;
   if (!StartMatch(state, m)) return;
-  G().renderer.multisample = state.range(0) != 0;
+  G().renderer.antiAliasing = state.range(0) != 0;
   G().renderer.softShadows = state.range(1) != 0;
   G().renderer.lightShafts = state.range(2) != 0;
   for (auto _ : state) m.Step(true);
   Report(state);
-  state.counters["samples"] = G().window.multisamples();
   RestoreRendererDefaults();
 }
 BENCHMARK(BM_Game2Smooth)
     ->MeasureProcessCPUTime()
-    ->Args({0, 0, 0})
-    ->Args({0, 0, 1})
-    ->Args({0, 1, 0})
-    ->Args({1, 0, 0})
-    ->Args({1, 1, 1})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
@@ -221,7 +214,7 @@ void BM_Game2Steps(benchmark::State& state) {
   Match m;
   if (!StartMatch(state, m)) return;
   fb::render::Renderer& r = G().renderer;
-  r.multisample = state.range(0) != 0;
+  r.antiAliasing = state.range(0) != 0;
   r.softShadows = state.range(1) != 0;
   r.lightShafts = state.range(2) != 0;
   r.timeSteps = true;

@@ -46,23 +46,37 @@ constexpr const char* kVersion = "#version 330 core\n";
   "layout(location = 9) in vec4 i_normal2;\n"                          \
   "layout(location = 10) in vec4 i_color;\n"
 
+// What does not change across a face is worked out per vertex (a software renderer pays for
+// every pixel): the sunlight and sky terms for both sides, the shadow map point with its bias,
+// the ground's tiling. Exact on flat faces; the round shapes are shaded smoothly by vertex.
 constexpr const char* kLitVertex = FB_MESH_INPUTS R"(
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
 uniform vec3 u_eye;
 uniform float u_pull;  // world units each vertex moves toward the eye (silhouettes)
+uniform vec3 u_lightDir;
+uniform float u_shadowTexel;
 out vec3 v_world;
-out vec3 v_normal;
 out vec4 v_color;
-out vec4 v_light;
+out vec3 v_light;   // in the shadow map: texture point, and depth less the bias
+out vec4 v_shade;   // sunlight (n . l) on the front and the back, sky light on the front and back
+out float v_tiled;  // 1 on the ground's top
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
   world.xyz -= normalize(world.xyz - u_eye) * u_pull;
   v_world = world.xyz;
-  v_normal = mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal;
   v_color = i_color;
-  v_light = u_lightViewProj * world;
+  vec3 n = normalize(mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal);
+  float front = max(dot(n, -u_lightDir), 0.0), back = max(dot(n, u_lightDir), 0.0);
+  // A little more ambient from the sky than from the ground keeps shaded sides readable.
+  v_shade = vec4(front, back, 0.8 + 0.2 * n.y, 0.8 - 0.2 * n.y);
+  // Steeper surfaces need more bias against acne.
+  float ndl = max(front, back);
+  float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
+  v_light = (u_lightViewProj * world).xyz * 0.5 + 0.5 - vec3(0.0, 0.0, bias);
+  // Faint two-unit tiles on the ground, so that running shows as motion over it.
+  v_tiled = n.y > 0.9 && abs(world.y) < 0.05 ? 1.0 : 0.0;
   gl_Position = u_viewProj * world;
 }
 )";
@@ -74,58 +88,50 @@ constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 v_world;
-in vec3 v_normal;
 in vec4 v_color;
-in vec4 v_light;
+in vec3 v_light;
+in vec4 v_shade;
+in float v_tiled;
 layout(location = 0) out vec4 o_color;
 #if FB_SILHOUETTE
 void main() { o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45); }
 #else
 uniform sampler2DShadow u_shadowMap;
 uniform float u_shadowTexel;
-uniform vec3 u_lightDir;
 uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 uniform vec3 u_fogColor;
 uniform vec2 u_fog;
 uniform vec3 u_eye;
 
-float Lit(float ndl) {
+float Lit() {
 #if FB_SHADOWS == 0
   return 1.0;
 #else
-  vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
+  vec3 p = v_light;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  // Steeper surfaces need more bias against acne.
-  float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
-  float z = p.z - bias;
 #if FB_SHADOWS == 1
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
-  return texture(u_shadowMap, vec3(p.xy, z));
+  return texture(u_shadowMap, p);
 #else
   // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
   // of four taps.
   float o = 0.75 * u_shadowTexel;
-  return 0.25 * (texture(u_shadowMap, vec3(p.xy + vec2(-o, -o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, -o), z)) +
-                 texture(u_shadowMap, vec3(p.xy + vec2(-o, o), z)) + texture(u_shadowMap, vec3(p.xy + vec2(o, o), z)));
+  return 0.25 * (texture(u_shadowMap, p + vec3(-o, -o, 0.0)) + texture(u_shadowMap, p + vec3(o, -o, 0.0)) +
+                 texture(u_shadowMap, p + vec3(-o, o, 0.0)) + texture(u_shadowMap, p + vec3(o, o, 0.0)));
 #endif
 #endif
 }
 
 void main() {
-  vec3 n = normalize(v_normal);
-  if (!gl_FrontFacing) n = -n;
-  float ndl = max(dot(n, -u_lightDir), 0.0);
-  float lit = ndl > 0.0 ? Lit(ndl) : 0.0;
-  // A little more ambient from the sky than from the ground keeps shaded sides readable.
-  vec3 ambient = u_ambient * (0.8 + 0.2 * n.y);
+  float ndl = gl_FrontFacing ? v_shade.x : v_shade.y;
+  vec3 ambient = u_ambient * (gl_FrontFacing ? v_shade.z : v_shade.w);
   vec3 base = v_color.rgb;
-  // Faint two-unit tiles on the ground, so that running shows as motion over it.
-  if (n.y > 0.9 && abs(v_world.y) < 0.05) {
+  if (v_tiled > 0.5) {
     vec2 tile = floor(v_world.xz * 0.5);
     base *= mod(tile.x + tile.y, 2.0) < 0.5 ? 0.96 : 1.03;
   }
-  vec3 c = base * (ambient + u_lightColor * ndl * lit);
+  vec3 c = base * (ambient + u_lightColor * ndl * Lit());
   float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
 }
@@ -169,6 +175,71 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
+// The last pass over the whole picture, from the frame drawn off screen to the window: the
+// smoothing of hard edges (FB_SMOOTH) and the light shafts (FB_SHAFTS), both in one read and one
+// write of every pixel. With shafts it is drawn as the shafts' grid over the whole screen (their
+// colour comes in per corner, as above); without, as one triangle over the screen. The
+// smoothing finds the edge's direction from the luma of the four neighbours and blends two
+// samples along it, as FXAA does: a software renderer pays for every texture read, so the
+// neighbours are read as whole texels and only the two samples between texels are filtered.
+constexpr const char* kPostVertex = R"(
+layout(location = 0) in vec2 a_uv;
+layout(location = 1) in vec4 a_color;
+out vec4 v_shaft;
+void main() {
+#if FB_SHAFTS
+  v_shaft = a_color;
+  vec2 p = a_uv * 2.0 - 1.0;
+#else
+  // One triangle over the whole screen.
+  v_shaft = vec4(0.0);
+  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+#endif
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kPostFragment = R"(
+precision highp float;
+in vec4 v_shaft;
+uniform sampler2D u_scene;
+uniform vec2 u_texel;  // one pixel in uv
+uniform float u_additive;
+layout(location = 0) out vec4 o_color;
+
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  vec3 c = texelFetch(u_scene, at, 0).rgb;
+#if FB_SMOOTH
+  ivec2 last = textureSize(u_scene, 0) - 1;
+  float n = Luma(texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb);
+  float s = Luma(texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
+  float e = Luma(texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb);
+  float w = Luma(texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
+  float m = Luma(c);
+  float lo = min(m, min(min(n, s), min(e, w)));
+  float hi = max(m, max(max(n, s), max(e, w)));
+  // Square to the luma's slope: along the edge. Faint slopes reach less far, so flat colour and
+  // texture are not smeared.
+  vec2 dir = vec2(n - s, w - e);
+  float reduce = max((n + s + e + w) * (0.25 / 8.0), 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
+  vec2 uv = gl_FragCoord.xy * u_texel;
+  vec3 along = 0.5 * (texture(u_scene, uv - dir * (1.0 / 6.0)).rgb +
+                      texture(u_scene, uv + dir * (1.0 / 6.0)).rgb);
+  // Kept only while it stays within the neighbourhood's range (it crossed no other edge).
+  float la = Luma(along);
+  c = (la < lo || la > hi || hi - lo < 0.05) ? c : along;
+#endif
+#if FB_SHAFTS
+  c = mix(mix(c, v_shaft.rgb, v_shaft.a), c + v_shaft.rgb * v_shaft.a, u_additive);
+#endif
+  o_color = vec4(c, 1.0);
+}
+)";
+
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
 
@@ -188,6 +259,9 @@ enum ProgramId : size_t {
   kSilhouette,
   kDepth,
   kShafts,
+  kPostSmooth,
+  kPostShafts,
+  kPostSmoothShafts,
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
@@ -197,6 +271,9 @@ constexpr ProgramSource kPrograms[kProgramCount] = {
     {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 0\n"},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 0\n#define FB_SHAFTS 1\n"},
+    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 1\n"},
 };
 
 unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
@@ -266,6 +343,44 @@ glm::mat4 LightViewProj(const glm::vec3& focus, const glm::vec3& dir, float radi
   return proj * view;
 }
 
+// A sphere around an instance's unit mesh under its model matrix (the capsule's stretch
+// included), never smaller than the mesh.
+struct Sphere {
+  glm::vec3 centre;
+  float radius;
+};
+Sphere BoundsOf(const MeshInstance& i) {
+  const float halfY = 0.5f + std::max(i.stretch, 0.0f);
+  return {glm::vec3(i.model[3]), 0.5f * glm::length(glm::vec3(i.model[0])) +
+                                     halfY * glm::length(glm::vec3(i.model[1])) +
+                                     0.5f * glm::length(glm::vec3(i.model[2]))};
+}
+
+// The six planes of a view-projection's clip volume, facing in, normalised (x, y, z, offset).
+using Planes = std::array<glm::vec4, 6>;
+Planes FrustumPlanes(const glm::mat4& m) {
+  const glm::vec4 x(m[0][0], m[1][0], m[2][0], m[3][0]), y(m[0][1], m[1][1], m[2][1], m[3][1]),
+      z(m[0][2], m[1][2], m[2][2], m[3][2]), w(m[0][3], m[1][3], m[2][3], m[3][3]);
+  Planes p{w + x, w - x, w + y, w - y, w + z, w - z};
+  for (glm::vec4& q : p) q /= std::max(glm::length(glm::vec3(q)), 1e-12f);
+  return p;
+}
+
+bool Inside(const Planes& planes, const Sphere& s) {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), s.centre) + p.w < -s.radius) return false;
+  return true;
+}
+
+// A floor: a slab whose two larger sides span 400 square units or more (Game2's ground; no wall
+// comes close), what everything else stands on.
+bool IsFloor(const MeshInstance& i) {
+  float e[3] = {glm::length(glm::vec3(i.model[0])), glm::length(glm::vec3(i.model[1])),
+                glm::length(glm::vec3(i.model[2]))};
+  std::sort(e, e + 3);
+  return e[1] * e[2] >= 400.0f;
+}
+
 }  // namespace
 
 Renderer::~Renderer() { Shutdown(); }
@@ -303,6 +418,7 @@ bool Renderer::Init(std::string& error) {
                         reinterpret_cast<void*>(2 * sizeof(float)));
   glGenBuffers(1, &_shaftsIbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
+  glGenVertexArrays(1, &_postVao);  // no inputs: the full-screen triangle comes from gl_VertexID
   glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
@@ -366,6 +482,17 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &_shaftsVbo);
   glDeleteBuffers(1, &_shaftsIbo);
   _shaftsVao = _shaftsVbo = _shaftsIbo = 0;
+  glDeleteVertexArrays(1, &_postVao);
+  _postVao = 0;
+  if (_sceneFbo) {
+    glDeleteFramebuffers(1, &_sceneFbo);
+    glDeleteTextures(1, &_sceneColor);
+    glDeleteRenderbuffers(1, &_sceneDepth);
+  }
+  _sceneFbo = _sceneColor = _sceneDepth = 0;
+  _sceneSize = {0, 0};
+  _sceneTargetOk = false;
+  _drawFbo = 0;
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -436,6 +563,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
+  const LightShafts* shafts = scene && camera && lightShafts ? ActiveShafts(*camera) : nullptr;
+  // Smoothing and shafts are drawn in one pass from a picture drawn off screen; without either
+  // (or without a target to draw into) the scene goes straight to the window.
+  const bool post = scene && camera && (antiAliasing || shafts) && EnsureSceneTarget(width, height);
+  _drawFbo = post ? _sceneFbo : 0;
   ClearFrame(camera, width, height);
   MarkStep(RenderStep::Clear);
   if (!scene || !camera) return;
@@ -443,6 +575,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   Collect(*scene, _list);
   _stats.renderers = _list.renderers;
   _stats.instances = _list.instanceCount();
+  const ShadowView shadow = PlaceShadowMap(*camera);
+  SelectInstances(*camera, shadow);
   UploadInstances();
   MarkStep(RenderStep::Upload);
 
@@ -451,13 +585,11 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // under ASan those are not the game's leaks. Scene reading above stays checked.
   __lsan::ScopedDisabler driverAllocations;
 #endif
-  const ShadowView shadow = PlaceShadowMap(*camera);
   BeginScenePasses();
   if (shadow.on) {
     // The casters were uploaded after every instance the camera draws.
-    ShadowPass(shadow.lightViewProj, InstanceCount(_list.opaque) +
-                                         InstanceCount(_list.figureParts) +
-                                         InstanceCount(_list.translucent));
+    ShadowPass(shadow.lightViewProj,
+               InstanceCount(_opaque) + InstanceCount(_figures) + InstanceCount(_translucent));
     glViewport(0, 0, width, height);
   }
   MarkStep(RenderStep::Shadow);
@@ -470,7 +602,10 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (lightShafts) LightShaftsPass(*camera, width, height);
+  if (post)
+    PostPass(shafts, width, height);
+  else if (shafts)
+    LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
 }
@@ -491,7 +626,7 @@ size_t Renderer::InstanceCount(const Batches& batches) {
 }
 
 void Renderer::ClearFrame(const Camera* camera, int width, int height) {
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
   glViewport(0, 0, width, height);
   glm::vec4 bg = camera ? camera->backgroundColor : glm::vec4(0.12f, 0.13f, 0.15f, 1.0f);
   glClearColor(bg.x, bg.y, bg.z, 1.0f);
@@ -499,14 +634,47 @@ void Renderer::ClearFrame(const Camera* camera, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
+  const Planes view = FrustumPlanes(camera.projectionMatrix() * camera.viewMatrix());
+  const glm::vec3 eye = camera.transform().position();
+  auto keep = [&](const Batches& from, Batches& to) {
+    for (size_t s = 0; s < kShapeCount; ++s) {
+      to[s].clear();
+      for (const MeshInstance& i : from[s])
+        if (Inside(view, BoundsOf(i))) to[s].push_back(i);
+    }
+  };
+  keep(_list.opaque, _opaque);
+  keep(_list.figureParts, _figures);
+  keep(_list.translucent, _translucent);
+  _stats.culled = _stats.instances - InstanceCount(_opaque) - InstanceCount(_figures) -
+                  InstanceCount(_translucent);
+  // Near to far, floors last: a software renderer skips the shading of whatever the depth test
+  // has already hidden, and the floors lie under everything else.
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    auto& b = _opaque[s];
+    auto key = [&](const MeshInstance& i) {
+      return std::pair{IsFloor(i), glm::distance(glm::vec3(i.model[3]), eye)};
+    };
+    std::sort(b.begin(), b.end(),
+              [&](const MeshInstance& x, const MeshInstance& y) { return key(x) < key(y); });
+    _floorStart[s] = static_cast<size_t>(
+        std::find_if(b.begin(), b.end(), [](const MeshInstance& i) { return IsFloor(i); }) -
+        b.begin());
+  }
+  // Casters: only what lands in the shadow map (it covers what the camera sees), whether or not
+  // the camera sees the caster itself.
+  for (auto& c : _casters) c.clear();
+  if (!shadow.on) return;
+  const Planes light = FrustumPlanes(shadow.lightViewProj);
+  for (size_t s = 0; s < kShapeCount; ++s)
+    for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
+      for (const MeshInstance& i : *list)
+        if (i.castShadows && Inside(light, BoundsOf(i))) _casters[s].push_back(i);
+}
+
 void Renderer::UploadInstances() {
   // One upload for the frame: opaque, figure and translucent batches, then the shadow casters.
-  for (auto& c : _casters) c.clear();
-  if (shadows)
-    for (size_t s = 0; s < kShapeCount; ++s)
-      for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
-        for (const MeshInstance& i : *list)
-          if (i.castShadows) _casters[s].push_back(i);
   _upload.clear();
   auto put = [&](const MeshInstance& inst) {
     const float* m = glm::value_ptr(inst.model);
@@ -518,11 +686,11 @@ void Renderer::UploadInstances() {
     const glm::vec4 c = DrawnColour(inst.color);
     _upload.insert(_upload.end(), {c.x, c.y, c.z, c.w});
   };
-  for (auto& b : _list.opaque)
+  for (auto& b : _opaque)
     for (auto& i : b) put(i);
-  for (auto& b : _list.figureParts)
+  for (auto& b : _figures)
     for (auto& i : b) put(i);
-  for (auto& b : _list.translucent)
+  for (auto& b : _translucent)
     for (auto& i : b) put(i);
   for (auto& b : _casters)
     for (auto& i : b) put(i);
@@ -552,13 +720,6 @@ Renderer::ShadowView Renderer::PlaceShadowMap(const Camera& camera) {
 }
 
 void Renderer::BeginScenePasses() {
-#ifdef GL_MULTISAMPLE
-  // Only has an effect on a multisampled framebuffer (the window asks for one).
-  if (multisample)
-    glEnable(GL_MULTISAMPLE);
-  else
-    glDisable(GL_MULTISAMPLE);
-#endif
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -577,7 +738,7 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glUniformMatrix4fv(Loc(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
   DrawBatches(_casters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
 }
 
 void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
@@ -612,10 +773,33 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
   glUniform1f(Loc(program, "u_pull"), pull);
 }
 
-void Renderer::OpaquePass(size_t& cursor) { DrawBatches(_list.opaque, cursor, false); }
+void Renderer::OpaquePass(size_t& cursor) {
+  // Everything but the floors, then the floors, each shape's part in one call.
+  size_t at = cursor;
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    DrawRange(s, at, _floorStart[s]);
+    at += _opaque[s].size();
+  }
+  at = cursor;
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    DrawRange(s, at + _floorStart[s], _opaque[s].size() - _floorStart[s]);
+    at += _opaque[s].size();
+  }
+  cursor = at;
+}
+
+void Renderer::DrawRange(size_t shape, size_t first, size_t count) {
+  if (count == 0) return;
+  const Mesh& m = _meshes[shape];
+  BindInstances(m, first);
+  glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(count));
+  ++_stats.drawCalls;
+  _stats.triangles += count * static_cast<size_t>(m.indexCount / 3);
+}
 
 void Renderer::FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow) {
-  if (InstanceCount(_list.figureParts) == 0) return;
+  if (InstanceCount(_figures) == 0) return;
   // Characters behind the scenery show through it as pale shapes, only where something stands
   // clearly in front (pulled toward the eye, a figure does not shade its own far limbs). The
   // figures are not in the depth buffer yet, so one never ghosts through another.
@@ -627,22 +811,22 @@ void Renderer::FigurePass(size_t& cursor, const Camera& camera, const ShadowView
   GLint lit = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
   SetCameraUniforms(_programs[kSilhouette], camera, shadow, kSilhouettePull);
-  DrawBatches(_list.figureParts, at, false);
+  DrawBatches(_figures, at, false);
   glUseProgram(static_cast<unsigned>(lit));
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  DrawBatches(_list.figureParts, cursor, false);
+  DrawBatches(_figures, cursor, false);
 }
 
 void Renderer::TranslucentPass(size_t& cursor) {
-  if (InstanceCount(_list.translucent) == 0) return;
+  if (InstanceCount(_translucent) == 0) return;
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -1.0f);
-  DrawBatches(_list.translucent, cursor, false);
+  DrawBatches(_translucent, cursor, false);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -661,28 +845,37 @@ void Renderer::ReleaseBindings() {
   glUseProgram(0);
 }
 
-void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
+const LightShafts* Renderer::ActiveShafts(const Camera& camera) {
   const LightShafts* fx = camera.GetComponent<LightShafts>();
-  if (!fx || !fx->enabled() || height <= 0) return;
+  return fx && fx->enabled() ? fx : nullptr;
+}
+
+float Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   constexpr int cols = kShaftCellsX + 1, rows = kShaftCellsY + 1;
   _shaftCorners.resize(static_cast<size_t>(cols * rows) * 6);
-  std::vector<float> alpha(static_cast<size_t>(cols * rows));
+  float brightest = 0.0f;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX,
                          static_cast<float>(y) / kShaftCellsY);
-      const glm::vec4 c = fx->ColourAt(uv, aspect);
-      const size_t k = static_cast<size_t>(y * cols + x);
-      float* v = &_shaftCorners[k * 6];
+      const glm::vec4 c = fx.ColourAt(uv, aspect);
+      float* v = &_shaftCorners[static_cast<size_t>(y * cols + x) * 6];
       v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
-      alpha[k] = c.w;
+      brightest = std::max(brightest, c.w);
     }
+  return brightest;
+}
+
+void Renderer::LightShaftsPass(const LightShafts& fx, int width, int height) {
+  FillShaftGrid(fx, width, height);
+  constexpr int cols = kShaftCellsX + 1;
+  auto alpha = [&](uint32_t k) { return _shaftCorners[k * 6 + 5]; };
   _shaftIndices.clear();
   for (int y = 0; y < kShaftCellsY; ++y)
     for (int x = 0; x < kShaftCellsX; ++x) {
       const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
-      if (std::max({alpha[a], alpha[b], alpha[c], alpha[d]}) <= 0.002f) continue;  // nothing to see
+      if (std::max({alpha(a), alpha(b), alpha(c), alpha(d)}) <= 0.002f) continue;  // nothing to see
       _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
     }
   if (_shaftIndices.empty()) return;
@@ -695,7 +888,7 @@ void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
                static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
                _shaftIndices.data(), GL_STREAM_DRAW);
   glEnable(GL_BLEND);
-  if (fx->blend == LightShafts::Blend::Additive)
+  if (fx.blend == LightShafts::Blend::Additive)
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   else
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
@@ -704,6 +897,78 @@ void Renderer::LightShaftsPass(const Camera& camera, int width, int height) {
   ++_stats.drawCalls;
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+bool Renderer::EnsureSceneTarget(int width, int height) {
+  if (_sceneFbo && _sceneSize == glm::ivec2(width, height)) return _sceneTargetOk;
+  if (!_sceneFbo) {
+    glGenFramebuffers(1, &_sceneFbo);
+    glGenTextures(1, &_sceneColor);
+    glGenRenderbuffers(1, &_sceneDepth);
+  }
+  glBindTexture(GL_TEXTURE_2D, _sceneColor);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // Linear: the smoothing reads between pixels along an edge.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, _sceneDepth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+  _sceneTargetOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  _sceneSize = {width, height};
+  return _sceneTargetOk;
+}
+
+void Renderer::PostPass(const LightShafts* shafts, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  // Every pixel of the window is written: nothing to clear, test or blend.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  const unsigned program = _programs[!shafts        ? kPostSmooth
+                                     : antiAliasing ? kPostSmoothShafts
+                                                    : kPostShafts];
+  glUseProgram(program);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, _sceneColor);
+  glUniform1i(Loc(program, "u_scene"), 0);
+  glUniform2f(Loc(program, "u_texel"), 1.0f / static_cast<float>(width),
+              1.0f / static_cast<float>(height));
+  if (!shafts) {
+    glBindVertexArray(_postVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  } else {
+    FillShaftGrid(*shafts, width, height);
+    glUniform1f(Loc(program, "u_additive"),
+                shafts->blend == LightShafts::Blend::Additive ? 1.0f : 0.0f);
+    // Every cell: each pixel of the window comes from this pass.
+    constexpr int cols = kShaftCellsX + 1;
+    _shaftIndices.clear();
+    for (int y = 0; y < kShaftCellsY; ++y)
+      for (int x = 0; x < kShaftCellsX; ++x) {
+        const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
+        _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
+      }
+    glBindVertexArray(_shaftsVao);
+    glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)),
+                 _shaftCorners.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
+                 _shaftIndices.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT,
+                   nullptr);
+  }
+  ++_stats.drawCalls;
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 }  // namespace fb::render

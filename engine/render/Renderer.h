@@ -5,7 +5,8 @@
 // One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
 // opaque scenery, the characters' figures (first as pale silhouettes where the scenery hides
 // them, then as they are), then the translucent instances and the ground marks, and last the
-// camera's light shafts over the picture (Render's steps below, in that order). Every pass
+// edge smoothing and the camera's light shafts over the picture, together in one pass from the
+// frame drawn off screen (Render's steps below, in that order). Every pass
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
@@ -20,6 +21,7 @@
 
 namespace fb {
 class Camera;
+class LightShafts;
 class Scene;
 }  // namespace fb
 
@@ -33,6 +35,7 @@ struct RenderStats {
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
+  size_t culled = 0;  // instances outside the camera's view, not drawn
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -57,9 +60,9 @@ class Renderer {
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
-  // Smooth edges: multisampling where the framebuffer has samples, and shadow edges blended over
-  // four times the texels.
-  bool multisample = true;
+  // Smooth edges: a filter over the finished picture that blends along hard edges (one pass over
+  // the screen, shared with the light shafts), and shadow edges blended over four times the texels.
+  bool antiAliasing = true;
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;
@@ -90,7 +93,12 @@ class Renderer {
 
   // The steps of Render, in the order it takes them.
   void ClearFrame(const Camera* camera, int width, int height);
-  void UploadInstances();  // the frame's instances, then this frame's shadow casters
+  // The instances the camera can see (opaque ones near to far, floors last) and the shadow
+  // casters inside the shadow map, from the frame's DrawList.
+  void SelectInstances(const Camera& camera, const ShadowView& shadow);
+  void UploadInstances();  // the selected instances, then the shadow casters
+  // Draws `count` instances of `shape` from the upload's instance `first` in one call.
+  void DrawRange(size_t shape, size_t first, size_t count);
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
@@ -103,7 +111,17 @@ class Renderer {
   void FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow);
   void TranslucentPass(size_t& cursor);
   void EndScenePasses();
-  void LightShaftsPass(const Camera& camera, int width, int height);
+  // The camera's light shafts, when it has them and they are enabled; else null.
+  static const LightShafts* ActiveShafts(const Camera& camera);
+  // The shafts' gradient at the grid's corners into _shaftCorners; returns the strongest alpha.
+  float FillShaftGrid(const LightShafts& fx, int width, int height);
+  // The shafts blended straight over the window's picture (when nothing is drawn off screen).
+  void LightShaftsPass(const LightShafts& fx, int width, int height);
+  // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
+  bool EnsureSceneTarget(int width, int height);
+  // The off-screen picture to the window, smoothed when antiAliasing is on, with `shafts` (may be
+  // null) blended over it.
+  void PostPass(const LightShafts* shafts, int width, int height);
   void ReleaseBindings();
   // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
   void MarkStep(RenderStep step);
@@ -112,16 +130,24 @@ class Renderer {
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  // Lit without / with hard / with soft shadows, silhouettes, shadow depth, light shafts.
-  static constexpr size_t kProgramSlots = 6;
+  // Lit without / with hard / with soft shadows, silhouettes, shadow depth, light shafts, and the
+  // last pass smoothing, with shafts, or both.
+  static constexpr size_t kProgramSlots = 9;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
+  unsigned _postVao = 0;
+  unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
+  glm::ivec2 _sceneSize{0};
+  bool _sceneTargetOk = false;
+  unsigned _drawFbo = 0;  // where this frame's scene passes draw: the off-screen picture or 0
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;
-  Batches _casters;  // this frame's shadow casters, kept to reuse their storage
+  // This frame's selection from _list, kept to reuse their storage.
+  Batches _opaque, _figures, _translucent, _casters;
+  std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

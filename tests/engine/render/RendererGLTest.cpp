@@ -97,4 +97,51 @@ TEST_F(RendererGL, a_hidden_character_shows_through_the_wall_in_front) {
   EXPECT_GT(withKid.r, 60) << "the wall must still show under the silhouette";
 }
 
+// A box turned about the view axis: its slanted edges come out as stairs of whole pixels
+// without the edge filter, and with it as steps blended between the box's and the background's
+// colours; the box's face and the background away from the edges stay as they were. Drawn at two
+// sizes, so the off-screen picture follows the window's size.
+TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_alone) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -5], "components": [
+      {"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [0, 0, 0], "components": [
+      {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "box", "name": "Box", "rotation": [0, 0, 17], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1.2, 1.2, 0.1],
+       "castShadows": false}]}]})"));
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  renderer.shadows = false;
+  for (int size : {kSize, kSize / 2}) {
+    SCOPED_TRACE("picture of " + std::to_string(size) + " pixels");
+    fb::Screen::SetSize(size, size);
+    auto picture = [&](bool smooth) {
+      renderer.antiAliasing = smooth;
+      glViewport(0, 0, size, size);
+      renderer.Render(&ctx.scene(), fb::Camera::main(), size, size);
+      std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+      return px;
+    };
+    // Between the box's red (about 220, 0, 0 under the ambient light) and the blue background.
+    auto blended = [](const std::vector<unsigned char>& px) {
+      int n = 0;
+      for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 12 && px[i + 2] > 12 ? 1 : 0;
+      return n;
+    };
+    const auto hard = picture(false), smooth = picture(true);
+    EXPECT_LT(blended(hard), size / 8) << "edges blended without the filter";
+    EXPECT_GT(blended(smooth), size) << "the filter left the stairs as they were";
+    for (auto [x, y] : {std::pair{size / 2, size / 2}, std::pair{3, 3}}) {
+      const size_t i = (static_cast<size_t>(y) * size + x) * 4;
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(hard[i + c], smooth[i + c], 2) << "flat colour changed at " << x << ", " << y;
+    }
+  }
+}
+
 }  // namespace
