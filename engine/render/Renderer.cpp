@@ -180,8 +180,9 @@ void main() { o_color = v_color; }
 // write of every pixel. With shafts it is drawn as the shafts' grid over the whole screen (their
 // colour comes in per corner, as above); without, as one triangle over the screen. The
 // smoothing finds the edge's direction from the luma of the four neighbours and blends two
-// samples along it, as FXAA does: a software renderer pays for every texture read, so the
-// neighbours are read as whole texels and only the two samples between texels are filtered.
+// samples along it, as FXAA does. A software renderer pays for every texture read, and three
+// times as much for a filtered one: all seven reads are of whole texels, and the two samples
+// between texels are blended here from the texels already read.
 constexpr const char* kPostVertex = R"(
 layout(location = 0) in vec2 a_uv;
 layout(location = 1) in vec4 a_color;
@@ -214,21 +215,28 @@ void main() {
   vec3 c = texelFetch(u_scene, at, 0).rgb;
 #if FB_SMOOTH
   ivec2 last = textureSize(u_scene, 0) - 1;
-  float n = Luma(texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb);
-  float s = Luma(texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
-  float e = Luma(texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb);
-  float w = Luma(texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
-  float m = Luma(c);
+  vec3 cn = texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb;
+  vec3 cs = texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb;
+  vec3 ce = texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb;
+  vec3 cw = texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb;
+  float n = Luma(cn), s = Luma(cs), e = Luma(ce), w = Luma(cw), m = Luma(c);
   float lo = min(m, min(min(n, s), min(e, w)));
   float hi = max(m, max(max(n, s), max(e, w)));
-  // Square to the luma's slope: along the edge. Faint slopes reach less far, so flat colour and
-  // texture are not smeared.
+  // Square to the luma's slope: along the edge, in pixels. Faint slopes reach less far, so flat
+  // colour and texture are not smeared.
   vec2 dir = vec2(n - s, w - e);
   float reduce = max((n + s + e + w) * (0.25 / 8.0), 1.0 / 128.0);
-  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
-  vec2 uv = gl_FragCoord.xy * u_texel;
-  vec3 along = 0.5 * (texture(u_scene, uv - dir * (1.0 / 6.0)).rgb +
-                      texture(u_scene, uv + dir * (1.0 / 6.0)).rgb);
+  // The two samples a sixth of the way out on either side, at most a pixel away: each is the
+  // bilinear blend of this pixel, two of its neighbours and the diagonal one between them.
+  vec2 d = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -6.0, 6.0) / 6.0;
+  ivec2 o = ivec2(sign(d));
+  vec3 cd = texelFetch(u_scene, clamp(at + o, ivec2(0), last), 0).rgb;
+  vec3 cdm = texelFetch(u_scene, clamp(at - o, ivec2(0), last), 0).rgb;
+  vec2 f = abs(d);
+  bool right = d.x >= 0.0, up = d.y >= 0.0;
+  vec3 ahead = mix(mix(c, right ? ce : cw, f.x), mix(up ? cn : cs, cd, f.x), f.y);
+  vec3 behind = mix(mix(c, right ? cw : ce, f.x), mix(up ? cs : cn, cdm, f.x), f.y);
+  vec3 along = 0.5 * (ahead + behind);
   // Kept only while it stays within the neighbourhood's range (it crossed no other edge).
   float la = Luma(along);
   c = (la < lo || la > hi || hi - lo < 0.05) ? c : along;
