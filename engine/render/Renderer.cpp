@@ -82,7 +82,7 @@ void main() {
 )";
 
 // One source, several programs: the switches are compiled in (FB_SHADOWS 0: none, 1: one
-// lookup, 2: the softer four; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
+// lookup, 2: the softer two; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
 // from uniforms, because a software renderer runs both sides of every branch for every pixel.
 constexpr const char* kLitFragment = R"(
 precision highp float;
@@ -114,11 +114,11 @@ float Lit() {
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
   return texture(u_shadowMap, p);
 #else
-  // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
-  // of four taps.
-  float o = 0.75 * u_shadowTexel;
-  return 0.25 * (texture(u_shadowMap, p + vec3(-o, -o, 0.0)) + texture(u_shadowMap, p + vec3(o, -o, 0.0)) +
-                 texture(u_shadowMap, p + vec3(-o, o, 0.0)) + texture(u_shadowMap, p + vec3(o, o, 0.0)));
+  // Softer edges: two such lookups a texel and a half apart, a slanted pair so that no edge's
+  // direction is left unblurred: a 4 x 3 texel blend for two taps (a software renderer pays for
+  // every tap of every pixel, and a four-tap square looked barely softer).
+  vec3 o = vec3(0.75, 0.25, 0.0) * u_shadowTexel;
+  return 0.5 * (texture(u_shadowMap, p - o) + texture(u_shadowMap, p + o));
 #endif
 #endif
 }

@@ -61,7 +61,8 @@ class Renderer {
 
   bool shadows = true;
   // Smooth edges: a filter over the finished picture that blends along hard edges (one pass over
-  // the screen, shared with the light shafts), and shadow edges blended over four times the texels.
+  // the screen, shared with the light shafts), and shadow edges blended over
+  // a 4 x 3 patch of texels instead of 2 x 2.
   bool antiAliasing = true;
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
