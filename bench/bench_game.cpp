@@ -209,6 +209,33 @@ void BM_HeadlessMatchSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessMatchSecond)->Unit(benchmark::kMillisecond);
 
+// Loads Game2 for `seed`, starts the match and puts the player's kid on an AIKid, as `fusebox
+// run --autopilot` does. False when the map does not load.
+bool StartAutopilotMatch(int seed) {
+  fb::Random::InitState(seed);
+  if (!fb::SceneManager::LoadImmediately("Game2")) return false;
+  fb::SceneManager::Frame(1.0f / 60.0f);
+  fb::GameController& gc = *fb::GameController::instance;
+  gc.StartGame(false);
+  if (gc.player) {
+    auto* ai = gc.player->gameObject()->AddComponent<fb::AIKid>();
+    ai->character = gc.player;
+    ai->agent = gc.player->gameObject()->GetComponent<fb::NavAgent>();
+    ai->StartGame();
+  }
+  return true;
+}
+
+bool MatchRunning() {
+  return fb::GameController::instance && fb::GameController::instance->gameStarted;
+}
+
+double Percentile(std::vector<double> v, int percent) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(percent) / 100)];
+}
+
 // Whole matches on Game2, one per seed of 1 .. range(0), each played to its end with every
 // character on the computer (the player's kid on the same AI as the others, as `fusebox run
 // --autopilot` plays it). Only the frames are timed, one steady-clock reading per frame; loading
@@ -240,26 +267,14 @@ void BM_Game2Matches(benchmark::State& state) {
     cpuNs.clear();
     simSeconds = wallNs = libNs = 0;
     for (int seed = 1; seed <= seeds; ++seed) {
-      fb::Random::InitState(seed);
-      if (!fb::SceneManager::LoadImmediately("Game2")) {
+      if (!StartAutopilotMatch(seed)) {
         state.SkipWithError("Game2 did not load");
         return;
-      }
-      fb::SceneManager::Frame(kDt);
-      fb::GameController& gc = *fb::GameController::instance;
-      gc.StartGame(false);
-      if (gc.player) {
-        auto* ai = gc.player->gameObject()->AddComponent<fb::AIKid>();
-        ai->character = gc.player;
-        ai->agent = gc.player->gameObject()->GetComponent<fb::NavAgent>();
-        ai->StartGame();
       }
       fb::LibraryTime::Reset();
       fb::LibraryTime::enabled = true;
       // An hour of match time at most: a match that never ends is a fault, not a figure.
-      for (int f = 0; f < 3600 * 60 && fb::GameController::instance &&
-                      fb::GameController::instance->gameStarted;
-           ++f) {
+      for (int f = 0; f < 3600 * 60 && MatchRunning(); ++f) {
         const double c0 = cpuSpread ? threadCpuNs() : 0.0;
         const Clock::time_point t0 = Clock::now();
         fb::SceneManager::Frame(kDt);
@@ -296,6 +311,103 @@ void BM_Game2Matches(benchmark::State& state) {
 BENCHMARK(BM_Game2Matches)
     ->Args({8, 0})
     ->Args({8, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// A fixed piece of work for the clock's own spread: integer mixing over 2 KiB that stays in
+// the first-level cache, `rounds` times over. The same instructions every call.
+uint32_t SteadyWork(std::vector<uint32_t>& words, int rounds) {
+  uint32_t acc = 1;
+  for (int r = 0; r < rounds; ++r)
+    for (uint32_t& w : words) {
+      acc = (acc ^ w) * 2654435761u;
+      w = acc >> 7;
+    }
+  return acc;
+}
+
+// The frame's own tail, told apart from the machine's. The matches of BM_Game2Matches (seeds
+// 1 .. range(0)) are played range(1) times over; a seed plays the same frames every time, so
+// the fastest of a frame's plays is its cost with as little of the shared machine's noise
+// (a busy neighbour core, preemption) as the plays could avoid. After every frame a fixed piece
+// of work of about the median frame's length is timed the same way, under the same
+// conditions. Counters:
+//   frame_us_p50, frame_p99_over_p50    the first play's frames, as BM_Game2Matches counts them
+//   fastest_us_p50, fastest_p99_over_p50  the fastest play of each frame
+//   steady_us_p50, steady_p99_over_p50  the fixed work: the spread the machine alone gives to
+//                                       work that never varies
+void BM_Game2FrameTail(benchmark::State& state) {
+  Quiet();
+  const int seeds = static_cast<int>(state.range(0));
+  const int plays = static_cast<int>(state.range(1));
+  constexpr float kDt = 1.0f / 60.0f;
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point t0) {
+    return static_cast<double>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0).count());
+  };
+  std::vector<uint32_t> words(512, 7u);
+  uint32_t sink = 0;
+  // About 16 us of fixed work (the median frame's length), sized on this machine from the
+  // median of a few timings before anything else is timed.
+  constexpr int kProbeRounds = 64;
+  std::vector<double> probe;
+  for (int i = 0; i < 21; ++i) {
+    const Clock::time_point t0 = Clock::now();
+    sink += SteadyWork(words, kProbeRounds);
+    probe.push_back(since(t0));
+  }
+  const int rounds =
+      std::max(1, static_cast<int>(16000.0 * kProbeRounds / std::max(1.0, Percentile(probe, 50))));
+  std::vector<double> firstPlay, fastest, steady;
+  for (auto _ : state) {
+    double wallNs = 0;
+    for (int play = 0; play < plays; ++play) {
+      size_t frame = 0;
+      for (int seed = 1; seed <= seeds; ++seed) {
+        if (!StartAutopilotMatch(seed)) {
+          state.SkipWithError("Game2 did not load");
+          return;
+        }
+        for (int f = 0; f < 3600 * 60 && MatchRunning(); ++f, ++frame) {
+          const Clock::time_point t0 = Clock::now();
+          fb::SceneManager::Frame(kDt);
+          const double ns = since(t0);
+          wallNs += ns;
+          const Clock::time_point s0 = Clock::now();
+          sink += SteadyWork(words, rounds);
+          steady.push_back(since(s0));
+          if (play == 0) {
+            firstPlay.push_back(ns);
+            fastest.push_back(ns);
+          } else if (frame < fastest.size()) {
+            fastest[frame] = std::min(fastest[frame], ns);
+          }
+        }
+      }
+      if (frame != fastest.size()) {
+        state.SkipWithError("a seed played different frames on another play");
+        return;
+      }
+    }
+    state.SetIterationTime(wallNs * 1e-9);
+  }
+  fb::SceneManager::Unload();
+  benchmark::DoNotOptimize(sink);
+  if (firstPlay.empty()) return;
+  auto report = [&state](const char* name, const std::vector<double>& v) {
+    const double p50 = Percentile(v, 50);
+    state.counters[std::string(name) + "_us_p50"] = p50 * 1e-3;
+    state.counters[std::string(name) + "_p99_over_p50"] = p50 > 0 ? Percentile(v, 99) / p50 : 0;
+  };
+  report("frame", firstPlay);
+  report("fastest", fastest);
+  report("steady", steady);
+  state.counters["frames"] = static_cast<double>(firstPlay.size());
+}
+BENCHMARK(BM_Game2FrameTail)
+    ->Args({8, 5})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -33,7 +33,13 @@ class GameObject : public Object {
   void SetActive(bool on);
 
   int layer() const { return _layer; }
-  void SetLayer(int layer) { _layer = layer; }
+  void SetLayer(int layer) {
+    if (layer != _layer) ++_layerChanges;
+    _layer = layer;
+  }
+  // Bumped by every SetLayer that changes an object's layer, in any scene: unchanged means no
+  // layer changed (services that cache layers re-check only then).
+  static uint64_t layerChanges() { return _layerChanges; }
   const std::string& tag() const { return _tag; }
   void SetTag(std::string t) { _tag = std::move(t); }
   bool isTemplate() const { return _isTemplate; }
@@ -95,6 +101,7 @@ class GameObject : public Object {
   bool _isTemplate = false;
   bool _destroyQueued = false;
   int _layer = 0;
+  static inline uint64_t _layerChanges = 0;
   std::string _tag;
   std::vector<std::unique_ptr<Behaviour>> _components;
   std::vector<Behaviour*> _componentsView;

@@ -36,6 +36,7 @@ Scene::Scene(std::string name) : _name(std::move(name)) {}
 Scene::~Scene() {
   for (auto& s : _sequences) s.handle.destroy();
   _sequences.clear();
+  _systemsByType.clear();
   _systems.clear();
   // Children before parents does not matter: objects only point at each other.
   _objects.clear();

@@ -99,8 +99,17 @@ class Scene {
 
   template <class T>
   T* GetSystem() const {
+    // Agents and ray tests ask for their system every frame. A system found is remembered by
+    // type (systems are only ever added, so the first of a type stays the first); a miss is
+    // not, so a system added later is found then.
+    static const char typeTag = 0;
+    for (const auto& [tag, sys] : _systemsByType)
+      if (tag == &typeTag) return static_cast<T*>(sys);
     for (auto& s : _systems)
-      if (auto* t = dynamic_cast<T*>(s.second.get())) return t;
+      if (auto* t = dynamic_cast<T*>(s.second.get())) {
+        _systemsByType.emplace_back(&typeTag, t);
+        return t;
+      }
     return nullptr;
   }
   SceneSystem* GetSystem(const std::string& key) const;
@@ -162,6 +171,7 @@ class Scene {
   std::vector<Object*> _destroyQueue;
   std::vector<SequenceEntry> _sequences;
   std::vector<std::pair<std::string, std::unique_ptr<SceneSystem>>> _systems;
+  mutable std::vector<std::pair<const void*, SceneSystem*>> _systemsByType;  // see GetSystem
   uint64_t _nextOrder = 0;
   bool _unloading = false;
   bool _destroyedSinceCleanup = false;

@@ -33,6 +33,7 @@ void Transform::Invalidate() const {
   _positionStale = true;
   _rotationStale = true;
   ++_worldVersion;
+  if (_watched) ++_watchedMoves;
   for (const Transform* c : _children) c->Invalidate();
 }
 

@@ -71,6 +71,14 @@ class Transform {
   // above it, or a re-parent. Equal values mean the same world pose.
   uint64_t worldVersion() const { return _worldVersion; }
 
+  // For services that keep something derived from a few transforms' world poses and would
+  // otherwise re-check all of them every step (the physics world's static colliders): a watched
+  // transform bumps the process-wide watchedMoves() whenever its world pose may have changed
+  // (exactly when its worldVersion changes). Unchanged means no watched pose moved. Watching
+  // stays on for the transform's lifetime; a needless bump only costs the service a re-check.
+  void Watch() const { _watched = true; }
+  static uint64_t watchedMoves() { return _watchedMoves; }
+
  private:
   friend class GameObject;
   friend class Scene;
@@ -93,6 +101,8 @@ class Transform {
   mutable bool _positionStale = true;
   mutable bool _rotationStale = true;
   mutable uint64_t _worldVersion = 0;
+  mutable bool _watched = false;
+  static inline uint64_t _watchedMoves = 0;
 };
 
 }  // namespace fb

@@ -354,8 +354,24 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
   const int startIsland = _island[static_cast<size_t>(_backend->PolyIndex(startRef))];
   if (startIsland < 0 || startIsland != _island[static_cast<size_t>(_backend->PolyIndex(endRef))])
     return false;
+  for (const PathMemo& m : _paths)
+    if (m.used && m.closedDoors == _closedDoors &&
+        std::memcmp(&m.start, &start, sizeof(glm::vec3)) == 0 &&
+        std::memcmp(&m.end, &end, sizeof(glm::vec3)) == 0) {
+      path.corners = m.corners;  // what the search left, found or not
+      return m.found;
+    }
   ++_searchCount;
-  return _backend->Path(startRef, endRef, startPos, endPos, path.corners);
+  const bool found = _backend->Path(startRef, endRef, startPos, endPos, path.corners);
+  PathMemo& m = _paths[_nextPath];
+  _nextPath = (_nextPath + 1) % kPathMemo;
+  m.used = true;
+  m.found = found;
+  m.closedDoors = _closedDoors;
+  m.start = start;
+  m.end = end;
+  m.corners = path.corners;
+  return found;
 }
 
 bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {

@@ -167,7 +167,11 @@ class NavMeshSystem : public SceneSystem {
   void LabelIslands();
   // Snaps p onto the mesh within the tolerances: its polygon and the point on it.
   bool Snap(const glm::vec3& p, NavPolyRef& ref, glm::vec3& onMesh) const;
-  void ForgetSnaps() const { _snaps.fill(SnapMemo{}); }
+  // Forgets the remembered snaps and searches (see below).
+  void ForgetSnaps() const {
+    _snaps.fill(SnapMemo{});
+    for (PathMemo& m : _paths) m.used = false;
+  }
 
   // Recent snaps by the exact point and the closed doors. While the mesh and the settings stand
   // a snap is a function of those two alone, and the computer players snap the same targets
@@ -181,6 +185,19 @@ class NavMeshSystem : public SceneSystem {
   };
   static constexpr size_t kSnapMemo = 64;
   mutable std::array<SnapMemo, kSnapMemo> _snaps{};
+
+  // Recent searches by the exact ends and the closed doors, for the same reason: a search is a
+  // function of those while the mesh stands, and a maniac choosing whom to chase measures the
+  // path to each kid and then asks again for the one it chose. Forgotten with the snaps.
+  struct PathMemo {
+    bool used = false, found = false;
+    unsigned short closedDoors = 0;
+    glm::vec3 start{0.0f}, end{0.0f};
+    std::vector<glm::vec3> corners;
+  };
+  static constexpr size_t kPathMemo = 8;
+  mutable std::array<PathMemo, kPathMemo> _paths{};
+  size_t _nextPath = 0;  // the entry the next search replaces (oldest first)
 
   NavMeshSettings _settings;
   std::shared_ptr<NavMeshBackend> _backend;  // shared with the kept meshes, if any

@@ -10,7 +10,12 @@
 // `enabled` (the component switch) takes the shape out of the world while off, so neither
 // contacts nor ray tests see it.
 // Layers: the object's layer; the scene's "physics" settings give the collision matrix.
-// Sizes are read, with the object's scale, when the collider enters the world.
+// Sizes are read, with the object's scale, when the collider enters the world. A static
+// collider's `center` is applied at the next fixed step after its object (or one above it)
+// moves, its layer changes, or an edit of any collider is validated (OnValidate, which the
+// inspector's field edits call); code that changes `center` alone calls OnValidate after it.
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -26,10 +31,16 @@ class Collider : public Behaviour {
 
   void OnEnable();
   void OnDisable();
+  void OnValidate() { ++_edits; }
+  // Bumped by every OnValidate of any collider: unchanged means no collider was edited.
+  static uint64_t edits() { return _edits; }
 
  protected:
   // Only the concrete shapes below are components.
   Collider() = default;
+
+ private:
+  static inline uint64_t _edits = 0;
 };
 
 class BoxCollider : public Collider {

@@ -143,6 +143,7 @@ btTransform LocalPose(const btRigidBody& body, const Collider& c) {
 void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
              const unsigned* collides) {
   btDiscreteDynamicsWorld& world = impl.world;
+  impl.staticsDirty = true;
   if (e.body && e.bodyInWorld) {
     world.removeRigidBody(e.body.get());
     e.bodyInWorld = false;

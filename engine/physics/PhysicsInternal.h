@@ -59,6 +59,7 @@ struct PoseKey {
   }
   void Store(const Collider& c) {
     node = &c.transform();
+    node->Watch();
     worldVersion = node->worldVersion();
     center = c.center;
   }
@@ -130,6 +131,15 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  // Whether the static colliders (entries without a body) must be looked at before the next
+  // step: set by every rebuild, and when a watched transform, a layer or a collider's settings
+  // changed since the last step ended (the counters as they stood then).
+  bool staticsDirty = true;
+  uint64_t seenMoves = 0, seenLayers = 0, seenEdits = 0;
+  bool StaticsMayHaveChanged() const {
+    return staticsDirty || Transform::watchedMoves() != seenMoves ||
+           GameObject::layerChanges() != seenLayers || Collider::edits() != seenEdits;
+  }
   // Scene order of first appearance, so that stepping and re-adding are deterministic.
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<const GameObject*, Entry*> byObject;

@@ -175,8 +175,14 @@ void SyncBelow(const PhysicsWorld::Impl& impl, btDiscreteDynamicsWorld& world, c
 
 void PhysicsWorld::FixedStep(Scene&, float dt) {
   btDiscreteDynamicsWorld& world = _impl->world;
+  // A map's static colliders stand still step after step; walking all of them to find that out
+  // was a tenth of the frame. Their keys' transforms are watched, so they are looked at only
+  // when one of those moved, a layer or a collider changed, or something was rebuilt.
+  const bool statics = _impl->StaticsMayHaveChanged();
+  _impl->staticsDirty = false;
   for (size_t i = 0; i < _impl->entries.size(); ++i) {
     Entry& e = *_impl->entries[i];
+    if (!e.body && !statics) continue;
     if (!e.body && e.layer != LayerOf(e.go)) Rebuild(*_impl, e, _gravity, _collides);
     SyncStandalone(world, e);
     if (!e.body) continue;
@@ -224,6 +230,10 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       SyncBelow(*_impl, world, e.go->transform());
     }
   }
+  // The bodies' own moves above are synced already; only what changes from here on counts.
+  _impl->seenMoves = Transform::watchedMoves();
+  _impl->seenLayers = GameObject::layerChanges();
+  _impl->seenEdits = Collider::edits();
 }
 
 // ---- queries ----

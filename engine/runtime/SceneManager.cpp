@@ -123,6 +123,7 @@ void SceneManager::Frame(float dt, const std::function<void()>& draw) {
   }
   Time::deltaTime = dt;
   Time::time = static_cast<float>(Time::timeAsDouble);
+  Time::frameDrawn = static_cast<bool>(draw);
   Scene* s = _active.get();
   if (s) {
     s->RunStartPhase();

@@ -13,7 +13,8 @@
 //   5. Update
 //   6. timed sequences whose wait has elapsed resume (engine/seq/Sequence.h)
 //   7. LateUpdate
-//   8. draw (windowed only: the callback given to Frame)
+//   8. draw (windowed only: the callback given to Frame; Time::frameDrawn tells the frame's
+//      hooks whether it comes)
 //   9. end of frame: deferred destruction (OnDisable, then OnDestroy; Refs test absent from now)
 // Hooks run only for components that are enabled, on objects active in the hierarchy, and that
 // have started. A component added or an object activated during a frame wakes at once and

@@ -13,6 +13,9 @@ struct Time {
   static inline double timeAsDouble = 0.0;
   // The fixed physics step, in seconds.
   static inline float fixedDeltaTime = 0.02f;
+  // Whether the current frame ends with a draw (the window's frames that are shown); false
+  // headless. Work that changes only what is drawn may skip the frames that are not drawn.
+  static inline bool frameDrawn = false;
   // Frames run since the program began.
   static inline uint64_t frameCount = 0;
   // Frames presented per display refresh (1: locked to the refresh); read by the window loop.

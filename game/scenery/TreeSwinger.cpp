@@ -29,6 +29,7 @@ void TreeSwinger::Start() {
 }
 
 void TreeSwinger::Update() {
+  if (!Time::frameDrawn) return;
   const float t = Time::time;
   for (const SwingingTree& rec : trees) {
     if (!rec.tree) continue;

@@ -2,9 +2,11 @@
 // TreeSwinger: sways the direct children of its object (the trees) as if in wind.
 //
 // On start every tree gets its own speeds, amplitudes and wind direction (base value plus a
-// uniform spread in [-r, r] from the shared generator, drawn in a fixed order); every frame its
-// world orientation is set from a sine of the game clock. Editing a value (OnValidate) redraws
-// every tree's values.
+// uniform spread in [-r, r] from the shared generator, drawn in a fixed order); every drawn frame
+// its world orientation is set from a sine of the game clock. The sway is for the eye only (no
+// collider rides on a swaying tree), so frames that are not drawn (headless, or a screenshot run
+// before its last frames) skip it; the pose depends on the clock alone, so a drawn frame shows
+// what it would have shown anyway. Editing a value (OnValidate) redraws every tree's values.
 #include <vector>
 
 #include "engine/core/Behaviour.h"

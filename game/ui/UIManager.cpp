@@ -30,10 +30,14 @@ int ManiacScore(const GameController& gc) {
 
 size_t ExitCount() { return GoalManager::instance ? GoalManager::instance->goalList.size() : 0; }
 
-// The clock as whole seconds: timer + 0.99 truncated toward zero, digits only. Printed from the
-// float itself, since a clock set far beyond any integer type would not convert.
-std::string ClockText(float timer) {
-  const double whole = std::trunc(static_cast<double>(timer + 0.99f)) + 0.0;  // + 0.0: no "-0"
+// The clock as whole seconds: timer + 0.99 truncated toward zero ...
+double ClockSeconds(float timer) {
+  return std::trunc(static_cast<double>(timer + 0.99f)) + 0.0;  // + 0.0: no "-0"
+}
+
+// ... digits only. Printed from the value itself, since a clock set far beyond any integer type
+// would not convert.
+std::string ClockText(double whole) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.0f", whole);
   return buf;
@@ -107,7 +111,13 @@ void UIManager::Update() {
   int kidsLeft = 0;
   for (const Ref<Character>& kid : gc->kids)
     if (kid) ++kidsLeft;
-  if (lblNumKids) lblNumKids->text = "Kids: " + std::to_string(kidsLeft) + "/4";
+  if (lblNumKids) {
+    if (kidsLeft != _shownKids) {
+      _kidsText = "Kids: " + std::to_string(kidsLeft) + "/4";
+      _shownKids = kidsLeft;
+    }
+    lblNumKids->text = _kidsText;
+  }
 
   if (timer > 0.0f) {
     timer -= Time::deltaTime;
@@ -117,7 +127,15 @@ void UIManager::Update() {
       TimeIsOver();
     }
   }
-  if (timeText) timeText->text = ClockText(timer);
+  if (timeText) {
+    const double clock = ClockSeconds(timer);
+    // A NaN clock never equals itself, so it is printed afresh every frame as before.
+    if (!(clock == _shownClock)) {
+      _clockText = ClockText(clock);
+      _shownClock = clock;
+    }
+    timeText->text = _clockText;
+  }
 }
 
 void UIManager::TimeIsOver() {

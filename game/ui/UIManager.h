@@ -6,6 +6,7 @@
 // The match controller reports victory and defeat through the static lists onWinNewGame and
 // onEndGame; they (and onStartGame, raised by the side buttons) are class-wide and outlive a map
 // reload, so every manager removes exactly the handlers it added when it is destroyed.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,14 @@ class UIManager : public Behaviour {
   void TimeIsOver();
   // Reloads the map "Game2".
   void RestartGame();
+
+ private:
+  // The labels' texts as last formatted, with the values they show: the clock and the kid
+  // count change a few times a match, and formatting them sixty times a second was most of
+  // this manager's frame.
+  int _shownKids = -1;
+  double _shownClock = std::numeric_limits<double>::quiet_NaN();  // NaN: nothing shown yet
+  std::string _kidsText, _clockText;
 };
 
 }  // namespace fb

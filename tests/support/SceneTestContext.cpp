@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "engine/EngineTypes.h"
@@ -87,13 +88,21 @@ fb::Scene& SceneTestContext::Empty(const std::string& name) {
   return scene();
 }
 
+namespace {
+const std::function<void()>& DrawFor(bool drawn) {
+  static const std::function<void()> nothing = [] {};
+  static const std::function<void()> none;
+  return drawn ? nothing : none;
+}
+}  // namespace
+
 void SceneTestContext::Step(int frames) {
-  for (int i = 0; i < frames; ++i) fb::SceneManager::Frame(_dt);
+  for (int i = 0; i < frames; ++i) fb::SceneManager::Frame(_dt, DrawFor(_drawn));
 }
 
 void SceneTestContext::Simulate(float seconds) {
   double end = fb::Time::timeAsDouble + seconds - 1e-9;
-  while (fb::Time::timeAsDouble < end) fb::SceneManager::Frame(_dt);
+  while (fb::Time::timeAsDouble < end) fb::SceneManager::Frame(_dt, DrawFor(_drawn));
 }
 
 }  // namespace fbtest

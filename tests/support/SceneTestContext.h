@@ -55,11 +55,15 @@ class SceneTestContext {
   void Simulate(float seconds);  // whole frames until at least `seconds` have passed
   float dt() const { return _dt; }
   void SetDt(float dt) { _dt = dt; }
+  // Whether Step and Simulate run their frames as drawn ones (with an empty draw), as the
+  // window does; off by default, as headless.
+  void SetDrawn(bool drawn) { _drawn = drawn; }
 
   std::shared_ptr<fb::MemorySink> log;
 
  private:
   float _dt;
+  bool _drawn = false;
 };
 
 }  // namespace fbtest

@@ -1,5 +1,5 @@
-// Point lookups answered again from memory give what a fresh lookup gives: across a door that
-// opens and closes, and after the mesh is rebuilt from changed objects.
+// Point lookups and searches answered again from memory give what a fresh lookup gives: across a
+// door that opens and closes, and after the mesh is rebuilt from changed objects.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/NavPath.h"
 #include "tests/engine/nav/NavTestScenes.h"
 
 namespace {
@@ -54,6 +55,58 @@ TEST(SnapMemo, a_rebuilt_mesh_is_asked_afresh) {
   ASSERT_TRUE(nav->Build(ctx.scene()));
   EXPECT_TRUE(nav->SamplePosition(inTheWall, at)) << "the wall's ground is open now";
   EXPECT_GE(nav->IslandAt(inTheWall), 0);
+}
+
+// Round the wall's end and back: asked again, the same corners without a second search; once
+// the wall is gone and the mesh rebuilt, the straight way.
+TEST(PathMemo, a_search_asked_again_is_answered_alike_until_the_mesh_changes) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/walled_yard.json"));
+  fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
+  ASSERT_TRUE(nav && nav->hasMesh());
+  const glm::vec3 west(-3, 0, 1), east(3, 0, 1);
+  fb::NavPath first, again;
+  ASSERT_TRUE(nav->CalculatePath(west, east, first));
+  ASSERT_GT(first.corners.size(), 2u) << "the way leads round the wall";
+  const uint64_t searches = nav->searchCount();
+  ASSERT_TRUE(nav->CalculatePath(west, east, again));
+  EXPECT_EQ(again.corners, first.corners);
+  EXPECT_EQ(nav->searchCount(), searches) << "answered from memory";
+  // Eight other searches push it out; it is searched again, with the same answer.
+  for (int i = 0; i < 8; ++i) {
+    fb::NavPath other;
+    ASSERT_TRUE(
+        nav->CalculatePath(west, east + glm::vec3(0, 0, 0.5f * static_cast<float>(i + 1)), other));
+  }
+  const uint64_t before = nav->searchCount();
+  ASSERT_TRUE(nav->CalculatePath(west, east, again));
+  EXPECT_EQ(nav->searchCount(), before + 1);
+  EXPECT_EQ(again.corners, first.corners);
+
+  ctx.Find("Wall")->SetActive(false);
+  ASSERT_TRUE(nav->Build(ctx.scene()));
+  ASSERT_TRUE(nav->CalculatePath(west, east, again));
+  EXPECT_EQ(again.corners.size(), 2u) << "the wall is gone: straight across";
+}
+
+// Through the doorway while it is open, refused while closed, and the same way once open again.
+TEST(PathMemo, a_door_closed_between_two_searches_is_not_walked_through) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/door.json"));
+  fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
+  ASSERT_TRUE(nav && nav->hasMesh());
+  auto* door = ctx.Get<fb::NavMeshObstacle>("Door");
+  ASSERT_NE(door, nullptr);
+  const glm::vec3 south(0, 0, -3), north(0, 0, 3);
+  fb::NavPath open, path;
+  door->SetEnabled(false);
+  ASSERT_TRUE(nav->CalculatePath(south, north, open));
+  door->SetEnabled(true);
+  EXPECT_FALSE(nav->CalculatePath(south, north, path));
+  EXPECT_TRUE(path.corners.empty());
+  door->SetEnabled(false);
+  ASSERT_TRUE(nav->CalculatePath(south, north, path));
+  EXPECT_EQ(path.corners, open.corners);
 }
 
 }  // namespace

@@ -80,6 +80,23 @@ INSTANTIATE_TEST_SUITE_P(
                  [](fbtest::SceneTestContext& c) {
                    c.Find("Gate")->transform().SetRotation(fb::math::Euler(0, 90, 0));
                  }},
+        // An edit of the centre (the inspector validates every field edit).
+        MoveCase{"CentreEditedAndValidated",
+                 [](fbtest::SceneTestContext& c) {
+                   auto* wall = c.Get<fb::BoxCollider>("Wall");
+                   wall->center = {6, 0, -6};
+                   wall->OnValidate();
+                 }},
+        // Hung on the gate again after the gate moved without it.
+        MoveCase{"ReparentedOntoAMovedGate",
+                 [](fbtest::SceneTestContext& c) {
+                   fb::Transform& wall = c.Find("Wall")->transform();
+                   wall.SetParent(nullptr);
+                   c.Step(2);
+                   c.Find("Gate")->transform().SetPosition({6, 0, -6});
+                   c.Step(2);
+                   wall.SetParent(&c.Find("Gate")->transform(), false);
+                 }},
         // A catch switches colliders off; they come back wherever the object is by then.
         MoveCase{"MovedWhileSwitchedOff",
                  [](fbtest::SceneTestContext& c) {
@@ -100,6 +117,19 @@ INSTANTIATE_TEST_SUITE_P(
                    c.Find("Gate")->SetActive(true);
                  }}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A settled static collider put on another layer answers to that layer's rays from the next step.
+TEST(StaticCollider, layer_changed_after_settling_takes_effect) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(kGate));
+  ctx.Step(5);
+  constexpr unsigned kLayer0 = 1u << 0, kLayer5 = 1u << 5;
+  ASSERT_TRUE(Physics::Raycast({0, 10, 6}, {0, -1, 0}, 20, nullptr, kLayer0));
+  ctx.Find("Wall")->SetLayer(5);
+  ctx.Step(1);
+  EXPECT_FALSE(Physics::Raycast({0, 10, 6}, {0, -1, 0}, 20, nullptr, kLayer0));
+  EXPECT_TRUE(Physics::Raycast({0, 10, 6}, {0, -1, 0}, 20, nullptr, kLayer5));
+}
 
 // A static collider that was never moved keeps working after many steps: bodies still land on it.
 TEST(StaticCollider, body_lands_on_a_settled_floor) {

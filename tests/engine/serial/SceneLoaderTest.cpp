@@ -91,6 +91,24 @@ const Malformed kMalformed[] = {
     {"ObjectsNestedTooDeep", Nested(70), NestedPath(fb::SceneLoader::kMaxDepth + 1),
      "nested too deeply"},
     {"JsonNestedTooDeep", DeepJson(300), "", "nested deeper"},
+    // The top object and 255 arrays are 256 levels, the most a file may nest.
+    {"JsonNestedAtTheLimit", DeepJson(255), "extra", "unknown top-level key"},
+    {"JsonNestedOneBeyondTheLimit", DeepJson(256), "", "nested deeper than 256"},
+    {"VectorElementBeyondFloat", R"({"objects": [{"position": [1, 1e39, 3]}]})",
+     "objects[0].position[1]", "out of range"},
+    {"FieldVectorElementBeyondFloat",
+     R"({"objects": [{"components": [{"type": "Recorder", "point": [1, 2, -1e39]}]}]})",
+     "objects[0].components[0].point[2]", "out of range"},
+    {"NullForFloat", R"({"objects": [{"components": [{"type": "Recorder", "value": null}]}]})",
+     "objects[0].components[0].value", "expected a number, got null"},
+    // A repeated key counts once, with its last value.
+    {"RepeatedKeyKeepsTheLast", R"({"objects": [{"name": "A", "name": 3}]})", "objects[0].name",
+     "expected a string"},
+    // Of two faults in one object the first key in key order is named.
+    {"TwoUnknownKeysNameTheFirstByKey", R"({"objects": [{"zeta": 1, "alpha": 2}]})",
+     "objects[0].alpha", "unknown key"},
+    {"SettingsValueOfTheWrongType", R"({"objects": [], "navmesh": {"cellSize": "big"}})", "navmesh",
+     "cellSize: expected a number, got string"},
     {"WrongComponentTypeInRef",
      R"({"objects": [{"id": "a", "components": [{"type": "Marker"}, {"type": "Recorder", "peer": "@a/Marker"}]}]})",
      "objects[0].components[1].peer", "\"Marker\" is not a Recorder"},
@@ -236,6 +254,17 @@ TEST(SceneLoader, reads_objects_components_fields_and_references) {
   ASSERT_NE(trec, nullptr);
   EXPECT_TRUE(trec->peer == brec);
   EXPECT_EQ(Recorder::awakeCount, 0);
+}
+
+TEST(SceneLoader, a_repeated_key_takes_its_last_value) {
+  fbtest::RegisterAll();
+  fb::LoadResult r = fb::SceneLoader::LoadText(
+      R"({"objects": [{"name": 3, "components": [{"type": "Recorder", "number": 1, "number": -7}],
+                       "name": "Last"}]})",
+      "Repeated.json", "Repeated");
+  ASSERT_TRUE(r) << r.error.message();
+  EXPECT_EQ(r.scene->roots()[0]->name(), "Last");
+  EXPECT_EQ(r.scene->roots()[0]->GetComponent<Recorder>()->number, -7);
 }
 
 TEST(SceneLoader, fields_not_given_keep_their_defaults) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST(TreeSwinger, collects_direct_children_only_and_draws_in_fixed_order) {
 
 TEST(TreeSwinger, at_clock_zero_every_tree_is_upright_and_turned_by_its_wind) {
   SceneTestContext ctx(1.0f / 60.0f, 5);
+  ctx.SetDrawn(true);
   ASSERT_TRUE(ctx.LoadText(Forest(false, 0.9f)));
   ctx.Step(1);  // the first frame's clock reads 0
   for (const auto& t : ctx.Get<TreeSwinger>("Forest")->Trees()) {
@@ -79,6 +81,7 @@ TEST(TreeSwinger, at_clock_zero_every_tree_is_upright_and_turned_by_its_wind) {
 
 TEST(TreeSwinger, with_zero_spreads_all_trees_swing_in_step) {
   SceneTestContext ctx(1.0f / 50.0f, 3);
+  ctx.SetDrawn(true);
   ASSERT_TRUE(ctx.LoadText(Forest(false, 0.0f)));
   ctx.Simulate(1.0f);
   const float t = fb::Time::time;  // the clock of the last frame's Update
@@ -96,6 +99,7 @@ TEST(TreeSwinger, with_zero_spreads_all_trees_swing_in_step) {
 
 TEST(TreeSwinger, vertical_swing_replaces_the_wind_direction) {
   SceneTestContext ctx(1.0f / 50.0f, 9);
+  ctx.SetDrawn(true);
   ASSERT_TRUE(ctx.LoadText(Forest(true, 0.2f)));
   ctx.Simulate(0.8f);
   const float t = fb::Time::time;
@@ -104,6 +108,34 @@ TEST(TreeSwinger, vertical_swing_replaces_the_wind_direction) {
                                                tree.maxAngleY * std::sin(t * tree.speedY), 0.0f);
     EXPECT_LT(AngleBetween(tree.tree->transform().rotation(), expected), 1e-3f)
         << tree.tree->name();
+  }
+}
+
+// Frames that nobody sees leave the trees standing as they were; the first drawn frame poses
+// them exactly as a run that drew every frame does at the same clock.
+TEST(TreeSwinger, frames_not_drawn_leave_the_trees_and_a_drawn_one_catches_up) {
+  std::vector<glm::quat> expected;
+  {
+    SceneTestContext seen(1.0f / 60.0f, 13);
+    seen.SetDrawn(true);
+    ASSERT_TRUE(seen.LoadText(Forest(true, 0.5f)));
+    seen.Step(41);
+    for (const auto& t : seen.Get<TreeSwinger>("Forest")->Trees())
+      expected.push_back(t.tree->transform().rotation());
+  }
+
+  SceneTestContext unseen(1.0f / 60.0f, 13);
+  ASSERT_TRUE(unseen.LoadText(Forest(true, 0.5f)));
+  unseen.Step(40);
+  const auto& trees = unseen.Get<TreeSwinger>("Forest")->Trees();
+  ASSERT_EQ(trees.size(), expected.size());
+  // Tree1 starts turned by 75 degrees in the scene and keeps it while nothing is drawn.
+  EXPECT_LT(AngleBetween(trees[1].tree->transform().rotation(), fb::math::Euler(0, 75, 0)), 1e-4f);
+  unseen.SetDrawn(true);
+  unseen.Step(1);
+  for (size_t i = 0; i < trees.size(); ++i) {
+    const glm::quat q = trees[i].tree->transform().rotation();
+    EXPECT_TRUE(q == expected[i]) << trees[i].tree->name() << " " << AngleBetween(q, expected[i]);
   }
 }
 

@@ -1,0 +1,237 @@
+#include "engine/serial/JsonTree.h"
+
+#include <algorithm>
+
+namespace fb {
+
+const char* JsonNode::type_name() const {
+  switch (_type) {
+    case Type::Null: return "null";
+    case Type::Boolean: return "boolean";
+    case Type::Integer:
+    case Type::Unsigned:
+    case Type::Float: return "number";
+    case Type::String: return "string";
+    case Type::Array: return "array";
+    case Type::Object: return "object";
+  }
+  return "null";
+}
+
+const JsonNode* JsonNode::find(std::string_view key) const {
+  if (!is_object()) return nullptr;
+  // Members are in key order, each key once.
+  const JsonNode* first = begin();
+  const JsonNode* last = end();
+  const JsonNode* it = std::lower_bound(
+      first, last, key, [](const JsonNode& n, std::string_view k) { return n.key() < k; });
+  return it != last && it->key() == key ? it : nullptr;
+}
+
+template <>
+double JsonNode::get<double>() const {
+  switch (_type) {
+    case Type::Integer: return static_cast<double>(_int);
+    case Type::Unsigned: return static_cast<double>(_uint);
+    case Type::Float: return _float;
+    default: return 0;
+  }
+}
+
+template <>
+int64_t JsonNode::get<int64_t>() const {
+  switch (_type) {
+    case Type::Integer: return _int;
+    case Type::Unsigned: return static_cast<int64_t>(_uint);
+    case Type::Float: return static_cast<int64_t>(_float);
+    default: return 0;
+  }
+}
+
+template <>
+int JsonNode::get<int>() const {
+  return static_cast<int>(get<int64_t>());
+}
+
+template <>
+bool JsonNode::get<bool>() const {
+  return _type == Type::Boolean && _bool;
+}
+
+template <>
+std::string JsonNode::get<std::string>() const {
+  return std::string(text());
+}
+
+nlohmann::json JsonNode::ToJson() const {
+  switch (_type) {
+    case Type::Null: return nullptr;
+    case Type::Boolean: return _bool;
+    case Type::Integer: return _int;
+    case Type::Unsigned: return _uint;
+    case Type::Float: return _float;
+    case Type::String: return std::string(text());
+    case Type::Array: {
+      nlohmann::json a = nlohmann::json::array();
+      for (const JsonNode& n : *this) a.push_back(n.ToJson());
+      return a;
+    }
+    case Type::Object: {
+      nlohmann::json o = nlohmann::json::object();
+      for (const JsonNode& n : *this) o[std::string(n.key())] = n.ToJson();
+      return o;
+    }
+  }
+  return nullptr;
+}
+
+// Values wait in `pending` until their container closes; then the container's children move to
+// the tree's block, side by side, and the container keeps where they start.
+class JsonTree::Sax {
+ public:
+  using json = nlohmann::json;
+  Sax(JsonTree& tree, int maxDepth, Error& error)
+      : _tree(tree), _maxDepth(maxDepth), _error(error) {}
+
+  bool null() {
+    Push(JsonNode::Type::Null);
+    return true;
+  }
+  bool boolean(bool v) {
+    Push(JsonNode::Type::Boolean)._bool = v;
+    return true;
+  }
+  bool number_integer(json::number_integer_t v) {
+    Push(JsonNode::Type::Integer)._int = v;
+    return true;
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    Push(JsonNode::Type::Unsigned)._uint = v;
+    return true;
+  }
+  bool number_float(json::number_float_t v, const json::string_t&) {
+    Push(JsonNode::Type::Float)._float = v;
+    return true;
+  }
+  bool string(json::string_t& s) {
+    JsonNode& n = Push(JsonNode::Type::String);
+    n._textAt = static_cast<uint32_t>(_tree._chars.size());
+    n._textLen = static_cast<uint32_t>(s.size());
+    _tree._chars += s;
+    return true;
+  }
+  bool binary(json::binary_t&) { return true; }  // JSON text has none
+  bool key(json::string_t& k) {
+    _keyAt = static_cast<uint32_t>(_tree._chars.size());
+    _keyLen = static_cast<uint32_t>(k.size());
+    _tree._chars += k;
+    _haveKey = true;
+    return true;
+  }
+  bool start_object(size_t) { return Open(JsonNode::Type::Object); }
+  bool start_array(size_t) { return Open(JsonNode::Type::Array); }
+  bool end_object() { return Close(true); }
+  bool end_array() { return Close(false); }
+  bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& ex) {
+    if (const auto* p = dynamic_cast<const json::parse_error*>(&ex)) {
+      _error.kind = Error::Kind::Syntax;
+      _error.byte = p->byte;
+    } else {
+      // A number too large for a double (1e999) comes as out_of_range, without a position.
+      _error.kind = Error::Kind::NumberOutOfRange;
+    }
+    _error.what = ex.what();
+    return false;
+  }
+
+  std::vector<JsonNode> pending;
+
+ private:
+  JsonNode& Push(JsonNode::Type type) {
+    JsonNode& n = pending.emplace_back();
+    n._type = type;
+    if (_haveKey) {
+      n._keyAt = _keyAt;
+      n._keyLen = _keyLen;
+      _haveKey = false;
+    }
+    return n;
+  }
+  bool Open(JsonNode::Type type) {
+    if (static_cast<int>(_open.size()) >= _maxDepth) {
+      _error.kind = Error::Kind::TooDeep;
+      return false;
+    }
+    Push(type);
+    _open.push_back(pending.size() - 1);
+    return true;
+  }
+  bool Close(bool object) {
+    const size_t at = _open.back();
+    _open.pop_back();
+    auto first = pending.begin() + static_cast<std::ptrdiff_t>(at + 1);
+    auto last = pending.end();
+    if (object) {
+      // Key order, and the last of a repeated key, as nlohmann's tree keeps an object.
+      const std::string& chars = _tree._chars;
+      auto keyOf = [&chars](const JsonNode& n) {
+        return std::string_view(chars).substr(n._keyAt, n._keyLen);
+      };
+      std::stable_sort(first, last,
+                       [&](const JsonNode& a, const JsonNode& b) { return keyOf(a) < keyOf(b); });
+      auto out = first;
+      for (auto it = first; it != last; ++it) {
+        if (it + 1 != last && keyOf(*(it + 1)) == keyOf(*it)) continue;
+        *out++ = *it;
+      }
+      last = out;
+    }
+    JsonNode& container = pending[at];
+    container._kidsAt = static_cast<uint32_t>(_tree._nodes.size());
+    container._count = static_cast<uint32_t>(last - first);
+    _tree._nodes.insert(_tree._nodes.end(), first, last);
+    pending.resize(at + 1);
+    return true;
+  }
+
+  JsonTree& _tree;
+  int _maxDepth;
+  Error& _error;
+  std::vector<size_t> _open;  // where each open container lies in `pending`
+  uint32_t _keyAt = 0, _keyLen = 0;
+  bool _haveKey = false;
+};
+
+bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
+  _nodes.clear();
+  _chars.clear();
+  _root = JsonNode();
+  error = Error();
+  if (text.size() >= UINT32_MAX) {
+    error.kind = Error::Kind::Syntax;
+    error.what = "text too long";
+    return false;
+  }
+  // About one value for every 16 bytes of a scene file, and keys and strings under a third.
+  _nodes.reserve(text.size() / 16);
+  _chars.reserve(text.size() / 3);
+  Sax sax(*this, maxDepth, error);
+  sax.pending.reserve(256);
+  if (!nlohmann::json::sax_parse(text, &sax) || sax.pending.size() != 1) {
+    if (error.kind == Error::Kind::None) error.kind = Error::Kind::Syntax;
+    _nodes.clear();
+    _chars.clear();
+    return false;
+  }
+  _root = sax.pending[0];
+  // The buffers are final: give every node their addresses.
+  auto fix = [this](JsonNode& n) {
+    n._chars = _chars.data();
+    n._nodes = _nodes.data();
+  };
+  for (JsonNode& n : _nodes) fix(n);
+  fix(_root);
+  return true;
+}
+
+}  // namespace fb

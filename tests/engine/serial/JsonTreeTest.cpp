@@ -1,0 +1,109 @@
+// The loader's JSON tree gives the same values as nlohmann's own tree of the same text (types,
+// numbers, strings, key order, the last of a repeated key), for small cases and the shipped
+// map, and reports the parser's faults by kind and position.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/serial/FileText.h"
+#include "engine/serial/JsonTree.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Walks both trees side by side; empty when they agree, else where they part.
+std::string Differs(const fb::JsonNode& n, const json& j, const std::string& at) {
+  if (std::string(n.type_name()) != j.type_name()) return at + ": type " + n.type_name();
+  if (n.is_number_integer() != j.is_number_integer()) return at + ": integer or not";
+  if (n.is_number() && n.get<double>() != j.get<double>()) return at + ": value";
+  if (n.is_number_integer() && n.get<int64_t>() != j.get<int64_t>()) return at + ": integer";
+  if (n.is_boolean() && n.get<bool>() != j.get<bool>()) return at + ": boolean";
+  if (n.is_string() && n.get<std::string>() != j.get<std::string>()) return at + ": text";
+  if (n.size() != (j.is_array() || j.is_object() ? j.size() : 0)) return at + ": size";
+  if (n.is_array())
+    for (size_t i = 0; i < n.size(); ++i)
+      if (auto d = Differs(n[i], j[i], at + "[" + std::to_string(i) + "]"); !d.empty()) return d;
+  if (n.is_object()) {
+    size_t i = 0;
+    for (auto& [key, value] : j.items()) {  // nlohmann's key order
+      if (n[i].key() != key) return at + ": key order at " + key;
+      if (n.find(key) != &n[i]) return at + ": find " + key;
+      if (auto d = Differs(n[i], value, at + "." + key); !d.empty()) return d;
+      ++i;
+    }
+    if (n.find("no such key")) return at + ": found a missing key";
+  }
+  return "";
+}
+
+class JsonTreeSame : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(JsonTreeSame, as_nlohmanns_tree) {
+  const std::string text = GetParam();
+  fb::JsonTree tree;
+  fb::JsonTree::Error error;
+  ASSERT_TRUE(tree.Parse(text, 256, error)) << error.what;
+  EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
+  EXPECT_EQ(tree.root().ToJson(), json::parse(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonTreeSame,
+    ::testing::Values(
+        R"({"b": 1, "a": [true, false, null], "c": {"z": "x", "y": {}}, "d": []})",
+        R"([-1, 0, 1, 18446744073709551615, -9223372036854775808, 1.5e300, -0.0, 2.5])",
+        R"({"k": 1, "k": "second", "j": {"k": [1], "k": [2, 3]}})",
+        R"({"e\u00e9": "\u00e9\n\"q\"", "": "empty key", "\u0000": 0})", R"("just text")", R"(7)",
+        R"([[[[{"deep": [[]]}]]]])"));
+
+TEST(JsonTree, the_map_reads_as_nlohmanns_tree) {
+  std::string text, reason;
+  ASSERT_TRUE(fb::ReadTextFile(std::string(FUSEBOX_ASSET_DIR) + "/scenes/Game2.json", 32u << 20,
+                               text, reason))
+      << reason;
+  fb::JsonTree tree;
+  fb::JsonTree::Error error;
+  ASSERT_TRUE(tree.Parse(text, 256, error)) << error.what;
+  EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
+}
+
+TEST(JsonTree, nests_up_to_its_limit) {
+  fb::JsonTree tree;
+  fb::JsonTree::Error error;
+  EXPECT_TRUE(tree.Parse("[[[{\"a\": 1}]]]", 4, error)) << error.what;
+  EXPECT_FALSE(tree.Parse("[[[{\"a\": []}]]]", 4, error));
+  EXPECT_EQ(error.kind, fb::JsonTree::Error::Kind::TooDeep);
+}
+
+// Texts that are not JSON (the limit is 4 levels here).
+struct Fault {
+  const char* text;
+  fb::JsonTree::Error::Kind kind;
+  size_t byte;  // the parser's position, for syntax errors
+};
+
+class JsonTreeRefuses : public ::testing::TestWithParam<Fault> {};
+
+TEST_P(JsonTreeRefuses, with_the_kind_and_place_of_the_fault) {
+  fb::JsonTree tree;
+  fb::JsonTree::Error error;
+  EXPECT_FALSE(tree.Parse(GetParam().text, 4, error));
+  EXPECT_EQ(error.kind, GetParam().kind) << error.what;
+  if (GetParam().kind == fb::JsonTree::Error::Kind::Syntax) {
+    EXPECT_EQ(error.byte, GetParam().byte) << error.what;
+    EXPECT_NE(error.what.find("syntax error"), std::string::npos) << error.what;
+  }
+}
+
+using Kind = fb::JsonTree::Error::Kind;
+INSTANTIATE_TEST_SUITE_P(Texts, JsonTreeRefuses,
+                         ::testing::Values(Fault{"", Kind::Syntax, 1},
+                                           Fault{"[1,]", Kind::Syntax, 4},
+                                           Fault{"[1 2]", Kind::Syntax, 4},
+                                           Fault{"{\"a\": 1} x", Kind::Syntax, 10},
+                                           Fault{"[1e999]", Kind::NumberOutOfRange, 0},
+                                           Fault{"[[[[[1]]]]]", Kind::TooDeep, 0}));
+
+}  // namespace
