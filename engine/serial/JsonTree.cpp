@@ -21,11 +21,11 @@ const char* JsonNode::type_name() const {
 const JsonNode* JsonNode::find(std::string_view key) const {
   if (!is_object()) return nullptr;
   // Members are in key order, each key once.
-  const JsonNode* first = _kids;
-  const JsonNode* last = _kids + _count;
+  const JsonNode* first = begin();
+  const JsonNode* last = end();
   const JsonNode* it = std::lower_bound(
-      first, last, key, [](const JsonNode& n, std::string_view k) { return n._key < k; });
-  return it != last && it->_key == key ? it : nullptr;
+      first, last, key, [](const JsonNode& n, std::string_view k) { return n.key() < k; });
+  return it != last && it->key() == key ? it : nullptr;
 }
 
 template <>
@@ -60,7 +60,7 @@ bool JsonNode::get<bool>() const {
 
 template <>
 std::string JsonNode::get<std::string>() const {
-  return std::string(_text);
+  return std::string(text());
 }
 
 nlohmann::json JsonNode::ToJson() const {
@@ -70,7 +70,7 @@ nlohmann::json JsonNode::ToJson() const {
     case Type::Integer: return _int;
     case Type::Unsigned: return _uint;
     case Type::Float: return _float;
-    case Type::String: return std::string(_text);
+    case Type::String: return std::string(text());
     case Type::Array: {
       nlohmann::json a = nlohmann::json::array();
       for (const JsonNode& n : *this) a.push_back(n.ToJson());
@@ -78,7 +78,7 @@ nlohmann::json JsonNode::ToJson() const {
     }
     case Type::Object: {
       nlohmann::json o = nlohmann::json::object();
-      for (const JsonNode& n : *this) o[std::string(n._key)] = n.ToJson();
+      for (const JsonNode& n : *this) o[std::string(n.key())] = n.ToJson();
       return o;
     }
   }
@@ -115,15 +115,15 @@ class JsonTree::Sax {
   }
   bool string(json::string_t& s) {
     JsonNode& n = Push(JsonNode::Type::String);
-    n._textAt = _tree._chars.size();
-    n._textLen = s.size();
+    n._textAt = static_cast<uint32_t>(_tree._chars.size());
+    n._textLen = static_cast<uint32_t>(s.size());
     _tree._chars += s;
     return true;
   }
   bool binary(json::binary_t&) { return true; }  // JSON text has none
   bool key(json::string_t& k) {
-    _keyAt = _tree._chars.size();
-    _keyLen = k.size();
+    _keyAt = static_cast<uint32_t>(_tree._chars.size());
+    _keyLen = static_cast<uint32_t>(k.size());
     _tree._chars += k;
     _haveKey = true;
     return true;
@@ -187,7 +187,7 @@ class JsonTree::Sax {
       last = out;
     }
     JsonNode& container = pending[at];
-    container._kidsAt = _tree._nodes.size();
+    container._kidsAt = static_cast<uint32_t>(_tree._nodes.size());
     container._count = static_cast<uint32_t>(last - first);
     _tree._nodes.insert(_tree._nodes.end(), first, last);
     pending.resize(at + 1);
@@ -198,7 +198,7 @@ class JsonTree::Sax {
   int _maxDepth;
   Error& _error;
   std::vector<size_t> _open;  // where each open container lies in `pending`
-  size_t _keyAt = 0, _keyLen = 0;
+  uint32_t _keyAt = 0, _keyLen = 0;
   bool _haveKey = false;
 };
 
@@ -207,6 +207,11 @@ bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
   _chars.clear();
   _root = JsonNode();
   error = Error();
+  if (text.size() >= UINT32_MAX) {
+    error.kind = Error::Kind::Syntax;
+    error.what = "text too long";
+    return false;
+  }
   // About one value for every 16 bytes of a scene file, and keys and strings under a third.
   _nodes.reserve(text.size() / 16);
   _chars.reserve(text.size() / 3);
@@ -219,12 +224,10 @@ bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
     return false;
   }
   _root = sax.pending[0];
-  // The buffers are final: point every node at its key, text and children.
+  // The buffers are final: give every node their addresses.
   auto fix = [this](JsonNode& n) {
-    const std::string_view chars(_chars);
-    n._key = chars.substr(n._keyAt, n._keyLen);
-    n._text = chars.substr(n._textAt, n._textLen);
-    n._kids = n._count ? _nodes.data() + n._kidsAt : nullptr;
+    n._chars = _chars.data();
+    n._nodes = _nodes.data();
   };
   for (JsonNode& n : _nodes) fix(n);
   fix(_root);

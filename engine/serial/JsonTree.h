@@ -34,20 +34,20 @@ class JsonNode {
   // Elements of an array or members of an object (0 for anything else).
   size_t size() const { return is_array() || is_object() ? _count : 0; }
   // Element i of an array, or (of an object) member i in key order. [Limit: i < size()]
-  const JsonNode& operator[](size_t i) const { return _kids[i]; }
+  const JsonNode& operator[](size_t i) const { return _nodes[_kidsAt + i]; }
   // The member `key` of an object; null when there is none or this is no object.
   const JsonNode* find(std::string_view key) const;
   // This node's key, when it is a member of an object.
-  std::string_view key() const { return _key; }
-  const JsonNode* begin() const { return size() ? _kids : nullptr; }
-  const JsonNode* end() const { return size() ? _kids + _count : nullptr; }
+  std::string_view key() const { return {_chars + _keyAt, _keyLen}; }
+  const JsonNode* begin() const { return size() ? _nodes + _kidsAt : nullptr; }
+  const JsonNode* end() const { return size() ? _nodes + _kidsAt + _count : nullptr; }
 
   // The value in the type asked for, converted as nlohmann converts it: a number to double,
   // int64_t or int (whichever kind it was written as), a boolean, a string's text. Asking a
   // string or boolean of another type gives an empty string / false.
   template <class T>
   T get() const;
-  std::string_view text() const { return _text; }
+  std::string_view text() const { return {_chars + _textAt, _textLen}; }
 
   // The same value as nlohmann's tree (for the settings blocks, which the systems read as one).
   nlohmann::json ToJson() const;
@@ -62,10 +62,11 @@ class JsonNode {
     uint64_t _uint;
     double _float = 0;
   };
-  std::string_view _key, _text;
-  const JsonNode* _kids = nullptr;
-  // While parsing: where the key, the text and the children lie in the tree's buffers.
-  size_t _keyAt = 0, _keyLen = 0, _textAt = 0, _textLen = 0, _kidsAt = 0;
+  // The tree's buffers (set once the parse is done) and where this node's key, text and
+  // children lie in them; a scene has thousands of nodes, so they stay small.
+  const char* _chars = nullptr;
+  const JsonNode* _nodes = nullptr;
+  uint32_t _keyAt = 0, _keyLen = 0, _textAt = 0, _textLen = 0, _kidsAt = 0;
 };
 
 template <>
@@ -89,7 +90,7 @@ class JsonTree {
   };
 
   // Parses `text`; false, with `error` set, when it is not one JSON value or nests arrays and
-  // objects deeper than `maxDepth`.
+  // objects deeper than `maxDepth`. [Limit: text below 4 GiB, as the loader's file limit keeps it]
   bool Parse(const std::string& text, int maxDepth, Error& error);
   const JsonNode& root() const { return _root; }
 
