@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-// RapidJSON skips whitespace and copies plain strings sixteen bytes at a time where SSE2 exists.
-#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2
-#endif
+// Without RAPIDJSON_SSE2/SSE42: RapidJSON's SIMD whitespace skip reads whole 16-byte blocks, past
+// the end of the text (and it gained nothing measurable on a scene file).
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
 
