@@ -266,6 +266,7 @@ void BM_Game2Steps(benchmark::State& state) {
 BENCHMARK(BM_Game2Steps)
     ->MeasureProcessCPUTime()
     ->Args({0, 0, 0})
+    ->Args({0, 1, 1})
     ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)

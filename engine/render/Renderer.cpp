@@ -82,7 +82,7 @@ void main() {
 )";
 
 // One source, several programs: the switches are compiled in (FB_SHADOWS 0: none, 1: one
-// lookup, 2: the softer four; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
+// lookup, 2: the softer two; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
 // from uniforms, because a software renderer runs both sides of every branch for every pixel.
 constexpr const char* kLitFragment = R"(
 precision highp float;
@@ -114,11 +114,11 @@ float Lit() {
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
   return texture(u_shadowMap, p);
 #else
-  // Softer edges: four such lookups a texel and a half apart, a 4 x 4 texel blend for the price
-  // of four taps.
-  float o = 0.75 * u_shadowTexel;
-  return 0.25 * (texture(u_shadowMap, p + vec3(-o, -o, 0.0)) + texture(u_shadowMap, p + vec3(o, -o, 0.0)) +
-                 texture(u_shadowMap, p + vec3(-o, o, 0.0)) + texture(u_shadowMap, p + vec3(o, o, 0.0)));
+  // Softer edges: two such lookups a texel and a half apart, a slanted pair so that no edge's
+  // direction is left unblurred: a 4 x 3 texel blend for two taps (a software renderer pays for
+  // every tap of every pixel, and a four-tap square looked barely softer).
+  vec3 o = vec3(0.75, 0.25, 0.0) * u_shadowTexel;
+  return 0.5 * (texture(u_shadowMap, p - o) + texture(u_shadowMap, p + o));
 #endif
 #endif
 }
@@ -176,35 +176,23 @@ void main() { o_color = v_color; }
 )";
 
 // The last pass over the whole picture, from the frame drawn off screen to the window: the
-// smoothing of hard edges (FB_SMOOTH) and the light shafts (FB_SHAFTS), both in one read and one
-// write of every pixel. With shafts it is drawn as the shafts' grid over the whole screen (their
-// colour comes in per corner, as above); without, as one triangle over the screen. The
-// smoothing finds the edge's direction from the luma of the four neighbours and blends two
-// samples along it, as FXAA does: a software renderer pays for every texture read, so the
-// neighbours are read as whole texels and only the two samples between texels are filtered.
+// smoothing of hard edges, one triangle over the screen (a software renderer fills whole tiles
+// of it fast; the shafts are laid over it afterwards by their own pass: on a grid of cells, this
+// pass cost twice as much). The smoothing finds the edge's direction from the luma of the four
+// neighbours and blends two samples along it, as FXAA does. A software renderer pays for every
+// texture read, and three times as much for a filtered one: all seven reads are of whole
+// texels, and the two samples between texels are blended here from the texels already read.
 constexpr const char* kPostVertex = R"(
-layout(location = 0) in vec2 a_uv;
-layout(location = 1) in vec4 a_color;
-out vec4 v_shaft;
 void main() {
-#if FB_SHAFTS
-  v_shaft = a_color;
-  vec2 p = a_uv * 2.0 - 1.0;
-#else
   // One triangle over the whole screen.
-  v_shaft = vec4(0.0);
   vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
-#endif
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 
 constexpr const char* kPostFragment = R"(
 precision highp float;
-in vec4 v_shaft;
 uniform sampler2D u_scene;
-uniform vec2 u_texel;  // one pixel in uv
-uniform float u_additive;
 layout(location = 0) out vec4 o_color;
 
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
@@ -212,30 +200,32 @@ float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
   ivec2 at = ivec2(gl_FragCoord.xy);
   vec3 c = texelFetch(u_scene, at, 0).rgb;
-#if FB_SMOOTH
   ivec2 last = textureSize(u_scene, 0) - 1;
-  float n = Luma(texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb);
-  float s = Luma(texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb);
-  float e = Luma(texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb);
-  float w = Luma(texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb);
-  float m = Luma(c);
+  vec3 cn = texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb;
+  vec3 cs = texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb;
+  vec3 ce = texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb;
+  vec3 cw = texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb;
+  float n = Luma(cn), s = Luma(cs), e = Luma(ce), w = Luma(cw), m = Luma(c);
   float lo = min(m, min(min(n, s), min(e, w)));
   float hi = max(m, max(max(n, s), max(e, w)));
-  // Square to the luma's slope: along the edge. Faint slopes reach less far, so flat colour and
-  // texture are not smeared.
+  // Square to the luma's slope: along the edge, in pixels. Faint slopes reach less far, so flat
+  // colour and texture are not smeared.
   vec2 dir = vec2(n - s, w - e);
   float reduce = max((n + s + e + w) * (0.25 / 8.0), 1.0 / 128.0);
-  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
-  vec2 uv = gl_FragCoord.xy * u_texel;
-  vec3 along = 0.5 * (texture(u_scene, uv - dir * (1.0 / 6.0)).rgb +
-                      texture(u_scene, uv + dir * (1.0 / 6.0)).rgb);
+  // The two samples a sixth of the way out on either side, at most a pixel away: each is the
+  // bilinear blend of this pixel, two of its neighbours and the diagonal one between them.
+  vec2 d = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -6.0, 6.0) / 6.0;
+  ivec2 o = ivec2(sign(d));
+  vec3 cd = texelFetch(u_scene, clamp(at + o, ivec2(0), last), 0).rgb;
+  vec3 cdm = texelFetch(u_scene, clamp(at - o, ivec2(0), last), 0).rgb;
+  vec2 f = abs(d);
+  bool right = d.x >= 0.0, up = d.y >= 0.0;
+  vec3 ahead = mix(mix(c, right ? ce : cw, f.x), mix(up ? cn : cs, cd, f.x), f.y);
+  vec3 behind = mix(mix(c, right ? cw : ce, f.x), mix(up ? cs : cn, cdm, f.x), f.y);
+  vec3 along = 0.5 * (ahead + behind);
   // Kept only while it stays within the neighbourhood's range (it crossed no other edge).
   float la = Luma(along);
   c = (la < lo || la > hi || hi - lo < 0.05) ? c : along;
-#endif
-#if FB_SHAFTS
-  c = mix(mix(c, v_shaft.rgb, v_shaft.a), c + v_shaft.rgb * v_shaft.a, u_additive);
-#endif
   o_color = vec4(c, 1.0);
 }
 )";
@@ -260,8 +250,6 @@ enum ProgramId : size_t {
   kDepth,
   kShafts,
   kPostSmooth,
-  kPostShafts,
-  kPostSmoothShafts,
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
@@ -271,9 +259,7 @@ constexpr ProgramSource kPrograms[kProgramCount] = {
     {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
-    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 0\n"},
-    {kPostVertex, kPostFragment, "#define FB_SMOOTH 0\n#define FB_SHAFTS 1\n"},
-    {kPostVertex, kPostFragment, "#define FB_SMOOTH 1\n#define FB_SHAFTS 1\n"},
+    {kPostVertex, kPostFragment, ""},
 };
 
 unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
@@ -563,10 +549,9 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
-  const LightShafts* shafts = scene && camera && lightShafts ? ActiveShafts(*camera) : nullptr;
-  // Smoothing and shafts are drawn in one pass from a picture drawn off screen; without either
-  // (or without a target to draw into) the scene goes straight to the window.
-  const bool post = scene && camera && (antiAliasing || shafts) && EnsureSceneTarget(width, height);
+  // The edge filter reads the picture drawn off screen; without it (or without a target to draw
+  // into) the scene goes straight to the window.
+  const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
   _drawFbo = post ? _sceneFbo : 0;
   ClearFrame(camera, width, height);
   MarkStep(RenderStep::Clear);
@@ -602,9 +587,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (post)
-    PostPass(shafts, width, height);
-  else if (shafts)
+  if (post) PostPass(width, height);
+  if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
@@ -850,11 +834,10 @@ const LightShafts* Renderer::ActiveShafts(const Camera& camera) {
   return fx && fx->enabled() ? fx : nullptr;
 }
 
-float Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
+void Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
   const float aspect = static_cast<float>(width) / static_cast<float>(height);
   constexpr int cols = kShaftCellsX + 1, rows = kShaftCellsY + 1;
   _shaftCorners.resize(static_cast<size_t>(cols * rows) * 6);
-  float brightest = 0.0f;
   for (int y = 0; y < rows; ++y)
     for (int x = 0; x < cols; ++x) {
       const glm::vec2 uv(static_cast<float>(x) / kShaftCellsX,
@@ -862,9 +845,7 @@ float Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
       const glm::vec4 c = fx.ColourAt(uv, aspect);
       float* v = &_shaftCorners[static_cast<size_t>(y * cols + x) * 6];
       v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
-      brightest = std::max(brightest, c.w);
     }
-  return brightest;
 }
 
 void Renderer::LightShaftsPass(const LightShafts& fx, int width, int height) {
@@ -926,47 +907,20 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
   return _sceneTargetOk;
 }
 
-void Renderer::PostPass(const LightShafts* shafts, int width, int height) {
+void Renderer::PostPass(int width, int height) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   // Every pixel of the window is written: nothing to clear, test or blend.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  const unsigned program = _programs[!shafts        ? kPostSmooth
-                                     : antiAliasing ? kPostSmoothShafts
-                                                    : kPostShafts];
+  const unsigned program = _programs[kPostSmooth];
   glUseProgram(program);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _sceneColor);
   glUniform1i(Loc(program, "u_scene"), 0);
-  glUniform2f(Loc(program, "u_texel"), 1.0f / static_cast<float>(width),
-              1.0f / static_cast<float>(height));
-  if (!shafts) {
-    glBindVertexArray(_postVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  } else {
-    FillShaftGrid(*shafts, width, height);
-    glUniform1f(Loc(program, "u_additive"),
-                shafts->blend == LightShafts::Blend::Additive ? 1.0f : 0.0f);
-    // Every cell: each pixel of the window comes from this pass.
-    constexpr int cols = kShaftCellsX + 1;
-    _shaftIndices.clear();
-    for (int y = 0; y < kShaftCellsY; ++y)
-      for (int x = 0; x < kShaftCellsX; ++x) {
-        const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
-        _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
-      }
-    glBindVertexArray(_shaftsVao);
-    glBindBuffer(GL_ARRAY_BUFFER, _shaftsVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_shaftCorners.size() * sizeof(float)),
-                 _shaftCorners.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
-                 _shaftIndices.data(), GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT,
-                   nullptr);
-  }
+  glBindVertexArray(_postVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   ++_stats.drawCalls;
   glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -5,8 +5,8 @@
 // One frame: a depth-only pass into the sun's shadow map around where the camera looks, the
 // opaque scenery, the characters' figures (first as pale silhouettes where the scenery hides
 // them, then as they are), then the translucent instances and the ground marks, and last the
-// edge smoothing and the camera's light shafts over the picture, together in one pass from the
-// frame drawn off screen (Render's steps below, in that order). Every pass
+// edge smoothing (from the frame drawn off screen to the window) and the camera's light shafts
+// over the picture (Render's steps below, in that order). Every pass
 // draws each shape's instances in one instanced call, so the number of draw calls does not grow
 // with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
 #include <array>
@@ -61,7 +61,8 @@ class Renderer {
 
   bool shadows = true;
   // Smooth edges: a filter over the finished picture that blends along hard edges (one pass over
-  // the screen, shared with the light shafts), and shadow edges blended over four times the texels.
+  // the screen), and shadow edges blended over
+  // a 4 x 3 patch of texels instead of 2 x 2.
   bool antiAliasing = true;
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
@@ -113,15 +114,14 @@ class Renderer {
   void EndScenePasses();
   // The camera's light shafts, when it has them and they are enabled; else null.
   static const LightShafts* ActiveShafts(const Camera& camera);
-  // The shafts' gradient at the grid's corners into _shaftCorners; returns the strongest alpha.
-  float FillShaftGrid(const LightShafts& fx, int width, int height);
-  // The shafts blended straight over the window's picture (when nothing is drawn off screen).
+  // The shafts' gradient at the grid's corners into _shaftCorners.
+  void FillShaftGrid(const LightShafts& fx, int width, int height);
+  // The shafts blended over the window's picture, on the cells of the grid that have some light.
   void LightShaftsPass(const LightShafts& fx, int width, int height);
   // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
   bool EnsureSceneTarget(int width, int height);
-  // The off-screen picture to the window, smoothed when antiAliasing is on, with `shafts` (may be
-  // null) blended over it.
-  void PostPass(const LightShafts* shafts, int width, int height);
+  // The off-screen picture to the window, its hard edges smoothed.
+  void PostPass(int width, int height);
   void ReleaseBindings();
   // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
   void MarkStep(RenderStep step);
@@ -131,8 +131,8 @@ class Renderer {
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
   // Lit without / with hard / with soft shadows, silhouettes, shadow depth, light shafts, and the
-  // last pass smoothing, with shafts, or both.
-  static constexpr size_t kProgramSlots = 9;
+  // edge filter.
+  static constexpr size_t kProgramSlots = 7;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA

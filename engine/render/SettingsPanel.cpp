@@ -48,7 +48,7 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
                          "%.2f", ImGuiSliderFlags_AlwaysClamp))
     r.changed = true;
   box("Colour-blind palette", s.colourBlindPalette);
-  box("Anti-aliasing (next start)", s.antiAliasing);
+  box("Anti-aliasing", s.antiAliasing);
   box("Light shafts", s.lightShafts);
   box("Show frame time", s.showFrameTime);
 

@@ -19,8 +19,8 @@ struct Settings {
   bool muted = false;
   float uiScale = 1.0f;  // [Limit: kMinUiScale..kMaxUiScale] text and panels
   bool colourBlindPalette = false;
-  // Multisampled edges. Off unless chosen: under a software renderer (llvmpipe) 4x multisampling
-  // costs about 60% more per frame, more than the frame budget allows.
+  // Smoothed edges (the renderer's filter over the picture). Off unless chosen: under a software
+  // renderer (llvmpipe) the filter's pass over every pixel costs about half as much again a frame.
   bool antiAliasing = false;
   bool lightShafts = true;
   bool showFrameTime = false;

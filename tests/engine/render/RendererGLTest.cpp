@@ -135,7 +135,7 @@ TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_a
     };
     const auto hard = picture(false), smooth = picture(true);
     EXPECT_LT(blended(hard), size / 8) << "edges blended without the filter";
-    EXPECT_GT(blended(smooth), size) << "the filter left the stairs as they were";
+    EXPECT_GT(blended(smooth), size / 2) << "the filter left the stairs as they were";
     for (auto [x, y] : {std::pair{size / 2, size / 2}, std::pair{3, 3}}) {
       const size_t i = (static_cast<size_t>(y) * size + x) * 4;
       for (int c = 0; c < 3; ++c)
