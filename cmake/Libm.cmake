@@ -9,6 +9,13 @@
 # libraries the game loads (Bullet, Recast) call them too; in the browser they come ahead of
 # emscripten's own copy of the same code.
 #
+# The same goes for qsort: Detour sorts the polygons of a mesh with it to build the mesh's
+# bounding-volume tree, and polygons with equal coordinates come out in another order from glibc's
+# merge sort than from musl's smoothsort (the browser's). The two trees visit the polygons in
+# another order, so a point exactly as near to two polygons snapped onto the one on the desktop
+# and onto the other in the browser, and that seed played another match. musl's qsort is in
+# every program too.
+#
 # Target: fusebox::libm, linked whole (every function, whether or not the game itself calls it).
 set(FUSEBOX_SOURCES_DIR "${CMAKE_SOURCE_DIR}/build/sources" CACHE PATH
     "Where tools/setup.sh unpacked the library source packages")
@@ -40,13 +47,16 @@ foreach(name ${_musl_helpers})
   list(APPEND _musl_sources "${_musl_math}/${name}.c")
 endforeach()
 
+list(APPEND _musl_sources "${FUSEBOX_MUSL_DIR}/src/stdlib/qsort.c"
+  "${FUSEBOX_MUSL_DIR}/src/stdlib/qsort_nr.c")
+
 add_library(fusebox_libm STATIC ${_musl_sources})
 set_target_properties(fusebox_libm PROPERTIES C_STANDARD 99 C_EXTENSIONS ON
   C_VISIBILITY_PRESET default POSITION_INDEPENDENT_CODE ON)
 # libm.h and the tables' headers, and the portable floating-point barriers (no architecture's
 # own); musl's internal helper macros (hidden, weak_alias) from a small header of ours, as the C
 # library's own headers are used (glibc's on the desktop, emscripten's in the browser).
-target_include_directories(fusebox_libm PRIVATE "${FUSEBOX_MUSL_DIR}/src/internal"
+target_include_directories(fusebox_libm PRIVATE "${CMAKE_CURRENT_LIST_DIR}/musl" "${FUSEBOX_MUSL_DIR}/src/internal"
   "${FUSEBOX_MUSL_DIR}/arch/generic" "${_musl_math}")
 target_compile_options(fusebox_libm PRIVATE
   "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/libm_internal.h"

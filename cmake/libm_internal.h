@@ -1,5 +1,6 @@
-/* What musl's maths sources take from musl's own internal headers, included first in every file
-   of fusebox_libm (cmake/Libm.cmake): the rest of them reads the C library's public headers.
+/* What musl's maths and qsort sources take from musl's own internal headers, included first in
+   every file of fusebox_libm (cmake/Libm.cmake): the rest of them reads the C library's public
+   headers.
    glibc's <math.h> declares other functions under some of musl's internal names (__sin,
    __cos, __tanl, ...), so musl's helpers are renamed after it has been read. */
 #ifndef FUSEBOX_LIBM_INTERNAL_H
@@ -27,4 +28,8 @@
 #define __p1evll fusebox_musl_p1evll
 #define __lgamma_r fusebox_musl_lgamma_r
 #define __lgammaf_r fusebox_musl_lgammaf_r
+/* qsort is musl's qsort_r with the comparison wrapped; musl's internal stdlib.h declares it.
+   (Neither C library exports the name.) */
+#include <stddef.h>
+void __qsort_r(void*, size_t, size_t, int (*)(const void*, const void*, void*), void*);
 #endif

@@ -1,13 +1,15 @@
 // The maths functions every build links (cmake/Libm.cmake): the same bits on the desktop and in
 // the browser, so that one seed plays one match on both. The rows are arguments on which the
 // desktop's glibc and the browser's libc disagree in the last bit; the expected bits are the ones
-// both builds must give.
+// both builds must give. Also the C library's sort, which puts equal keys in its own order.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #if !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
@@ -92,15 +94,37 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name) + "_" + std::to_string(info.index);
     });
 
+// Detour builds a mesh's bounding-volume tree with qsort, and the tree's order decides which of
+// two polygons exactly as near to a point a snap takes: equal keys must come out in the same
+// order on every build. These are musl's (the browser's); glibc's merge sort keeps equal keys in
+// the order they came in (0, 3, 6, ... here).
+struct Keyed {
+  int key, tag;
+};
+
+int CompareKeys(const void* a, const void* b) {
+  const int x = static_cast<const Keyed*>(a)->key, y = static_cast<const Keyed*>(b)->key;
+  return (x > y) - (x < y);
+}
+
+TEST(Libm, qsort_puts_equal_keys_in_the_same_order_on_every_build) {
+  std::vector<Keyed> items;
+  for (int i = 0; i < 16; ++i) items.push_back({(i * 7) % 3, i});
+  std::qsort(items.data(), items.size(), sizeof(Keyed), CompareKeys);
+  std::vector<int> tags;
+  for (const Keyed& k : items) tags.push_back(k.tag);
+  EXPECT_EQ(tags, (std::vector<int>{0, 15, 12, 3, 9, 6, 7, 13, 1, 4, 10, 5, 2, 11, 8, 14}));
+}
+
 #if !defined(__EMSCRIPTEN__)
 // Bullet and Recast are shared libraries on the desktop and call these functions through the
 // dynamic linker: the program's own definitions must be the ones it finds first, or the physics
-// would still run on glibc's bits.
+// would still run on glibc's bits (and Detour's trees on glibc's sort).
 TEST(Libm, shared_libraries_find_the_programs_own_functions) {
   Dl_info program{};
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&Call), &program), 0);
   for (const char* name : {"sinf", "cosf", "sincosf", "acosf", "asinf", "atan2f", "powf", "sin",
-                           "cos", "atan2", "exp", "log", "pow"}) {
+                           "cos", "atan2", "exp", "log", "pow", "qsort"}) {
     void* found = dlsym(RTLD_DEFAULT, name);
     ASSERT_NE(found, nullptr) << name;
     Dl_info where{};
