@@ -10,7 +10,7 @@
 #   SDL2::SDL2        SDL2 (static)
 #   SDL2::SDL2_mixer  SDL2_mixer (static, no decoders)
 #   fusebox_imgui     Dear ImGui with its SDL2 and OpenGL 3 backends
-#   glm::glm, nlohmann_json::nlohmann_json, fusebox_stb   headers
+#   glm::glm, nlohmann_json::nlohmann_json, RapidJSON::RapidJSON, fusebox_stb   headers
 #   GTest::gtest, GTest::gtest_main, GTest::gmock        (with FUSEBOX_TESTS)
 #   benchmark::benchmark, benchmark::benchmark_main      (with FUSEBOX_BENCH)
 include(ExternalProject)
@@ -104,7 +104,8 @@ set(BULLET_LIBRARIES Bullet::Bullet)
 # Header-only libraries of the -dev packages, each through its own link.
 set(fusebox_headers "${CMAKE_BINARY_DIR}/_deps/headers")
 file(MAKE_DIRECTORY "${fusebox_headers}")
-foreach(pair "glm;/usr/include/glm" "nlohmann;/usr/include/nlohmann" "stb;/usr/include/stb")
+foreach(pair "glm;/usr/include/glm" "nlohmann;/usr/include/nlohmann" "stb;/usr/include/stb"
+    "rapidjson;/usr/include/rapidjson")
   list(GET pair 0 name)
   list(GET pair 1 target)
   if(NOT EXISTS "${target}")
@@ -116,6 +117,7 @@ add_library(fusebox_headers INTERFACE)
 target_include_directories(fusebox_headers SYSTEM INTERFACE "${fusebox_headers}")
 add_library(glm::glm ALIAS fusebox_headers)
 add_library(nlohmann_json::nlohmann_json ALIAS fusebox_headers)
+add_library(RapidJSON::RapidJSON ALIAS fusebox_headers)
 # Debian ships stb's implementations compiled (libstb); here the one the engine uses is compiled.
 set(stb_impl "${CMAKE_BINARY_DIR}/_deps/stb_image_write.c")
 file(CONFIGURE OUTPUT "${stb_impl}" CONTENT "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")

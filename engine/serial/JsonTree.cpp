@@ -1,6 +1,12 @@
 #include "engine/serial/JsonTree.h"
 
 #include <algorithm>
+#include <cstring>
+
+// Without RAPIDJSON_SSE2/SSE42: RapidJSON's SIMD whitespace skip reads whole 16-byte blocks, past
+// the end of the text (and it gained nothing measurable on a scene file).
+#include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 namespace fb {
 
@@ -113,7 +119,8 @@ class JsonTree::Sax {
     Push(JsonNode::Type::Float)._float = v;
     return true;
   }
-  bool string(json::string_t& s) {
+  bool string(json::string_t& s) { return Text(s); }
+  bool Text(std::string_view s) {
     JsonNode& n = Push(JsonNode::Type::String);
     n._textAt = static_cast<uint32_t>(_tree._chars.size());
     n._textLen = static_cast<uint32_t>(s.size());
@@ -121,7 +128,8 @@ class JsonTree::Sax {
     return true;
   }
   bool binary(json::binary_t&) { return true; }  // JSON text has none
-  bool key(json::string_t& k) {
+  bool key(json::string_t& k) { return Key(k); }
+  bool Key(std::string_view k) {
     _keyAt = static_cast<uint32_t>(_tree._chars.size());
     _keyLen = static_cast<uint32_t>(k.size());
     _tree._chars += k;
@@ -202,22 +210,88 @@ class JsonTree::Sax {
   bool _haveKey = false;
 };
 
+namespace {
+
+// RapidJSON's reader driving the same tree. It is the fast way through a file; where it and
+// nlohmann could ever part (a text RapidJSON takes that nlohmann refuses), the handler refuses,
+// and any refusal sends the text through nlohmann, whose answer (and message) stands.
+template <class Sax>
+struct RapidHandler {
+  Sax& sax;
+  using json = nlohmann::json;
+  // nlohmann refuses a lone UTF-16 surrogate ("\udc00"), which RapidJSON writes out as the
+  // three bytes ED B0..BF xx; real text never holds those bytes (they are not UTF-8).
+  static bool Clean(const char* s, size_t n) {
+    for (const char* p = static_cast<const char*>(std::memchr(s, '\xED', n)); p;
+         p = static_cast<const char*>(
+             std::memchr(p + 1, '\xED', n - static_cast<size_t>(p + 1 - s))))
+      if (p + 1 < s + n && static_cast<unsigned char>(p[1]) >= 0xA0) return false;
+    return true;
+  }
+  bool Null() { return sax.null(); }
+  bool Bool(bool b) { return sax.boolean(b); }
+  bool Int(int i) { return sax.number_integer(i); }
+  bool Uint(unsigned u) { return sax.number_unsigned(u); }
+  bool Int64(int64_t i) { return sax.number_integer(i); }
+  bool Uint64(uint64_t u) { return sax.number_unsigned(u); }
+  bool Double(double d) {
+    static const json::string_t kNoText;
+    return sax.number_float(d, kNoText);
+  }
+  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    return Clean(s, n) && sax.Text(std::string_view(s, n));
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool) {
+    return Clean(s, n) && sax.Key(std::string_view(s, n));
+  }
+  bool StartObject() { return sax.start_object(0); }
+  bool EndObject(rapidjson::SizeType) { return sax.end_object(); }
+  bool StartArray() { return sax.start_array(0); }
+  bool EndArray(rapidjson::SizeType) { return sax.end_array(); }
+};
+
+}  // namespace
+
 bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
-  _nodes.clear();
-  _chars.clear();
-  _root = JsonNode();
-  error = Error();
   if (text.size() >= UINT32_MAX) {
+    error = Error();
     error.kind = Error::Kind::Syntax;
     error.what = "text too long";
     return false;
   }
+  // RapidJSON's stream ends at the first NUL byte; a text with one inside goes to nlohmann, which
+  // refuses it.
+  if (std::memchr(text.data(), '\0', text.size()) == nullptr &&
+      ParseWith(text, maxDepth, error, true))
+    return true;
+  return ParseWith(text, maxDepth, error, false);
+}
+
+bool JsonTree::ParseWith(const std::string& text, int maxDepth, Error& error, bool rapid) {
+  _nodes.clear();
+  _chars.clear();
+  _root = JsonNode();
+  error = Error();
   // About one value for every 16 bytes of a scene file, and keys and strings under a third.
   _nodes.reserve(text.size() / 16);
   _chars.reserve(text.size() / 3);
   Sax sax(*this, maxDepth, error);
   sax.pending.reserve(256);
-  if (!nlohmann::json::sax_parse(text, &sax) || sax.pending.size() != 1) {
+  bool ok = false;
+  if (rapid) {
+    // Full precision: the same double as strtod gives (nlohmann's way) for every number. The
+    // reader recurses, at most as deep as the handler's depth limit lets it.
+    constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::StringStream in(text.c_str());  // ends at the string's own NUL (none inside)
+    rapidjson::Reader reader;
+    RapidHandler<Sax> handler{sax};
+    ok = !reader.Parse<kFlags>(in, handler).IsError();
+  } else {
+    ok = nlohmann::json::sax_parse(text, &sax);
+  }
+  if (!ok || sax.pending.size() != 1) {
     if (error.kind == Error::Kind::None) error.kind = Error::Kind::Syntax;
     _nodes.clear();
     _chars.clear();

@@ -1,10 +1,12 @@
 #pragma once
-// JsonTree: the scene loader's read-only view of a parsed scene file. nlohmann's SAX parser does
-// the parsing; the tree keeps every value in one block and every text in one buffer, so that a
-// 130 KB scene costs a handful of allocations instead of one or more per value (nlohmann's own
-// tree), and freeing it costs as little. It answers like nlohmann's tree on what the loader
-// asks (the same type names, numbers and conversions, an object's members in key order with the
-// last of a repeated key kept), so the loader's rules and messages stay as they were.
+// JsonTree: the scene loader's read-only view of a parsed scene file. RapidJSON's reader parses
+// (it reads a scene several times faster than nlohmann's); a text it refuses goes through
+// nlohmann's SAX parser, whose verdict and message stand, so what is accepted and what every
+// fault says are nlohmann's. The tree keeps every value in one block and every text in one
+// buffer, so that a 130 KB scene costs a handful of allocations instead of one or more per value
+// (nlohmann's own tree), and freeing it costs as little. It answers like nlohmann's tree on what
+// the loader asks (the same type names, numbers and conversions, an object's members in key order
+// with the last of a repeated key kept), so the loader's rules and messages stay as they were.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,6 +98,8 @@ class JsonTree {
 
  private:
   class Sax;
+  // One parse, by RapidJSON (`rapid`) or by nlohmann.
+  bool ParseWith(const std::string& text, int maxDepth, Error& error, bool rapid);
   std::vector<JsonNode> _nodes;  // every child of every array and object, siblings together
   std::string _chars;            // every key and string
   JsonNode _root;

@@ -1,6 +1,8 @@
 // The loader's JSON tree gives the same values as nlohmann's own tree of the same text (types,
 // numbers, strings, key order, the last of a repeated key), for small cases and the shipped
 // map, and reports the parser's faults by kind and position.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -98,12 +100,32 @@ TEST_P(JsonTreeRefuses, with_the_kind_and_place_of_the_fault) {
 }
 
 using Kind = fb::JsonTree::Error::Kind;
-INSTANTIATE_TEST_SUITE_P(Texts, JsonTreeRefuses,
-                         ::testing::Values(Fault{"", Kind::Syntax, 1},
-                                           Fault{"[1,]", Kind::Syntax, 4},
-                                           Fault{"[1 2]", Kind::Syntax, 4},
-                                           Fault{"{\"a\": 1} x", Kind::Syntax, 10},
-                                           Fault{"[1e999]", Kind::NumberOutOfRange, 0},
-                                           Fault{"[[[[[1]]]]]", Kind::TooDeep, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonTreeRefuses,
+    ::testing::Values(
+        Fault{"", Kind::Syntax, 1}, Fault{"[1,]", Kind::Syntax, 4}, Fault{"[1 2]", Kind::Syntax, 4},
+        Fault{"{\"a\": 1} x", Kind::Syntax, 10}, Fault{"[1e999]", Kind::NumberOutOfRange, 0},
+        Fault{"[[[[[1]]]]]", Kind::TooDeep, 0},
+        // Refused by nlohmann whichever reader tries first:
+        // a lone surrogate, its bytes written raw, a NUL
+        // inside the text, bytes that are not UTF-8.
+        Fault{R"(["\udc00"])", Kind::Syntax, 8}, Fault{R"(["\ud800"])", Kind::Syntax, 9},
+        Fault{"[\"\xED\xA0\x80\"]", Kind::Syntax, 4}, Fault{"[\"\xC0\xAF\"]", Kind::Syntax, 3},
+        Fault{"[\"\xFF\"]", Kind::Syntax, 3}, Fault{"[NaN]", Kind::Syntax, 2},
+        Fault{"[01]", Kind::Syntax, 3}, Fault{"[1.]", Kind::Syntax, 4}));
+
+// nlohmann reads a NUL byte as the end of the text; the tree reads such texts as it does.
+TEST(JsonTree, a_nul_inside_the_text_reads_as_nlohmann_reads_it) {
+  for (const std::string& text :
+       {std::string("{}\0 x", 5), std::string("[\"a\0b\"]", 7), std::string("[1,\0 2]", 7)}) {
+    fb::JsonTree tree;
+    fb::JsonTree::Error error;
+    const bool accepted = json::accept(text);
+    ASSERT_EQ(tree.Parse(text, 256, error), accepted) << error.what;
+    if (accepted) {
+      EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
+    }
+  }
+}
 
 }  // namespace
