@@ -179,6 +179,7 @@ def main():
                      f"\t{'yes' if r['result_differs'] else 'no'}"
                      f"\t{r['native'].result}\t{r['wasm'].result}")
     if args.table:
+        os.makedirs(os.path.dirname(os.path.abspath(args.table)), exist_ok=True)
         with open(args.table, "w", encoding="utf-8") as out:
             out.write("\n".join(lines) + "\n")
     else:
@@ -200,6 +201,15 @@ def main():
             wins = sum(r[key].winner == WIN_WORDS[0] for r in mine)
             print(f"  {who}: {side} side won {wins} of {len(mine)}")
     if args.require_identical and any_differs:
+        for side in args.start:
+            first = next((r for r in rows if r["side"] == side and not r["log_identical"]), None)
+            if first:
+                where = ("the state hashes agree, other lines differ" if first["first_diff"] is None
+                         else f"first differing state hash at {first['first_diff']} s")
+                print(f"drift: {side} seed {first['seed']} is the first whose logs differ ({where}); "
+                      f"see it with: tools/drift/drift.py --start {side} --seeds {first['seed']}",
+                      file=sys.stderr)
+        print(f"drift: desktop {args.native}, browser {args.wasm}", file=sys.stderr)
         return 1
     return 0
 
