@@ -6,9 +6,10 @@
 // opaque scenery, the characters' figures (first as pale silhouettes where the scenery hides
 // them, then as they are), then the translucent instances and the ground marks, and last the
 // edge smoothing (from the frame drawn off screen to the window) and the camera's light shafts
-// over the picture (Render's steps below, in that order). Every pass
-// draws each shape's instances in one instanced call, so the number of draw calls does not grow
-// with the number of objects (Game2: about 15). Needs a current GL context from Init to Shutdown.
+// over the picture (Render's steps below, in that order). Only what the camera's view holds is
+// drawn, and only the casters inside the shadow map cast. Every pass draws each shape's
+// instances in one instanced call, so the number of draw calls does not grow with the number of
+// objects (Game2: about 16). Needs a current GL context from Init to Shutdown.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -27,7 +28,8 @@ class Scene;
 
 namespace fb::render {
 
-// Render's steps, for the per-step timings (Renderer::timeSteps).
+// Render's steps, for the per-step timings (Renderer::timeSteps); Shafts covers the edge filter
+// too.
 enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Shafts, Count };
 
 struct RenderStats {
@@ -56,13 +58,12 @@ class Renderer {
   void Shutdown();
 
   // Draws `scene` (null: just clear) seen from `camera` (null: clear to a neutral colour) into the
-  // current framebuffer of width x height pixels.
+  // window's framebuffer of width x height pixels.
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
   // Smooth edges: a filter over the finished picture that blends along hard edges (one pass over
-  // the screen), and shadow edges blended over
-  // a 4 x 3 patch of texels instead of 2 x 2.
+  // the screen), and shadow edges blended over a 4 x 3 patch of texels instead of 2 x 2.
   bool antiAliasing = true;
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.

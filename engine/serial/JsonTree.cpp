@@ -185,8 +185,15 @@ class JsonTree::Sax {
       auto keyOf = [&chars](const JsonNode& n) {
         return std::string_view(chars).substr(n._keyAt, n._keyLen);
       };
-      std::stable_sort(first, last,
-                       [&](const JsonNode& a, const JsonNode& b) { return keyOf(a) < keyOf(b); });
+      auto before = [&](const JsonNode& a, const JsonNode& b) { return keyOf(a) < keyOf(b); };
+      // Objects in a scene have a handful of members: an insertion sort (stable, as the last of
+      // a repeated key must stay last) without the buffer stable_sort allocates.
+      if (last - first <= 16) {
+        for (auto it = first + (first != last); it < last; ++it)
+          for (auto j = it; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+      } else {
+        std::stable_sort(first, last, before);
+      }
       auto out = first;
       for (auto it = first; it != last; ++it) {
         if (it + 1 != last && keyOf(*(it + 1)) == keyOf(*it)) continue;
@@ -272,6 +279,7 @@ bool JsonTree::ParseWith(const std::string& text, int maxDepth, Error& error, bo
   _nodes.clear();
   _chars.clear();
   _root = JsonNode();
+  _rapid = false;
   error = Error();
   // About one value for every 16 bytes of a scene file, and keys and strings under a third.
   _nodes.reserve(text.size() / 16);
@@ -298,6 +306,7 @@ bool JsonTree::ParseWith(const std::string& text, int maxDepth, Error& error, bo
     return false;
   }
   _root = sax.pending[0];
+  _rapid = rapid;
   // The buffers are final: give every node their addresses.
   auto fix = [this](JsonNode& n) {
     n._chars = _chars.data();

@@ -95,6 +95,8 @@ class JsonTree {
   // objects deeper than `maxDepth`. [Limit: text below 4 GiB, as the loader's file limit keeps it]
   bool Parse(const std::string& text, int maxDepth, Error& error);
   const JsonNode& root() const { return _root; }
+  // Whether RapidJSON read the last text (false: nlohmann did, or nothing parsed).
+  bool readByRapidJson() const { return _rapid; }
 
  private:
   class Sax;
@@ -103,6 +105,7 @@ class JsonTree {
   std::vector<JsonNode> _nodes;  // every child of every array and object, siblings together
   std::string _chars;            // every key and string
   JsonNode _root;
+  bool _rapid = false;
 };
 
 }  // namespace fb

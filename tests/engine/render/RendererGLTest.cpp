@@ -97,6 +97,45 @@ TEST_F(RendererGL, a_hidden_character_shows_through_the_wall_in_front) {
   EXPECT_GT(withKid.r, 60) << "the wall must still show under the silhouette";
 }
 
+// Looking straight down at a floor; a tall post stands outside the picture, and the low sun
+// throws its shadow into it. The post is not drawn (culled) but still casts; and a post in view
+// is drawn.
+TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_shadow) {
+  const std::string scene = R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [45, -90, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [30, 0.2, 30], "castShadows": false}]},
+    {"id": "post", "name": "Post", "position": [POST_X, 5, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.5, 10, 0.5]}]}]})";
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  renderer.antiAliasing = false;
+  fb::Screen::SetSize(kSize, kSize);
+  struct Result {
+    Rgb centre;
+    size_t culled, instances;
+  };
+  auto draw = [&](const char* postX) {
+    std::string text = scene;
+    text.replace(text.find("POST_X"), 6, postX);
+    fbtest::SceneTestContext ctx;
+    EXPECT_TRUE(ctx.LoadText(text));
+    renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+    return Result{Pixel(kSize / 2, kSize / 2), renderer.stats().culled, renderer.stats().instances};
+  };
+  const Result far = draw("60"), outside = draw("9"), inside = draw("1.5");
+  EXPECT_EQ(far.culled, 1u) << "a post far away is drawn";
+  EXPECT_GT(far.centre.r, 150) << "the floor in the sun";
+  EXPECT_EQ(outside.culled, 1u) << "a post outside the picture is drawn";
+  EXPECT_LT(outside.centre.r, far.centre.r - 60) << "the post's shadow is gone from the picture";
+  EXPECT_EQ(inside.culled, 0u);
+  EXPECT_EQ(inside.instances, 2u);
+}
+
 // A box turned about the view axis: its slanted edges come out as stairs of whole pixels
 // without the edge filter, and with it as steps blended between the box's and the background's
 // colours; the box's face and the background away from the edges stay as they were. Drawn at two

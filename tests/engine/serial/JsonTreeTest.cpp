@@ -49,6 +49,8 @@ TEST_P(JsonTreeSame, as_nlohmanns_tree) {
   ASSERT_TRUE(tree.Parse(text, 256, error)) << error.what;
   EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
   EXPECT_EQ(tree.root().ToJson(), json::parse(text));
+  // RapidJSON reads them all but the one with a byte order mark (nlohmann skips it).
+  EXPECT_EQ(tree.readByRapidJson(), text.rfind("\xEF\xBB\xBF", 0) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +60,46 @@ INSTANTIATE_TEST_SUITE_P(
         R"([-1, 0, 1, 18446744073709551615, -9223372036854775808, 1.5e300, -0.0, 2.5])",
         R"({"k": 1, "k": "second", "j": {"k": [1], "k": [2, 3]}})",
         R"({"e\u00e9": "\u00e9\n\"q\"", "": "empty key", "\u0000": 0})", R"("just text")", R"(7)",
-        R"([[[[{"deep": [[]]}]]]])"));
+        R"([[[[{"deep": [[]]}]]]])",
+        // Numbers at the edges of the readers' ways: beyond uint64 and int64 (a double then),
+        // halfway cases, the smallest subnormal, long mantissas, exponents.
+        R"([18446744073709551616, -9223372036854775809, 99999999999999999999999, 0.1, 0.3,
+            2.2250738585072011e-308, 4.9e-324, 1.7976931348623157e308, 9007199254740993,
+            0.000001, 1e-7, 123456789012345678901234567890e-10, 3.141592653589793238462643,
+            5e-324, 2.4703282292062328e-324, 1E+2, 1e0, -1.5E-3, 100000000000000000000e-20])",
+        "\xEF\xBB\xBF{\"bom\": 1}", "{\"key\": \"caf\xC3\xA9 \xF0\x9F\x98\x80\"}",
+        R"({"pair": "\ud83d\ude00", "t": "\t\b\f\r\n\/\\"})",
+        // More members than the short sort takes, with repeats.
+        R"({"s": 1, "q": 2, "a": 3, "r": 4, "c": 5, "p": 6, "e": 7, "o": 8, "g": 9, "n": 10,
+            "i": 11, "m": 12, "k": 13, "l": 14, "j": 15, "h": 16, "f": 17, "a": 18, "d": 19,
+            "b": 20, "s": 21, "t": 22})"));
+
+// Many numbers as a program writes them (17 digits, 6 digits, an exponent; whole numbers as
+// signed and unsigned), each read as nlohmann reads it.
+TEST(JsonTree, numbers_read_as_nlohmann_reads_them) {
+  std::string text = "[";
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 3000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    double d;
+    const uint64_t bits = (x & 0x800FFFFFFFFFFFFFull) | ((0x3C0ull + (x >> 52) % 0x80) << 52);
+    std::memcpy(&d, &bits, sizeof d);
+    char buf[64];
+    for (const char* format : {"%.17g", "%.6g", "%.3e"}) {
+      std::snprintf(buf, sizeof buf, format, d);
+      text += std::string(text.size() > 1 ? "," : "") + buf;
+    }
+    text += "," + std::to_string(static_cast<int64_t>(x)) + "," + std::to_string(x);
+  }
+  text += "]";
+  fb::JsonTree tree;
+  fb::JsonTree::Error error;
+  ASSERT_TRUE(tree.Parse(text, 256, error)) << error.what;
+  EXPECT_TRUE(tree.readByRapidJson());
+  EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
+}
 
 TEST(JsonTree, the_map_reads_as_nlohmanns_tree) {
   std::string text, reason;
@@ -68,6 +109,7 @@ TEST(JsonTree, the_map_reads_as_nlohmanns_tree) {
   fb::JsonTree tree;
   fb::JsonTree::Error error;
   ASSERT_TRUE(tree.Parse(text, 256, error)) << error.what;
+  EXPECT_TRUE(tree.readByRapidJson());
   EXPECT_EQ(Differs(tree.root(), json::parse(text), "$"), "");
 }
 
