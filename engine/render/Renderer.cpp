@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -367,6 +368,30 @@ bool IsFloor(const MeshInstance& i) {
   return e[1] * e[2] >= 400.0f;
 }
 
+// Whether `caster`'s shadow can fall on anything inside `view` that lies above `lowest`: the
+// caster's box and that box slid along the sunlight `d` down to `lowest` (together they hold
+// every point the shadow can darken) against the view's planes. Every mesh fits in its unit box,
+// a capsule's stretch included.
+bool ShadowInView(const MeshInstance& caster, const glm::vec3& d, float lowest,
+                  const Planes& view) {
+  if (d.y > -0.05f) return true;  // a sun near the horizon throws shadows too far to bound
+  const float halfY = 0.5f + std::max(caster.stretch, 0.0f);
+  std::array<glm::vec3, 16> points;
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec4 corner((k & 1) ? 0.5f : -0.5f, (k & 2) ? halfY : -halfY, (k & 4) ? 0.5f : -0.5f,
+                           1.0f);
+    const glm::vec3 p(caster.model * corner);
+    points[static_cast<size_t>(k)] = p;
+    points[static_cast<size_t>(k) + 8] = p + d * (std::min(lowest - p.y, 0.0f) / d.y);
+  }
+  for (const glm::vec4& plane : view)
+    if (std::all_of(points.begin(), points.end(), [&](const glm::vec3& p) {
+          return glm::dot(glm::vec3(plane), p) + plane.w < 0.0f;
+        }))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 Renderer::~Renderer() { Shutdown(); }
@@ -646,15 +671,26 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
         std::find_if(b.begin(), b.end(), [](const MeshInstance& i) { return IsFloor(i); }) -
         b.begin());
   }
-  // Casters: only what lands in the shadow map (it covers what the camera sees), whether or not
-  // the camera sees the caster itself.
+  // Casters: what lands in the shadow map (it covers what the camera sees) and throws its shadow
+  // toward something the camera sees, whether or not the camera sees the caster itself.
   for (auto& c : _casters) c.clear();
   if (!shadow.on) return;
   const Planes light = FrustumPlanes(shadow.lightViewProj);
+  // Nothing drawn lies below this height, so no shadow needs to reach further down.
+  float lowest = std::numeric_limits<float>::max();
+  for (const Batches* drawn : {&_opaque, &_figures, &_translucent})
+    for (const auto& b : *drawn)
+      for (const MeshInstance& i : b) {
+        const Sphere bounds = BoundsOf(i);
+        lowest = std::min(lowest, bounds.centre.y - bounds.radius);
+      }
+  const glm::vec3 d = _list.light.direction;
   for (size_t s = 0; s < kShapeCount; ++s)
     for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
       for (const MeshInstance& i : *list)
-        if (i.castShadows && Inside(light, BoundsOf(i))) _casters[s].push_back(i);
+        if (i.castShadows && Inside(light, BoundsOf(i)) && ShadowInView(i, d, lowest, view))
+          _casters[s].push_back(i);
+  _stats.casters = InstanceCount(_casters);
 }
 
 void Renderer::UploadInstances() {

@@ -37,7 +37,8 @@ struct RenderStats {
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
-  size_t culled = 0;  // instances outside the camera's view, not drawn
+  size_t culled = 0;   // instances outside the camera's view, not drawn
+  size_t casters = 0;  // instances drawn into the shadow map
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -96,7 +97,8 @@ class Renderer {
   // The steps of Render, in the order it takes them.
   void ClearFrame(const Camera* camera, int width, int height);
   // The instances the camera can see (opaque ones near to far, floors last) and the shadow
-  // casters inside the shadow map, from the frame's DrawList.
+  // casters inside the shadow map whose shadow can reach the camera's view, from the frame's
+  // DrawList.
   void SelectInstances(const Camera& camera, const ShadowView& shadow);
   void UploadInstances();  // the selected instances, then the shadow casters
   // Draws `count` instances of `shape` from the upload's instance `first` in one call.
