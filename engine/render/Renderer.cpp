@@ -60,7 +60,7 @@ uniform float u_shadowTexel;
 out vec3 v_world;
 out vec4 v_color;
 out vec3 v_light;   // in the shadow map: texture point, and depth less the bias
-out vec4 v_shade;   // sunlight (n . l) on the front and the back, sky light on the front and back
+out vec2 v_shade;   // sunlight (n . l) and sky light on the front
 out float v_tiled;  // 1 on the ground's top
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
@@ -69,9 +69,10 @@ void main() {
   v_world = world.xyz;
   v_color = i_color;
   vec3 n = normalize(mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal);
+  // Only front faces are drawn (back faces are culled), so only their light is passed on.
   float front = max(dot(n, -u_lightDir), 0.0), back = max(dot(n, u_lightDir), 0.0);
   // A little more ambient from the sky than from the ground keeps shaded sides readable.
-  v_shade = vec4(front, back, 0.8 + 0.2 * n.y, 0.8 - 0.2 * n.y);
+  v_shade = vec2(front, 0.8 + 0.2 * n.y);
   // Steeper surfaces need more bias against acne.
   float ndl = max(front, back);
   float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
@@ -91,7 +92,7 @@ precision highp sampler2DShadow;
 in vec3 v_world;
 in vec4 v_color;
 in vec3 v_light;
-in vec4 v_shade;
+in vec2 v_shade;
 in float v_tiled;
 layout(location = 0) out vec4 o_color;
 #if FB_SILHOUETTE
@@ -125,8 +126,8 @@ float Lit() {
 }
 
 void main() {
-  float ndl = gl_FrontFacing ? v_shade.x : v_shade.y;
-  vec3 ambient = u_ambient * (gl_FrontFacing ? v_shade.z : v_shade.w);
+  float ndl = v_shade.x;
+  vec3 ambient = u_ambient * v_shade.y;
   vec3 base = v_color.rgb;
   if (v_tiled > 0.5) {
     vec2 tile = floor(v_world.xz * 0.5);
