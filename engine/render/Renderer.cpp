@@ -393,6 +393,12 @@ bool ShadowInView(const MeshInstance& caster, const glm::vec3& d, float lowest,
   return true;
 }
 
+// A shape closed all round whose faces still wind as they do on its mesh (no mirroring).
+bool ClosedFacingOut(size_t shape, const MeshInstance& i) {
+  return shape != static_cast<size_t>(MeshRenderer::Shape::Plane) &&
+         glm::determinant(glm::mat3(i.model)) > 0.0f;
+}
+
 }  // namespace
 
 Renderer::~Renderer() { Shutdown(); }
@@ -675,6 +681,7 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
   // Casters: what lands in the shadow map (it covers what the camera sees) and throws its shadow
   // toward something the camera sees, whether or not the camera sees the caster itself.
   for (auto& c : _casters) c.clear();
+  for (auto& c : _openCasters) c.clear();
   if (!shadow.on) return;
   const Planes light = FrustumPlanes(shadow.lightViewProj);
   // Nothing drawn lies below this height, so no shadow needs to reach further down.
@@ -690,8 +697,8 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
     for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
       for (const MeshInstance& i : *list)
         if (i.castShadows && Inside(light, BoundsOf(i)) && ShadowInView(i, d, lowest, view))
-          _casters[s].push_back(i);
-  _stats.casters = InstanceCount(_casters);
+          (ClosedFacingOut(s, i) ? _casters : _openCasters)[s].push_back(i);
+  _stats.casters = InstanceCount(_casters) + InstanceCount(_openCasters);
 }
 
 void Renderer::UploadInstances() {
@@ -714,6 +721,8 @@ void Renderer::UploadInstances() {
   for (auto& b : _translucent)
     for (auto& i : b) put(i);
   for (auto& b : _casters)
+    for (auto& i : b) put(i);
+  for (auto& b : _openCasters)
     for (auto& i : b) put(i);
   glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
   size_t bytes = _upload.size() * sizeof(float);
@@ -750,14 +759,20 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
   glViewport(0, 0, _shadowTexSize, _shadowTexSize);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Both faces go in: open shapes (planes) and mirrored objects must still cast.
-  glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   const unsigned depth = _programs[kDepth];
   glUseProgram(depth);
   glUniformMatrix4fv(Loc(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  // A closed shape's faces turned away from the sun lie behind its faces toward it, so only
+  // those toward it go in (half the rasterising); open shapes (planes) and mirrored objects go
+  // in with both faces, so they still cast.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   DrawBatches(_casters, cursor, true);
+  glDisable(GL_CULL_FACE);
+  DrawBatches(_openCasters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
 }

@@ -149,7 +149,9 @@ class Renderer {
   int _shadowTexSize = 0;
   DrawList _list;
   // This frame's selection from _list, kept to reuse their storage.
-  Batches _opaque, _figures, _translucent, _casters;
+  // Shadow casters: closed shapes (drawn with the faces toward the sun only), and open or
+  // mirrored ones (both faces).
+  Batches _opaque, _figures, _translucent, _casters, _openCasters;
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::vector<float> _upload;
   RenderStats _stats;
