@@ -119,6 +119,13 @@ class Renderer {
   static const LightShafts* ActiveShafts(const Camera& camera);
   // The shafts' gradient at the grid's corners into _shaftCorners.
   void FillShaftGrid(const LightShafts& fx, int width, int height);
+  // The grid's corner (x, y): its index, and its light premultiplied by its alpha.
+  static uint32_t ShaftCorner(int x, int y);
+  glm::vec4 ShaftLight(int x, int y) const;
+  // The cells of the block of size x size cells at cell (x, y) that have some light into
+  // _shaftIndices: the block as one quad where that draws the same to within half a step of
+  // 8-bit colour, else its four quarters in turn.
+  void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
   void LightShaftsPass(const LightShafts& fx, int width, int height);
   // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
@@ -138,7 +145,7 @@ class Renderer {
   static constexpr size_t kProgramSlots = 7;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
-  std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
+  std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
   unsigned _postVao = 0;
   unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
