@@ -142,22 +142,37 @@ void AIKid::SelectTaskModule() {
     return;
   }
 
-  Task t = task;
-  if (!unknownGenerators.empty()) {
-    if (t != Task::SearchGenerator) havePath = false;
-    t = task = Task::SearchGenerator;
-  }
-  if (!knownGenerators.empty()) {
-    if (t != Task::GoToGenerator) havePath = false;
-    t = task = Task::GoToGenerator;
-  }
+  // A known generator wins over exploring. A kid already on its way to a generator keeps its
+  // path while that generator is still the nearest it knows: the way there stays valid, and
+  // asking for it afresh every frame (the approach point moves a little with the kid) cost a
+  // full search per kid and frame. It plans anew when another generator has become nearer
+  // (or its own was repaired and forgotten), at the end of the path, or when stuck.
+  const Task t = !knownGenerators.empty()     ? Task::GoToGenerator
+                 : !unknownGenerators.empty() ? Task::SearchGenerator
+                                              : task;
+  task = t;
   if (t != entry) havePath = false;
+  if (t == Task::GoToGenerator && !(NearestKnownGenerator(pos) == targetGenerator))
+    havePath = false;
   if (entry == Task::EscapeFromManiac && compromisedGenerator &&
       Contains(knownGenerators, compromisedGenerator)) {
     RemoveFirst(knownGenerators, compromisedGenerator);
     compromitedGenerators.push_back(compromisedGenerator);
     timers.push_back(kAvoidSeconds);
   }
+}
+
+Ref<Generator> AIKid::NearestKnownGenerator(const glm::vec3& pos) const {
+  Ref<Generator> nearest;
+  float best = math::kMaxFloat;
+  for (const auto& g : knownGenerators) {
+    const float m = glm::length(pos - ai::Position(*g));  // as the target choice measures
+    if (m < best) {
+      best = m;
+      nearest = g;
+    }
+  }
+  return nearest;
 }
 
 void AIKid::SelectTargetModule() {

@@ -114,6 +114,10 @@ class AIKid : public Behaviour {
 
   static const char* TaskName(Task t);
 
+  // The known generator nearest to `pos` (the earlier on equal distances); none when none is
+  // known.
+  Ref<Generator> NearestKnownGenerator(const glm::vec3& pos) const;
+
  private:
   // Set while the character is caught: the pipeline is paused, and the kid is released
   // somewhere else (a cage's release point), far from the path it was following.

@@ -71,9 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Task::EscapeFromManiac, true},
         TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1,
                 Task::GoToGenerator, true},
-        TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1,
+        TaskRow{"both_lists_keep_the_way_to_the_nearest", Task::GoToGenerator, 20, false, 2, 1, 5,
+                Task::GoToGenerator, false},
+        TaskRow{"both_lists_without_a_target_plan", Task::GoToGenerator, 20, false, 2, 1, -1,
                 Task::GoToGenerator, true},
-        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1,
+        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, 5,
                 Task::GoToGenerator, false},
         TaskRow{"nothing_left_keeps_the_task", Task::None, 20, false, 0, 0, -1, Task::None, false}),
     fbtest::ParamName());
@@ -97,6 +99,32 @@ TEST_P(KidTaskTest, chooses_the_task) {
   ai->SelectTaskModule();
   EXPECT_EQ(ai->task, row.to) << AIKid::TaskName(ai->task);
   EXPECT_EQ(ai->havePath, !row.pathCleared);
+}
+
+// On its way to a generator a kid keeps its path only while that generator is the nearest it
+// knows: one that has become nearer, or its own repaired and forgotten, makes it plan anew.
+TEST_F(KidTest, way_to_a_generator_is_planned_anew_when_another_is_nearer) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->unknownGenerators = {Gen(2)};
+  ai->knownGenerators = {Gen(0), Gen(1)};
+  ai->targetGenerator = Gen(1);
+  ai->task = Task::GoToGenerator;
+  Place(Gen(1), {0, 0, -6});
+  ai->havePath = true;
+  ai->SelectTaskModule();
+  EXPECT_TRUE(ai->havePath) << "its own is the nearest";
+  Place(Gen(0), {0, 0, 5});
+  ai->SelectTaskModule();
+  EXPECT_FALSE(ai->havePath) << "another has come nearer";
+  EXPECT_EQ(ai->task, Task::GoToGenerator);
+  ai->knownGenerators = {Gen(1)};
+  ai->havePath = true;
+  ai->SelectTaskModule();
+  EXPECT_TRUE(ai->havePath);
+  ai->knownGenerators = {Gen(0)};  // its own was repaired and forgotten
+  ai->SelectTaskModule();
+  EXPECT_FALSE(ai->havePath);
 }
 
 TEST_F(KidTest, log_line_names_task_exit_flag_distance_and_alarm) {
