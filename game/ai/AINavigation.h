@@ -128,9 +128,18 @@ bool WantsTexts(const AI& ai) {
 template <class AI>
 bool QueryPathIfNeeded(AI& ai, std::string* text) {
   if (ai.havePath) return false;
+  const glm::vec3 pos = Position(*ai.character);
+  // A destination put where the character stands (a kid at its generator, the maniac in a
+  // generator's range, a kid at its exit) needs no path: the query's path would be finished at
+  // once, after a step along the heading, and the choice and the query would come again in the
+  // next frames. The character stays where it is. (A destination merely near, such as the
+  // point just inside a generator's range, is still walked to.)
+  if (ai.targetPoint == pos) {
+    ai.queryWaits = false;
+    return false;
+  }
   ai.queryWaits = !SearchAllowed(false);
   if (ai.queryWaits) return false;
-  const glm::vec3 pos = Position(*ai.character);
   ai.havePath = Query(ai.agent, ai.targetPoint, *ai.path);
   ai.pathInd = 0;
   ai.motionSpeed = ai.character->moveSpeed;

@@ -230,6 +230,24 @@ TEST_P(KidStandTest, at_the_generator_stays_put) {
   }
 }
 
+// Standing at its generator a kid repairs: it chooses its own position, queries no path for it
+// and does not move, frame after frame.
+TEST_F(KidTest, kid_at_its_generator_stands_without_querying) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  auto* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
+  Place(Gen(0), {0.3f, 0, 0});
+  ctx.Step(2);
+  ASSERT_EQ(ai->task, Task::GoToGenerator);
+  const glm::vec3 stand = Pos(Body("kid"));
+  const uint64_t searches = nav->searchCount();
+  ctx.Step(30);
+  EXPECT_EQ(nav->searchCount(), searches);
+  EXPECT_FALSE(ai->havePath);
+  EXPECT_EQ(ai->targetPoint, Pos(Body("kid")));
+  EXPECT_LT(glm::distance(Pos(Body("kid")), stand), 0.01f);
+}
+
 // The first exploration has no reference direction: every draw fails and the 11th is used.
 // The march then stops at the last probe that answered.
 TEST_F(KidTest, first_exploration_uses_the_eleventh_draw_and_marches_to_the_edge) {
