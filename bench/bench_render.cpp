@@ -151,6 +151,7 @@ void Report(benchmark::State& state) {
   state.counters["drawUI"] = G().window.imguiDrawCalls();
   state.counters["instances"] = static_cast<double>(s.instances);
   state.counters["triangles"] = static_cast<double>(s.triangles);
+  if (s.edgeStrips) state.counters["strips"] = static_cast<double>(s.edgeStrips);
 }
 
 void BM_ClearAndSwap(benchmark::State& state) {
@@ -252,8 +253,8 @@ void BM_Game2Steps(benchmark::State& state) {
   r.timeSteps = false;
   Report(state);
   static const char* const kNames[kSteps + 3] = {"clear",   "upload",  "shadow", "opaque",
-                                                 "figures", "transl.", "shafts", "sim",
-                                                 "ui",      "present"};
+                                                 "figures", "transl.", "edges",  "shafts",
+                                                 "sim",     "ui",      "present"};
   for (size_t i = 0; i < kSteps + 3; ++i) {
     std::vector<double> v;
     for (const auto& f : frames) v.push_back(f[i]);
@@ -266,6 +267,8 @@ void BM_Game2Steps(benchmark::State& state) {
 BENCHMARK(BM_Game2Steps)
     ->MeasureProcessCPUTime()
     ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
     ->Args({0, 1, 1})
     ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)

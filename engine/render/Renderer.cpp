@@ -175,18 +175,46 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
-// The last pass over the whole picture, from the frame drawn off screen to the window: the
-// smoothing of hard edges, one triangle over the screen (a software renderer fills whole tiles
-// of it fast; the shafts are laid over it afterwards by their own pass: on a grid of cells, this
-// pass cost twice as much). The smoothing finds the edge's direction from the luma of the four
-// neighbours and blends two samples along it, as FXAA does. A software renderer pays for every
-// texture read, and three times as much for a filtered one: all seven reads are of whole
-// texels, and the two samples between texels are blended here from the texels already read.
-constexpr const char* kPostVertex = R"(
+// Smoothing of hard edges, from the frame drawn off screen to the window. The picture is
+// copied first; then the filter is drawn only along the lines where the picture can be jagged:
+// strips two pixels wide over the creases and outlines of the instances drawn (EdgeMesh, chosen
+// on the CPU for the eye: a software renderer's vertex work for every edge of every round shape
+// cost more than the filter over the whole screen), a small part of the screen. The filter finds
+// the edge's direction from the luma of the four neighbours and blends two samples along it, as
+// FXAA does. A software renderer pays for every texture read, and three times as much for a
+// filtered one: all seven reads are of whole texels, and the two samples between texels are
+// blended here from the texels already read.
+//
+// Each edge that shows is a quad of four corners, put around the edge as seen on screen.
+constexpr const char* kEdgeStripVertex = R"(
+precision highp float;
+layout(location = 0) in vec3 a_from;  // the edge's ends in the world
+layout(location = 1) in vec3 a_to;
+layout(location = 2) in vec2 a_corner;  // end (0 from, 1 to), side (-1, +1)
+uniform mat4 u_viewProj;
+uniform vec2 u_halfViewport;  // pixels
+// A pixel changes under the filter only when one of its four neighbours lies across the line:
+// its centre is within a pixel of the line (within the larger of the line normal's x and y
+// parts). A tenth more for rounding.
+const float kHalfWidth = 1.1;
+const float kNear = 1e-3;  // clip w below which an end is moved along the edge
 void main() {
-  // One triangle over the whole screen.
-  vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
-  gl_Position = vec4(p, 0.0, 1.0);
+  vec4 p = u_viewProj * vec4(a_from, 1.0), q = u_viewProj * vec4(a_to, 1.0);
+  if (max(p.w, q.w) < kNear) {
+    gl_Position = vec4(2.0, 2.0, 0.0, 1.0);  // all behind the eye: nothing drawn
+    return;
+  }
+  // An edge reaching behind the eye is cut where it crosses the eye's plane.
+  if (p.w < kNear) p = mix(p, q, (kNear - p.w) / (q.w - p.w));
+  if (q.w < kNear) q = mix(q, p, (kNear - q.w) / (p.w - q.w));
+  vec2 a = p.xy / p.w * u_halfViewport, b = q.xy / q.w * u_halfViewport;
+  vec2 d = b - a;
+  float len = length(d);
+  vec2 along = len > 1e-3 ? d / len : vec2(1.0, 0.0);
+  vec2 across = vec2(-along.y, along.x);
+  vec2 at = a_corner.x < 0.5 ? a - along * kHalfWidth : b + along * kHalfWidth;
+  at += across * (a_corner.y * kHalfWidth);
+  gl_Position = vec4(at / u_halfViewport, 0.0, 1.0);
 }
 )";
 
@@ -259,7 +287,7 @@ constexpr ProgramSource kPrograms[kProgramCount] = {
     {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
-    {kPostVertex, kPostFragment, ""},
+    {kEdgeStripVertex, kPostFragment, ""},
 };
 
 unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
@@ -404,7 +432,6 @@ bool Renderer::Init(std::string& error) {
                         reinterpret_cast<void*>(2 * sizeof(float)));
   glGenBuffers(1, &_shaftsIbo);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _shaftsIbo);
-  glGenVertexArrays(1, &_postVao);  // no inputs: the full-screen triangle comes from gl_VertexID
   glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
@@ -447,6 +474,7 @@ bool Renderer::Init(std::string& error) {
   }
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  InitEdgeStrips();
   _ready = true;
   return true;
 }
@@ -468,8 +496,7 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &_shaftsVbo);
   glDeleteBuffers(1, &_shaftsIbo);
   _shaftsVao = _shaftsVbo = _shaftsIbo = 0;
-  glDeleteVertexArrays(1, &_postVao);
-  _postVao = 0;
+  ReleaseEdgeStrips();
   if (_sceneFbo) {
     glDeleteFramebuffers(1, &_sceneFbo);
     glDeleteTextures(1, &_sceneColor);
@@ -587,7 +614,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (post) PostPass(width, height);
+  if (post) PostPass(*camera, width, height);
+  MarkStep(RenderStep::Edges);
   if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
@@ -888,10 +916,16 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
     glGenRenderbuffers(1, &_sceneDepth);
   }
   glBindTexture(GL_TEXTURE_2D, _sceneColor);
+#if defined(__EMSCRIPTEN__)
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  // Linear: the smoothing reads between pixels along an edge.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+#else
+  // Blue first, as a desktop window's pixels are: a software renderer then copies the picture to
+  // the window without swapping channels (the copy costs a third less).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
+  // The filter reads whole texels only.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -907,21 +941,103 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
   return _sceneTargetOk;
 }
 
-void Renderer::PostPass(int width, int height) {
+void Renderer::InitEdgeStrips() {
+  for (int s = 0; s < kShapeCount; ++s) {
+    const auto shape = static_cast<MeshRenderer::Shape>(s);
+    const bool round =
+        shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
+    // The same meshes as the scene's (Init), so the outlines lie where the picture's do.
+    _shapeEdges[static_cast<size_t>(s)] = FindEdges(BuildPrimitive(shape, round ? 16 : 20));
+  }
+  glGenVertexArrays(1, &_strips.vao);
+  glBindVertexArray(_strips.vao);
+  glGenBuffers(1, &_strips.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
+  constexpr GLsizei kStride = kStripFloats * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+                        reinterpret_cast<void*>(6 * sizeof(float)));
+  glGenBuffers(1, &_strips.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _strips.ibo);  // part of the array's state
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::ReleaseEdgeStrips() {
+  glDeleteVertexArrays(1, &_strips.vao);
+  glDeleteBuffers(1, &_strips.vbo);
+  glDeleteBuffers(1, &_strips.ibo);
+  _strips = Mesh{};
+  _stripQuads = 0;
+}
+
+void Renderer::CollectEdgeStrips(const Camera& camera) {
+  _stripCorners.clear();
+  const glm::vec3 eye = camera.transform().position();
+  for (const Batches* batches : {&_opaque, &_figures, &_translucent})
+    for (size_t s = 0; s < kShapeCount; ++s)
+      for (const MeshInstance& inst : (*batches)[s]) {
+        const glm::vec3 local = glm::vec3(glm::inverse(inst.model) * glm::vec4(eye, 1.0f));
+        const glm::vec3 up(0.0f, inst.stretch, 0.0f);
+        for (const MeshEdge& e : _shapeEdges[s]) {
+          if (!ShowsFrom(e, local, inst.stretch)) continue;
+          const glm::vec3 a(inst.model * glm::vec4(e.from + e.fromStretch * up, 1.0f));
+          const glm::vec3 b(inst.model * glm::vec4(e.to + e.toStretch * up, 1.0f));
+          for (float end : {0.0f, 1.0f})
+            for (float side : {-1.0f, 1.0f})
+              _stripCorners.insert(_stripCorners.end(), {a.x, a.y, a.z, b.x, b.y, b.z, end, side});
+        }
+      }
+}
+
+void Renderer::PostPass(const Camera& camera, int width, int height) {
+  CollectEdgeStrips(camera);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  // Every pixel of the window is written: nothing to clear, test or blend.
+  // The strips overlap where edges meet; each writes the same filtered pixel.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   const unsigned program = _programs[kPostSmooth];
   glUseProgram(program);
+  const glm::mat4 viewProj = camera.projectionMatrix() * camera.viewMatrix();
+  glUniformMatrix4fv(Loc(program, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform2f(Loc(program, "u_halfViewport"), 0.5f * static_cast<float>(width),
+              0.5f * static_cast<float>(height));
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, _sceneColor);
   glUniform1i(Loc(program, "u_scene"), 0);
-  glBindVertexArray(_postVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++_stats.drawCalls;
+  const size_t quads = _stripCorners.size() / (4 * kStripFloats);
+  glBindVertexArray(_strips.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
+               _stripCorners.data(), GL_STREAM_DRAW);
+  if (quads > _stripQuads) {
+    // Two triangles per quad; the same pattern for every frame, grown when a frame needs more.
+    _stripQuads = std::max(quads, 2 * _stripQuads);
+    std::vector<uint32_t> indices;
+    indices.reserve(_stripQuads * 6);
+    for (uint32_t q = 0; q < _stripQuads; ++q) {
+      const uint32_t c = 4 * q;
+      indices.insert(indices.end(), {c, c + 1, c + 2, c + 2, c + 1, c + 3});
+    }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+  }
+  if (quads) {
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    ++_stats.drawCalls;
+  }
+  _stats.edgeStrips = quads;
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 

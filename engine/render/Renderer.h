@@ -18,6 +18,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/render/EdgeMesh.h"
 #include "engine/render/SceneDraw.h"
 
 namespace fb {
@@ -28,16 +29,17 @@ class Scene;
 
 namespace fb::render {
 
-// Render's steps, for the per-step timings (Renderer::timeSteps); Shafts covers the edge filter
-// too.
-enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Shafts, Count };
+// Render's steps, for the per-step timings (Renderer::timeSteps); Edges is the copy of the picture
+// drawn off screen to the window and its edge filter (0 without anti-aliasing).
+enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Edges, Shafts, Count };
 
 struct RenderStats {
   int drawCalls = 0;  // GL draw calls of the 3D passes this frame
   size_t instances = 0;
   size_t triangles = 0;
   size_t renderers = 0;
-  size_t culled = 0;  // instances outside the camera's view, not drawn
+  size_t culled = 0;      // instances outside the camera's view, not drawn
+  size_t edgeStrips = 0;  // edges the edge filter is drawn along
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -62,8 +64,9 @@ class Renderer {
   void Render(const Scene* scene, const Camera* camera, int width, int height);
 
   bool shadows = true;
-  // Smooth edges: a filter over the finished picture that blends along hard edges (one pass over
-  // the screen), and shadow edges blended over a 4 x 3 patch of texels instead of 2 x 2.
+  // Smooth edges: a filter over the finished picture that blends along hard edges (drawn only
+  // along the folds and outlines of what is drawn), and shadow edges blended over a 4 x 3 patch
+  // of texels instead of 2 x 2.
   bool antiAliasing = true;
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
@@ -121,8 +124,14 @@ class Renderer {
   void LightShaftsPass(const LightShafts& fx, int width, int height);
   // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
   bool EnsureSceneTarget(int width, int height);
-  // The off-screen picture to the window, its hard edges smoothed.
-  void PostPass(int width, int height);
+  // The off-screen picture to the window, its hard edges smoothed along the edges of what
+  // `camera` sees (this frame's selection).
+  void PostPass(const Camera& camera, int width, int height);
+  // The edges of each shape and the strips' buffers (InitEdgeStrips, from Init), their release,
+  // and this frame's strips, over the edges that show from `camera`, into _stripCorners.
+  void InitEdgeStrips();
+  void ReleaseEdgeStrips();
+  void CollectEdgeStrips(const Camera& camera);
   void ReleaseBindings();
   // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
   void MarkStep(RenderStep step);
@@ -138,7 +147,12 @@ class Renderer {
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
-  unsigned _postVao = 0;
+  std::array<std::vector<MeshEdge>, kShapeCount> _shapeEdges;
+  // The edge filter's strips: per corner the edge's ends in the world, then end and side.
+  static constexpr size_t kStripFloats = 8;
+  Mesh _strips;
+  size_t _stripQuads = 0;  // quads the index buffer holds
+  std::vector<float> _stripCorners;
   unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
   glm::ivec2 _sceneSize{0};
   bool _sceneTargetOk = false;

@@ -136,20 +136,31 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
   EXPECT_EQ(inside.instances, 2u);
 }
 
-// A box turned about the view axis: its slanted edges come out as stairs of whole pixels
-// without the edge filter, and with it as steps blended between the box's and the background's
-// colours; the box's face and the background away from the edges stay as they were. Drawn at two
-// sizes, so the off-screen picture follows the window's size.
-TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_alone) {
+// A shape turned about the view axis: its slanted edges come out as stairs of whole pixels
+// without the edge filter, and with it as steps blended between the shape's and the
+// background's colours; the shape's face and the background away from the edges stay as they
+// were. The filter is drawn only along the edges that show (folds, and outlines for the eye), so
+// each kind is a row: a box's folds, a sphere's outline, a capsule's outline down its stretched
+// middle. Drawn at two sizes, so the off-screen picture follows the window's size.
+struct SmoothShape {
+  const char* name;
+  const char* renderer;  // the MeshRenderer's shape and size
+  float minBlended;      // pixels blended with the filter, at least, per pixel of picture width
+};
+
+class RendererGLEdges : public RendererGL, public ::testing::WithParamInterface<SmoothShape> {};
+
+TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_alone) {
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+  ASSERT_TRUE(ctx.LoadText(std::string(R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -5], "components": [
       {"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [0, 0, 0], "components": [
       {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogStart": 50, "fogEnd": 100}]},
-    {"id": "box", "name": "Box", "rotation": [0, 0, 17], "components": [
-      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1.2, 1.2, 0.1],
-       "castShadows": false}]}]})"));
+    {"id": "shape", "name": "Shape", "rotation": [0, 0, 17], "components": [
+      {"type": "MeshRenderer", )") +
+                           GetParam().renderer +
+                           R"(, "color": [1, 0, 0, 1], "castShadows": false}]}]})"));
   fb::render::Renderer renderer;
   std::string error;
   ASSERT_TRUE(renderer.Init(error)) << error;
@@ -166,7 +177,7 @@ TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_a
       glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
       return px;
     };
-    // Between the box's red (about 220, 0, 0 under the ambient light) and the blue background.
+    // Between the shape's red (about 220, 0, 0 under the ambient light) and the blue background.
     auto blended = [](const std::vector<unsigned char>& px) {
       int n = 0;
       for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 12 && px[i + 2] > 12 ? 1 : 0;
@@ -174,7 +185,8 @@ TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_a
     };
     const auto hard = picture(false), smooth = picture(true);
     EXPECT_LT(blended(hard), size / 8) << "edges blended without the filter";
-    EXPECT_GT(blended(smooth), size / 2) << "the filter left the stairs as they were";
+    EXPECT_GT(blended(smooth), GetParam().minBlended * static_cast<float>(size))
+        << "the filter left the stairs as they were";
     for (auto [x, y] : {std::pair{size / 2, size / 2}, std::pair{3, 3}}) {
       const size_t i = (static_cast<size_t>(y) * size + x) * 4;
       for (int c = 0; c < 3; ++c)
@@ -182,5 +194,13 @@ TEST_F(RendererGL, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_a
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, RendererGLEdges,
+    ::testing::Values(
+        SmoothShape{"box_folds", R"("shape": "Box", "size": [1.2, 1.2, 0.1])", 0.6f},
+        SmoothShape{"sphere_outline", R"("shape": "Sphere", "size": [1.4, 1.4, 1.4])", 0.6f},
+        SmoothShape{"capsule_outline", R"("shape": "Capsule", "size": [0.5, 2.4, 0.5])", 0.6f}),
+    [](const ::testing::TestParamInfo<SmoothShape>& info) { return std::string(info.param.name); });
 
 }  // namespace
