@@ -739,8 +739,12 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
   for (const Batches* drawn : {&_opaque, &_figures, &_translucent})
     for (const auto& b : *drawn)
       for (const MeshInstance& i : b) {
-        const Sphere bounds = BoundsOf(i);
-        lowest = std::min(lowest, bounds.centre.y - bounds.radius);
+        // The lowest corner of the instance's unit box (a capsule's stretch included): a wide
+        // floor's bounding sphere would reach far below it.
+        const float halfY = 0.5f + std::max(i.stretch, 0.0f);
+        lowest =
+            std::min(lowest, i.model[3].y - 0.5f * std::fabs(i.model[0].y) -
+                                 halfY * std::fabs(i.model[1].y) - 0.5f * std::fabs(i.model[2].y));
       }
   const glm::vec3 d = _list.light.direction;
   for (size_t s = 0; s < kShapeCount; ++s)
