@@ -101,8 +101,8 @@ TEST_F(RendererGL, a_hidden_character_shows_through_the_wall_in_front) {
 }
 
 // Looking straight down at a floor; a tall post stands outside the picture, and the low sun
-// throws its shadow into it. The post is not drawn (culled) but still casts; and a post in view
-// is drawn.
+// throws its shadow into it. The post is not drawn (culled) but still casts; a short post there,
+// whose shadow stays outside, does not cast; and a post in view is drawn.
 TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_shadow) {
   const std::string scene = R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [90, 0, 0],
@@ -111,8 +111,8 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
       {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
     {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [30, 0.2, 30], "castShadows": false}]},
-    {"id": "post", "name": "Post", "position": [POST_X, 5, 0], "components": [
-      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.5, 10, 0.5]}]}]})";
+    {"id": "post", "name": "Post", "position": [POST_X, POST_Y, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.5, POST_H, 0.5]}]}]})";
   fb::render::Renderer renderer;
   std::string error;
   ASSERT_TRUE(renderer.Init(error)) << error;
@@ -120,23 +120,30 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
   fb::Screen::SetSize(kSize, kSize);
   struct Result {
     Rgb centre;
-    size_t culled, instances;
+    size_t culled, instances, casters;
   };
-  auto draw = [&](const char* postX) {
+  auto draw = [&](const char* postX, float height = 10.0f) {
     std::string text = scene;
     text.replace(text.find("POST_X"), 6, postX);
+    text.replace(text.find("POST_Y"), 6, std::to_string(height / 2));
+    text.replace(text.find("POST_H"), 6, std::to_string(height));
     fbtest::SceneTestContext ctx;
     EXPECT_TRUE(ctx.LoadText(text));
     renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
-    return Result{Pixel(kSize / 2, kSize / 2), renderer.stats().culled, renderer.stats().instances};
+    return Result{Pixel(kSize / 2, kSize / 2), renderer.stats().culled, renderer.stats().instances,
+                  renderer.stats().casters};
   };
   const Result far = draw("60"), outside = draw("9"), inside = draw("1.5");
+  // A short post there throws a shadow too short to reach the picture: no need to cast it.
+  const Result away = draw("9", 1.0f);
   EXPECT_EQ(far.culled, 1u) << "a post far away is drawn";
   EXPECT_GT(far.centre.r, 150) << "the floor in the sun";
   EXPECT_EQ(outside.culled, 1u) << "a post outside the picture is drawn";
   EXPECT_LT(outside.centre.r, far.centre.r - 60) << "the post's shadow is gone from the picture";
+  EXPECT_EQ(outside.casters, 1u);
   EXPECT_EQ(inside.culled, 0u);
   EXPECT_EQ(inside.instances, 2u);
+  EXPECT_EQ(away.casters, 0u) << "a post whose shadow stays outside the picture still casts";
 }
 
 // A long red slab from near the camera out past the fog's end, its middle nearer than where the
