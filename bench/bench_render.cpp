@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -151,6 +152,7 @@ void Report(benchmark::State& state) {
   state.counters["drawUI"] = G().window.imguiDrawCalls();
   state.counters["instances"] = static_cast<double>(s.instances);
   state.counters["triangles"] = static_cast<double>(s.triangles);
+  state.counters["casters"] = static_cast<double>(s.casters);
   if (s.edgeStrips) state.counters["strips"] = static_cast<double>(s.edgeStrips);
 }
 
@@ -205,6 +207,28 @@ BENCHMARK(BM_Game2Smooth)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
+    ->UseRealTime();
+
+// A fixed number of frames of BM_Game2Smooth's match (arguments: its three switches, then the
+// frame count), for counting instructions where wall time is too noisy:
+//   valgrind --tool=callgrind bench_render --benchmark_filter='Game2Count/0/1/1/8$'
+// and again with 24 frames; the difference of the totals over 16 is one frame's instructions
+// (the software renderer's threads included), the start-up and the warm-up cancelling out.
+void BM_Game2Count(benchmark::State& state) {
+  Match m;
+  if (!StartMatch(state, m)) return;
+  G().renderer.antiAliasing = state.range(0) != 0;
+  G().renderer.softShadows = state.range(1) != 0;
+  G().renderer.lightShafts = state.range(2) != 0;
+  for (auto _ : state)
+    for (int64_t i = 0; i < state.range(3); ++i) m.Step(true);
+  Report(state);
+  RestoreRendererDefaults();
+}
+BENCHMARK(BM_Game2Count)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {8, 24}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Where the frame goes: the match frame of BM_Game2Smooth (same arguments) with the GPU waited

@@ -376,6 +376,7 @@ bool NavMeshSystem::CalculatePath(const glm::vec3& start, const glm::vec3& end, 
 
 bool NavMeshSystem::IsReachable(const glm::vec3& start, const glm::vec3& end) {
   if (!_backend) return false;
+  ++_reachCount;
   if (polygonCount() > kMaxPathPolys) {
     NavPath path;
     return CalculatePath(start, end, path);

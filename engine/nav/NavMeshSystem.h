@@ -143,6 +143,8 @@ class NavMeshSystem : public SceneSystem {
   int IslandAt(const glm::vec3& point) const;
   // Full searches run so far (refused queries do not count); for tests and diagnostics.
   uint64_t searchCount() const { return _searchCount; }
+  // Reachability tests (IsReachable) answered so far on a mesh; for tests and diagnostics.
+  uint64_t reachCount() const { return _reachCount; }
 
   // The mesh surface as triangles in world coordinates, three points each (debug drawing).
   void DebugTriangles(std::vector<glm::vec3>& out) const;
@@ -207,6 +209,7 @@ class NavMeshSystem : public SceneSystem {
                              // behind a closed door
   int _islandCount = 0;
   uint64_t _searchCount = 0;
+  uint64_t _reachCount = 0;
   // The doors by slot, only compared (never followed), and the filter bits of the closed ones;
   // each polygon's filter bits (its door's bit besides the walkable one).
   std::vector<const NavMeshObstacle*> _doors;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -59,7 +60,7 @@ uniform float u_shadowTexel;
 out vec3 v_world;
 out vec4 v_color;
 out vec3 v_light;   // in the shadow map: texture point, and depth less the bias
-out vec4 v_shade;   // sunlight (n . l) on the front and the back, sky light on the front and back
+out vec2 v_shade;   // sunlight (n . l) and sky light on the front
 out float v_tiled;  // 1 on the ground's top
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
@@ -68,9 +69,10 @@ void main() {
   v_world = world.xyz;
   v_color = i_color;
   vec3 n = normalize(mat3(i_normal0.xyz, i_normal1.xyz, i_normal2.xyz) * a_normal);
+  // Only front faces are drawn (back faces are culled), so only their light is passed on.
   float front = max(dot(n, -u_lightDir), 0.0), back = max(dot(n, u_lightDir), 0.0);
   // A little more ambient from the sky than from the ground keeps shaded sides readable.
-  v_shade = vec4(front, back, 0.8 + 0.2 * n.y, 0.8 - 0.2 * n.y);
+  v_shade = vec2(front, 0.8 + 0.2 * n.y);
   // Steeper surfaces need more bias against acne.
   float ndl = max(front, back);
   float bias = u_shadowTexel * (1.0 + 2.0 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.2));
@@ -90,7 +92,7 @@ precision highp sampler2DShadow;
 in vec3 v_world;
 in vec4 v_color;
 in vec3 v_light;
-in vec4 v_shade;
+in vec2 v_shade;
 in float v_tiled;
 layout(location = 0) out vec4 o_color;
 #if FB_SILHOUETTE
@@ -124,8 +126,8 @@ float Lit() {
 }
 
 void main() {
-  float ndl = gl_FrontFacing ? v_shade.x : v_shade.y;
-  vec3 ambient = u_ambient * (gl_FrontFacing ? v_shade.z : v_shade.w);
+  float ndl = v_shade.x;
+  vec3 ambient = u_ambient * v_shade.y;
   vec3 base = v_color.rgb;
   if (v_tiled > 0.5) {
     vec2 tile = floor(v_world.xz * 0.5);
@@ -157,6 +159,10 @@ void main() {}
 // grid over the screen and blended across each cell, and only cells with some light are drawn:
 // a software renderer pays per pixel, and the gradient and its shafts change slowly.
 constexpr int kShaftCellsX = 64, kShaftCellsY = 36;
+// Where the gradient is smooth, blocks of up to this many cells on a side are drawn as one quad:
+// a software renderer pays for every small triangle's edges and set-up.
+constexpr int kShaftBlock = 4;
+static_assert(kShaftCellsX % kShaftBlock == 0 && kShaftCellsY % kShaftBlock == 0);
 
 constexpr const char* kShaftsVertex = R"(
 layout(location = 0) in vec2 a_uv;
@@ -393,6 +399,36 @@ bool IsFloor(const MeshInstance& i) {
                 glm::length(glm::vec3(i.model[2]))};
   std::sort(e, e + 3);
   return e[1] * e[2] >= 400.0f;
+}
+
+// Whether `caster`'s shadow can fall on anything inside `view` that lies above `lowest`: the
+// caster's box and that box slid along the sunlight `d` down to `lowest` (together they hold
+// every point the shadow can darken) against the view's planes. Every mesh fits in its unit box,
+// a capsule's stretch included.
+bool ShadowInView(const MeshInstance& caster, const glm::vec3& d, float lowest,
+                  const Planes& view) {
+  if (d.y > -0.05f) return true;  // a sun near the horizon throws shadows too far to bound
+  const float halfY = 0.5f + std::max(caster.stretch, 0.0f);
+  std::array<glm::vec3, 16> points;
+  for (int k = 0; k < 8; ++k) {
+    const glm::vec4 corner((k & 1) ? 0.5f : -0.5f, (k & 2) ? halfY : -halfY, (k & 4) ? 0.5f : -0.5f,
+                           1.0f);
+    const glm::vec3 p(caster.model * corner);
+    points[static_cast<size_t>(k)] = p;
+    points[static_cast<size_t>(k) + 8] = p + d * (std::min(lowest - p.y, 0.0f) / d.y);
+  }
+  for (const glm::vec4& plane : view)
+    if (std::all_of(points.begin(), points.end(), [&](const glm::vec3& p) {
+          return glm::dot(glm::vec3(plane), p) + plane.w < 0.0f;
+        }))
+      return false;
+  return true;
+}
+
+// A shape closed all round whose faces still wind as they do on its mesh (no mirroring).
+bool ClosedFacingOut(size_t shape, const MeshInstance& i) {
+  return shape != static_cast<size_t>(MeshRenderer::Shape::Plane) &&
+         glm::determinant(glm::mat3(i.model)) > 0.0f;
 }
 
 }  // namespace
@@ -674,15 +710,27 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
         std::find_if(b.begin(), b.end(), [](const MeshInstance& i) { return IsFloor(i); }) -
         b.begin());
   }
-  // Casters: only what lands in the shadow map (it covers what the camera sees), whether or not
-  // the camera sees the caster itself.
+  // Casters: what lands in the shadow map (it covers what the camera sees) and throws its shadow
+  // toward something the camera sees, whether or not the camera sees the caster itself.
   for (auto& c : _casters) c.clear();
+  for (auto& c : _openCasters) c.clear();
   if (!shadow.on) return;
   const Planes light = FrustumPlanes(shadow.lightViewProj);
+  // Nothing drawn lies below this height, so no shadow needs to reach further down.
+  float lowest = std::numeric_limits<float>::max();
+  for (const Batches* drawn : {&_opaque, &_figures, &_translucent})
+    for (const auto& b : *drawn)
+      for (const MeshInstance& i : b) {
+        const Sphere bounds = BoundsOf(i);
+        lowest = std::min(lowest, bounds.centre.y - bounds.radius);
+      }
+  const glm::vec3 d = _list.light.direction;
   for (size_t s = 0; s < kShapeCount; ++s)
     for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
       for (const MeshInstance& i : *list)
-        if (i.castShadows && Inside(light, BoundsOf(i))) _casters[s].push_back(i);
+        if (i.castShadows && Inside(light, BoundsOf(i)) && ShadowInView(i, d, lowest, view))
+          (ClosedFacingOut(s, i) ? _casters : _openCasters)[s].push_back(i);
+  _stats.casters = InstanceCount(_casters) + InstanceCount(_openCasters);
 }
 
 void Renderer::UploadInstances() {
@@ -705,6 +753,8 @@ void Renderer::UploadInstances() {
   for (auto& b : _translucent)
     for (auto& i : b) put(i);
   for (auto& b : _casters)
+    for (auto& i : b) put(i);
+  for (auto& b : _openCasters)
     for (auto& i : b) put(i);
   glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
   size_t bytes = _upload.size() * sizeof(float);
@@ -741,14 +791,20 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
   glViewport(0, 0, _shadowTexSize, _shadowTexSize);
   glClear(GL_DEPTH_BUFFER_BIT);
-  // Both faces go in: open shapes (planes) and mirrored objects must still cast.
-  glDisable(GL_CULL_FACE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   const unsigned depth = _programs[kDepth];
   glUseProgram(depth);
   glUniformMatrix4fv(Loc(depth, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(lightViewProj));
+  // A closed shape's faces turned away from the sun lie behind its faces toward it, so only
+  // those toward it go in (half the rasterising); open shapes (planes) and mirrored objects go
+  // in with both faces, so they still cast.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   DrawBatches(_casters, cursor, true);
+  glDisable(GL_CULL_FACE);
+  DrawBatches(_openCasters, cursor, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
 }
@@ -872,21 +928,57 @@ void Renderer::FillShaftGrid(const LightShafts& fx, int width, int height) {
                          static_cast<float>(y) / kShaftCellsY);
       const glm::vec4 c = fx.ColourAt(uv, aspect);
       float* v = &_shaftCorners[static_cast<size_t>(y * cols + x) * 6];
-      v[0] = uv.x, v[1] = uv.y, v[2] = c.x, v[3] = c.y, v[4] = c.z, v[5] = c.w;
+      // Premultiplied: the blend then takes the colour as it is.
+      v[0] = uv.x, v[1] = uv.y, v[2] = c.x * c.w, v[3] = c.y * c.w, v[4] = c.z * c.w, v[5] = c.w;
     }
+}
+
+uint32_t Renderer::ShaftCorner(int x, int y) {
+  return static_cast<uint32_t>(y * (kShaftCellsX + 1) + x);
+}
+
+glm::vec4 Renderer::ShaftLight(int x, int y) const {
+  const float* v = &_shaftCorners[ShaftCorner(x, y) * 6];
+  return {v[2], v[3], v[4], v[5]};
+}
+
+void Renderer::AddShaftCells(int x, int y, int size) {
+  // Nothing to see where every corner is dark.
+  bool lit = false;
+  for (int j = 0; j <= size && !lit; ++j)
+    for (int i = 0; i <= size && !lit; ++i)
+      lit = _shaftCorners[ShaftCorner(x + i, y + j) * 6 + 5] > 0.002f;
+  if (!lit) return;
+  // One quad for the block where it draws every corner inside within half a step of 8-bit
+  // colour of what the cells would: the two triangles (a b d, a d c) split the block along the
+  // cells' own diagonals, so the cells' picture differs from the quad's most at their corners.
+  const glm::vec4 a = ShaftLight(x, y), b = ShaftLight(x + size, y), c = ShaftLight(x, y + size),
+                  d = ShaftLight(x + size, y + size);
+  bool flat = true;
+  for (int j = 0; j <= size && flat; ++j)
+    for (int i = 0; i <= size && flat; ++i) {
+      const float u = static_cast<float>(i) / static_cast<float>(size),
+                  v = static_cast<float>(j) / static_cast<float>(size);
+      const glm::vec4 quad = u >= v ? a + (b - a) * u + (d - b) * v : a + (d - c) * u + (c - a) * v;
+      const glm::vec4 off = glm::abs(quad - ShaftLight(x + i, y + j));
+      flat = std::max({off.x, off.y, off.z, off.w}) <= 0.5f / 255.0f;
+    }
+  if (size == 1 || flat) {
+    const uint32_t ia = ShaftCorner(x, y), ib = ShaftCorner(x + size, y),
+                   ic = ShaftCorner(x, y + size), id = ShaftCorner(x + size, y + size);
+    _shaftIndices.insert(_shaftIndices.end(), {ia, ib, id, ia, id, ic});
+    return;
+  }
+  const int half = size / 2;
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 2; ++i) AddShaftCells(x + i * half, y + j * half, half);
 }
 
 void Renderer::LightShaftsPass(const LightShafts& fx, int width, int height) {
   FillShaftGrid(fx, width, height);
-  constexpr int cols = kShaftCellsX + 1;
-  auto alpha = [&](uint32_t k) { return _shaftCorners[k * 6 + 5]; };
   _shaftIndices.clear();
-  for (int y = 0; y < kShaftCellsY; ++y)
-    for (int x = 0; x < kShaftCellsX; ++x) {
-      const uint32_t a = static_cast<uint32_t>(y * cols + x), b = a + 1, c = a + cols, d = c + 1;
-      if (std::max({alpha(a), alpha(b), alpha(c), alpha(d)}) <= 0.002f) continue;  // nothing to see
-      _shaftIndices.insert(_shaftIndices.end(), {a, b, d, a, d, c});
-    }
+  for (int y = 0; y < kShaftCellsY; y += kShaftBlock)
+    for (int x = 0; x < kShaftCellsX; x += kShaftBlock) AddShaftCells(x, y, kShaftBlock);
   if (_shaftIndices.empty()) return;
   glUseProgram(_programs[kShafts]);
   glBindVertexArray(_shaftsVao);
@@ -896,14 +988,18 @@ void Renderer::LightShaftsPass(const LightShafts& fx, int width, int height) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                static_cast<GLsizeiptr>(_shaftIndices.size() * sizeof(uint32_t)),
                _shaftIndices.data(), GL_STREAM_DRAW);
+  // The colours come premultiplied by their alpha, and the picture's alpha is left as it is: an
+  // additive blend is then a plain saturating add, the cheapest a software renderer has.
   glEnable(GL_BLEND);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
   if (fx.blend == LightShafts::Blend::Additive)
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    glBlendFunc(GL_ONE, GL_ONE);
   else
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(_shaftIndices.size()), GL_UNSIGNED_INT,
                  nullptr);
   ++_stats.drawCalls;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }

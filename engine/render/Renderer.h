@@ -39,6 +39,7 @@ struct RenderStats {
   size_t triangles = 0;
   size_t renderers = 0;
   size_t culled = 0;      // instances outside the camera's view, not drawn
+  size_t casters = 0;     // instances drawn into the shadow map
   size_t edgeStrips = 0;  // edges the edge filter is drawn along
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
@@ -99,7 +100,8 @@ class Renderer {
   // The steps of Render, in the order it takes them.
   void ClearFrame(const Camera* camera, int width, int height);
   // The instances the camera can see (opaque ones near to far, floors last) and the shadow
-  // casters inside the shadow map, from the frame's DrawList.
+  // casters inside the shadow map whose shadow can reach the camera's view, from the frame's
+  // DrawList.
   void SelectInstances(const Camera& camera, const ShadowView& shadow);
   void UploadInstances();  // the selected instances, then the shadow casters
   // Draws `count` instances of `shape` from the upload's instance `first` in one call.
@@ -120,6 +122,13 @@ class Renderer {
   static const LightShafts* ActiveShafts(const Camera& camera);
   // The shafts' gradient at the grid's corners into _shaftCorners.
   void FillShaftGrid(const LightShafts& fx, int width, int height);
+  // The grid's corner (x, y): its index, and its light premultiplied by its alpha.
+  static uint32_t ShaftCorner(int x, int y);
+  glm::vec4 ShaftLight(int x, int y) const;
+  // The cells of the block of size x size cells at cell (x, y) that have some light into
+  // _shaftIndices: the block as one quad where that draws the same to within half a step of
+  // 8-bit colour, else its four quarters in turn.
+  void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
   void LightShaftsPass(const LightShafts& fx, int width, int height);
   // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
@@ -145,7 +154,7 @@ class Renderer {
   static constexpr size_t kProgramSlots = 7;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
-  std::vector<float> _shaftCorners;     // per corner: viewport x, y, then RGBA
+  std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
   std::array<std::vector<MeshEdge>, kShapeCount> _shapeEdges;
   // The edge filter's strips: per corner the edge's ends in the world, then end and side.
@@ -161,7 +170,9 @@ class Renderer {
   int _shadowTexSize = 0;
   DrawList _list;
   // This frame's selection from _list, kept to reuse their storage.
-  Batches _opaque, _figures, _translucent, _casters;
+  // Shadow casters: closed shapes (drawn with the faces toward the sun only), and open or
+  // mirrored ones (both faces).
+  Batches _opaque, _figures, _translucent, _casters, _openCasters;
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::vector<float> _upload;
   RenderStats _stats;

@@ -100,8 +100,11 @@ void AIKid::Update() {
     // (task, lists and target stay), with the stuck check measuring from here too.
     _caught = false;
     ai::Resume(*this);
+    _plan = Plan{};  // a decision begun where it was caught does not hold here
   }
+  const Task entry = task;
   SelectTaskModule();
+  if (task != entry) queryWaits = false;  // a target chosen for another task does not hold
   SelectTargetModule();
   PathCalculationModule();
   MotionModule();
@@ -142,16 +145,18 @@ void AIKid::SelectTaskModule() {
     return;
   }
 
-  Task t = task;
-  if (!unknownGenerators.empty()) {
-    if (t != Task::SearchGenerator) havePath = false;
-    t = task = Task::SearchGenerator;
-  }
-  if (!knownGenerators.empty()) {
-    if (t != Task::GoToGenerator) havePath = false;
-    t = task = Task::GoToGenerator;
-  }
+  // A known generator wins over exploring. A kid already on its way to a generator keeps its
+  // path while that generator is still the nearest it knows: the way there stays valid, and
+  // asking for it afresh every frame (the approach point moves a little with the kid) cost a
+  // full search per kid and frame. It plans anew when another generator has become nearer
+  // (or its own was repaired and forgotten), at the end of the path, or when stuck.
+  const Task t = !knownGenerators.empty()     ? Task::GoToGenerator
+                 : !unknownGenerators.empty() ? Task::SearchGenerator
+                                              : task;
+  task = t;
   if (t != entry) havePath = false;
+  if (t == Task::GoToGenerator && !(NearestKnownGenerator(pos) == targetGenerator))
+    havePath = false;
   if (entry == Task::EscapeFromManiac && compromisedGenerator &&
       Contains(knownGenerators, compromisedGenerator)) {
     RemoveFirst(knownGenerators, compromisedGenerator);
@@ -160,63 +165,34 @@ void AIKid::SelectTaskModule() {
   }
 }
 
+Ref<Generator> AIKid::NearestKnownGenerator(const glm::vec3& pos) const {
+  Ref<Generator> nearest;
+  float best = math::kMaxFloat;
+  for (const auto& g : knownGenerators) {
+    const float m = glm::length(pos - ai::Position(*g));  // as the target choice measures
+    if (m < best) {
+      best = m;
+      nearest = g;
+    }
+  }
+  return nearest;
+}
+
 void AIKid::SelectTargetModule() {
-  if (havePath) return;
+  // A decision of another task (the task changed while its probes were being worked through)
+  // is dropped; this task decides afresh.
+  if (_plan.task != Task::None && _plan.task != task) _plan = Plan{};
+  if (havePath || queryWaits) return;
   const glm::vec3 pos = ai::Position(*character);
   switch (task) {
-    case Task::SearchGenerator: {
-      glm::vec3 r(0.0f), best = pos;
-      for (int draw = 0; draw < kDirectionDraws; ++draw) {
-        float a = glm::radians(Random::Range(0.0f, 360.0f));
-        r = glm::vec3(std::sin(a), 0.0f, std::cos(a));
-        float angle = AngleBetween(r, prevSearchDir);
-        const bool last = draw == kDirectionDraws - 1;
-        if (!(angle >= kMinTurn && angle <= kMaxTurn) && !last) continue;
-        // March out along r while the mesh answers; the last point that answered is the goal.
-        glm::vec3 q = pos;
-        best = pos;
-        int misses = 0;
-        for (int probe = 0; misses < kExploreMissLimit && probe < kExploreProbeLimit; ++probe) {
-          if (ai::Reachable(agent, q)) {
-            best = q;
-            misses = 0;
-          } else {
-            ++misses;
-          }
-          q += r;
-        }
-        if (last || math::Distance(best, pos) > kShortMarch) break;
-      }
-      if (math::Distance(best, pos) > 1.0f) {
-        prevSearchDir = -r;  // next time leave at an angle from the way back
-      } else {
-        prevDir = r;
-        // A reference that led nowhere is dropped: in a corner whose open side lies more than 90
-        // degrees from it, every direction it admits would go nowhere for the rest of the match.
-        prevSearchDir = glm::vec3(0.0f);
-      }
-      targetPoint = best;
-      ai::SetMarker(*this, best);
+    case Task::SearchGenerator:
+      if (_plan.task != task) StartMarch(pos);
+      ContinueMarch();
       break;
-    }
-    case Task::EscapeFromManiac: {
-      const glm::vec3 away = math::Normalized(pos - ai::Position(*maniac));
-      const glm::vec3 side(away.z, 0.0f, -away.x);
-      glm::vec3 candidate =
-          pos + away * kFlightReach + side * Random::Range(-kFlightSpread, kFlightSpread);
-      bool ok = ai::Reachable(agent, candidate);
-      // Shorter and shorter, ending a little toward the maniac's side; the last is untested.
-      for (int k = 0; !ok; ++k) {
-        float along = kFlightReach * (1.0f - static_cast<float>(k) / 15.0f);
-        candidate = pos + away * along + side * Random::Range(-kFlightSpread, kFlightSpread);
-        if (k == kFlightQueries - 1) break;
-        ok = ai::Reachable(agent, candidate);
-      }
-      targetPoint = candidate;
-      ai::SetMarker(*this, candidate);
-      Log::Error("Escape from maniac", character.get());
+    case Task::EscapeFromManiac:
+      if (_plan.task != task) StartFlight(pos);
+      ContinueFlight();
       break;
-    }
     case Task::GoToGenerator: {
       const bool texts = ai::WantsTexts(*this);
       if (texts) info.clear();
@@ -257,6 +233,13 @@ void AIKid::SelectTargetModule() {
       }
       targetPoint = ai::Position(*nearest);
       if (nearest->exitPoint) {
+        // The exit point's probe waits for room in the frame's budget; till then the kid
+        // stands and decides.
+        if (!ai::TakeProbe(_allowance)) {
+          _plan.task = task;
+          break;
+        }
+        _plan.task = Task::None;
         const glm::vec3 exitPoint = nearest->exitPoint->transform().position();
         if (ai::Reachable(agent, exitPoint)) targetPoint = exitPoint;
       }
@@ -268,8 +251,93 @@ void AIKid::SelectTargetModule() {
   }
 }
 
+void AIKid::StartMarch(const glm::vec3& pos) {
+  _plan = Plan{};
+  _plan.task = Task::SearchGenerator;
+  _plan.origin = pos;
+  _plan.draw = -1;
+  NextDirection();
+}
+
+void AIKid::NextDirection() {
+  // Directions are drawn until one leaves at 15 to 90 degrees from the reference; the last
+  // draw stands whatever its angle.
+  for (++_plan.draw; _plan.draw < kDirectionDraws; ++_plan.draw) {
+    const float a = glm::radians(Random::Range(0.0f, 360.0f));
+    _plan.r = glm::vec3(std::sin(a), 0.0f, std::cos(a));
+    const float angle = AngleBetween(_plan.r, prevSearchDir);
+    if ((angle >= kMinTurn && angle <= kMaxTurn) || _plan.draw == kDirectionDraws - 1) break;
+  }
+  // March out along r while the mesh answers; the last point that answered is the goal.
+  _plan.q = _plan.best = _plan.origin;
+  _plan.misses = _plan.probes = 0;
+}
+
+void AIKid::ContinueMarch() {
+  const glm::vec3& pos = _plan.origin;
+  for (;;) {
+    if (_plan.misses >= kExploreMissLimit || _plan.probes >= kExploreProbeLimit) {
+      const bool last = _plan.draw >= kDirectionDraws - 1;
+      if (last || math::Distance(_plan.best, pos) > kShortMarch) break;
+      NextDirection();
+      continue;
+    }
+    if (!ai::TakeProbe(_allowance)) return;  // the rest of the march next frame
+    if (ai::Reachable(agent, _plan.q)) {
+      _plan.best = _plan.q;
+      _plan.misses = 0;
+    } else {
+      ++_plan.misses;
+    }
+    _plan.q += _plan.r;
+    ++_plan.probes;
+  }
+  const glm::vec3 r = _plan.r, best = _plan.best;
+  _plan = Plan{};
+  if (math::Distance(best, pos) > 1.0f) {
+    prevSearchDir = -r;  // next time leave at an angle from the way back
+  } else {
+    prevDir = r;
+    // A reference that led nowhere is dropped: in a corner whose open side lies more than 90
+    // degrees from it, every direction it admits would go nowhere for the rest of the match.
+    prevSearchDir = glm::vec3(0.0f);
+  }
+  targetPoint = best;
+  ai::SetMarker(*this, best);
+}
+
+void AIKid::StartFlight(const glm::vec3& pos) {
+  _plan = Plan{};
+  _plan.task = Task::EscapeFromManiac;
+  _plan.origin = pos;
+  _plan.away = math::Normalized(pos - ai::Position(*maniac));
+  _plan.side = glm::vec3(_plan.away.z, 0.0f, -_plan.away.x);
+  _plan.candidate =
+      pos + _plan.away * kFlightReach + _plan.side * Random::Range(-kFlightSpread, kFlightSpread);
+  _plan.draw = -1;  // the first candidate; then k = 0, 1, ...
+}
+
+void AIKid::ContinueFlight() {
+  // Shorter and shorter, ending a little toward the maniac's side; the last is untested.
+  while (_plan.draw < kFlightQueries - 1) {
+    if (!ai::TakeProbe(_allowance)) return;  // the other candidates next frame
+    if (ai::Reachable(agent, _plan.candidate)) break;
+    const int k = ++_plan.draw;
+    const float along = kFlightReach * (1.0f - static_cast<float>(k) / 15.0f);
+    _plan.candidate = _plan.origin + _plan.away * along +
+                      _plan.side * Random::Range(-kFlightSpread, kFlightSpread);
+  }
+  const glm::vec3 candidate = _plan.candidate;
+  _plan = Plan{};
+  targetPoint = candidate;
+  ai::SetMarker(*this, candidate);
+  Log::Error("Escape from maniac", character.get());
+}
+
 void AIKid::PathCalculationModule() {
   ai::CopyMarker(*this);
+  // No path while a decision is still being made: the kid stands until its target is in.
+  if (Deciding()) return;
   ai::QueryPathIfNeeded(*this, ai::WantsTexts(*this) ? &info2 : nullptr);
 }
 

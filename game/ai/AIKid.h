@@ -21,6 +21,7 @@
 #include "engine/core/Ref.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavPath.h"
+#include "game/ai/AIBudget.h"
 #include "game/ai/AIDebugDraw.h"
 
 namespace fb {
@@ -60,6 +61,7 @@ class AIKid : public Behaviour {
   Ref<GameObject> target;       // the "Target" marker: the current destination; made in Start
   glm::vec3 targetPoint{0.0f};  // destination of the path query, copied from the marker
   bool havePath = false;        // clearing it makes the next run choose a target and query
+  bool queryWaits = false;      // the path query waits for room in a frame's searches (AIBudget.h)
   glm::vec3 prevDir{0.0f};      // smoothed heading handed to the character; unit length
   float rotationError = 0.0f;   // wander angle about the vertical axis, degrees
   float stuckTimer = 0.0f;      // seconds the measured speed has stayed below half speed
@@ -114,7 +116,37 @@ class AIKid : public Behaviour {
 
   static const char* TaskName(Task t);
 
+  // The known generator nearest to `pos` (the earlier on equal distances); none when none is
+  // known.
+  Ref<Generator> NearestKnownGenerator(const glm::vec3& pos) const;
+
+  // Whether a target decision is still being made: its probes are taken a few per frame (see
+  // ai::NavBudget), and until they are in the kid stands and queries no path.
+  bool Deciding() const { return _plan.task != Task::None; }
+
  private:
+  // A decision in the making: the task it is for (None: no decision pending) and where its
+  // probes have got to. An exploration march: the direction draw, the direction, the next probe
+  // point, the best point so far, the misses in a row and the probes of this direction. A
+  // flight: the candidate to test next (draw -1 is the first, then k = 0, 1, ...) and the
+  // directions away from the maniac and across.
+  struct Plan {
+    Task task = Task::None;
+    glm::vec3 origin{0.0f};
+    int draw = 0;
+    glm::vec3 r{0.0f}, q{0.0f}, best{0.0f};
+    int misses = 0, probes = 0;
+    glm::vec3 candidate{0.0f}, away{0.0f}, side{0.0f};
+  };
+  void StartMarch(const glm::vec3& pos);
+  void NextDirection();
+  void ContinueMarch();
+  void StartFlight(const glm::vec3& pos);
+  void ContinueFlight();
+
+  Plan _plan;
+  ai::NavAllowance _allowance;
+
   // Set while the character is caught: the pipeline is paused, and the kid is released
   // somewhere else (a cage's release point), far from the path it was following.
   bool _caught = false;

@@ -84,7 +84,9 @@ void AIManiac::StartGame() {
 
 void AIManiac::Update() {
   if (!gameStarted) return;
+  const Task entry = task;
   SelectTaskModule();
+  if (task != entry) queryWaits = false;  // a target chosen for another task does not hold
   SelectTargetModule();
   PathCalculationModule();
   MotionModule();
@@ -108,6 +110,37 @@ float AIManiac::PathLength(const glm::vec3& point) {
     prev = c;
   }
   return sum;
+}
+
+bool AIManiac::LengthTo(const Ref<Character>& kid, float& length) {
+  const KidLength* known = nullptr;
+  for (const KidLength& m : _lengths)
+    if (m.kid == kid) known = &m;
+  if (known && Time::frameCount - known->frame < kLengthFrames) {
+    length = known->length;
+    return true;
+  }
+  if (ai::SearchAllowed(true)) {
+    length = PathLength(ai::Position(*kid));
+    RememberLength(kid, length);
+    return true;
+  }
+  // No measurement this frame: an older one still stands in (the kid being chased always has
+  // one, from its path), a kid never measured waits for a later choice.
+  if (!known) return false;
+  length = known->length;
+  return true;
+}
+
+void AIManiac::RememberLength(const Ref<Character>& kid, float length) {
+  std::erase_if(_lengths, [](const KidLength& m) { return !m.kid; });
+  for (KidLength& m : _lengths)
+    if (m.kid == kid) {
+      m.length = length;
+      m.frame = Time::frameCount;
+      return;
+    }
+  _lengths.push_back({kid, length, Time::frameCount});
 }
 
 void AIManiac::OnKidCatched(Character* kid) {
@@ -191,7 +224,7 @@ void AIManiac::SelectTaskModule() {
 }
 
 void AIManiac::SelectTargetModule() {
-  if (havePath) return;
+  if (havePath || queryWaits) return;
   const glm::vec3 pos = ai::Position(*character);
   switch (task) {
     case Task::SearchKids: {
@@ -227,7 +260,8 @@ void AIManiac::SelectTargetModule() {
       float best = math::kMaxFloat;
       for (const auto& k : knownKids) {
         if (!k || k->IsDead()) continue;
-        const float length = PathLength(ai::Position(*k));
+        float length = 0.0f;
+        if (!LengthTo(k, length)) continue;
         if (length < best) {
           best = length;
           taken = k;
@@ -258,10 +292,25 @@ void AIManiac::PathCalculationModule() {
   ai::CopyMarker(*this);
   if (task == Task::Wait) {
     havePath = false;  // no query while standing still
+    queryWaits = false;
     return;
   }
   std::string text;
-  if (ai::QueryPathIfNeeded(*this, log ? &text : nullptr) && log) Log::Info(text);
+  const bool queried = ai::QueryPathIfNeeded(*this, log ? &text : nullptr);
+  if (queried && log) Log::Info(text);
+  // The way to the chased kid, measured as PathLength measures it, comes with the path.
+  if (queried && task == Task::GoToKid && targetKid && targetPoint == ai::Position(*targetKid)) {
+    float length = math::kMaxFloat;
+    if (havePath) {
+      length = 0.0f;
+      glm::vec3 prev = targetPoint;
+      for (const glm::vec3& c : path->corners) {
+        length += math::Distance(c, prev);
+        prev = c;
+      }
+    }
+    RememberLength(targetKid, length);
+  }
 }
 
 void AIManiac::MotionModule() {

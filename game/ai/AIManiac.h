@@ -43,6 +43,7 @@ class AIManiac : public Behaviour {
   Ref<GameObject> target;       // the "Target" marker: the current destination; made in StartGame
   glm::vec3 targetPoint{0.0f};  // destination of the path query, copied from the marker
   bool havePath = false;        // clearing it makes the next run choose a target and query
+  bool queryWaits = false;      // the path query waits for room in a frame's searches (AIBudget.h)
   glm::vec3 prevDir{0.0f};      // smoothed heading handed to the character; unit length
   float rotationError = 0.0f;   // wander angle about the vertical axis, degrees
   float stuckTimer = 0.0f;      // seconds the measured speed has stayed below half speed
@@ -102,9 +103,26 @@ class AIManiac : public Behaviour {
 
   static const char* TaskName(Task t);
 
+  // A measured way to a kid stays good for this many frames: the chase compares the kids by
+  // lengths taken over the last few frames, one new measurement at most per frame (the frame's
+  // budget, AIBudget.h), instead of measuring every known kid on the frame it chooses.
+  static constexpr uint64_t kLengthFrames = 6;
+  // The remembered length of the way to `kid` when it is still good, else a new measurement
+  // when the frame's searches allow one, else the last one taken; false when the kid was never
+  // measured (it is left out of this choice).
+  bool LengthTo(const Ref<Character>& kid, float& length);
+
  private:
+  struct KidLength {
+    Ref<Character> kid;
+    float length = 0.0f;
+    uint64_t frame = 0;
+  };
+  void RememberLength(const Ref<Character>& kid, float length);
+
   // The Maniac component whose onKidCatched holds our handler, so it can be taken out again.
   RefBase _catchSource;
+  std::vector<KidLength> _lengths;  // the last measured way to each kid
 };
 
 }  // namespace fb

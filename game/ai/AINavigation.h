@@ -15,9 +15,11 @@
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/nav/NavPath.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIBudget.h"
 #include "game/ai/AIDebugDraw.h"
 #include "game/ai/AIDiagnostics.h"
 #include "game/core/Character.h"
@@ -49,13 +51,18 @@ inline float BrownianMotion(float from, float min, float max, float speed) {
 
 inline glm::vec3 Position(const Behaviour& b) { return b.transform().position(); }
 
-// A query from the agent into `out`; an absent agent finds nothing.
+// A query from the agent into `out`; an absent agent finds nothing. The searches it runs are
+// counted in the frame's budget (see AIBudget.h).
 inline bool Query(const Ref<NavAgent>& agent, const glm::vec3& to, NavPath& out) {
   if (!agent) {
     out.Clear();
     return false;
   }
-  return agent->CalculatePath(to, out);
+  NavMeshSystem* nav = agent->scene() ? agent->scene()->GetSystem<NavMeshSystem>() : nullptr;
+  const uint64_t before = nav ? nav->searchCount() : 0;
+  const bool found = agent->CalculatePath(to, out);
+  if (nav) ChargeSearches(nav->searchCount() - before);
+  return found;
 }
 
 // Horizontal distance under which a path's end counts as the point it was asked for (the
@@ -114,10 +121,25 @@ bool WantsTexts(const AI& ai) {
 
 // Path calculation, steps 3 to 6: queries only when no path is held. Returns whether it
 // queried; the diagnostic text goes into `text` when one is given.
+//
+// With the frame's searches spent (AIBudget.h) it does not query: the target stays chosen
+// (`queryWaits` is set; the class's target choice then leaves it alone) and the query is made
+// in a later frame.
 template <class AI>
 bool QueryPathIfNeeded(AI& ai, std::string* text) {
   if (ai.havePath) return false;
   const glm::vec3 pos = Position(*ai.character);
+  // A destination put where the character stands (a kid at its generator, the maniac in a
+  // generator's range, a kid at its exit) needs no path: the query's path would be finished at
+  // once, after a step along the heading, and the choice and the query would come again in the
+  // next frames. The character stays where it is. (A destination merely near, such as the
+  // point just inside a generator's range, is still walked to.)
+  if (ai.targetPoint == pos) {
+    ai.queryWaits = false;
+    return false;
+  }
+  ai.queryWaits = !SearchAllowed(false);
+  if (ai.queryWaits) return false;
   ai.havePath = Query(ai.agent, ai.targetPoint, *ai.path);
   ai.pathInd = 0;
   ai.motionSpeed = ai.character->moveSpeed;
@@ -172,8 +194,9 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
       // The walk must also end at the point itself: a point off the mesh (in the clearance
       // round a wall, or in the wall) still gets a path, to where it snaps onto the mesh, and
       // steering for the point itself would press the character into the wall.
-      if (Query(ai.agent, p, *ai.pathTester) && ai.pathTester->corners.size() <= 2 &&
-          EndsAt(*ai.pathTester, p))
+      // The probe is optional: without room in the frame's searches the corner stays as it was.
+      if (SearchAllowed(true) && Query(ai.agent, p, *ai.pathTester) &&
+          ai.pathTester->corners.size() <= 2 && EndsAt(*ai.pathTester, p))
         corners[static_cast<size_t>(ai.pathInd)] = p;
     }
     d = ch.transform().forward();
@@ -200,6 +223,7 @@ MotionTrace FollowPath(AI& ai, float cornerShiftMax, Feelers&& feelers) {
 template <class AI>
 void Resume(AI& ai) {
   ai.havePath = false;
+  ai.queryWaits = false;
   ai.prevPos = Position(*ai.character);
   ai.stuckTimer = 0;
 }

@@ -58,7 +58,9 @@ class DevToolsBridge : public aitest::AITest {
 
 TEST_F(DevToolsBridge, collects_every_ai_with_its_path_task_and_texts) {
   ASSERT_TRUE(Make());
-  ctx.Step(3);  // the AIs choose a task and a path
+  // The AIs choose a task and a path; a kid's first exploration takes its probes over a few
+  // frames.
+  for (int f = 0; f < 30 && !(f >= 3 && Kid("kidA")->havePath); ++f) ctx.Step(1);
   const auto views = fb::CollectDebugAgents(ctx.scene());
   ASSERT_EQ(views.size(), 3u) << "two kid AIs and the maniac AI; the player's kid has none";
   EXPECT_EQ(Named(views, "player"), nullptr);

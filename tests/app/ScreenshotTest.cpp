@@ -159,7 +159,8 @@ TEST(Screenshot, menu_shows_the_turntable_and_the_side_button) {
 
 TEST(Screenshot, match_shows_the_hud_clock_over_the_map) {
   Picture p;
-  ASSERT_TRUE(Capture("--frames 300 --seed 3 --start kid --autopilot", p));
+  // A seed whose fifth second shows the map, not the sky, behind the clock's panel.
+  ASSERT_TRUE(Capture("--frames 300 --seed 4 --start kid --autopilot", p));
   EXPECT_GT(DistinctColours(p), 200u);
   EXPECT_GT(Count(p, {0, 0, 1280, 720}, IsGreen), 1280 * 720 / 10);
   // The clock's digits in white on its dark panel.

@@ -445,9 +445,9 @@ DIFFICULTY = [
     (2, "Hard", False, 1.0, 1.15, 4.5, 0.3, True, GAME_TIME),
     # The player as the maniac: the computer kids are the opponents, and they win only if all four
     # escape, so they get a longer clock.
-    (0, "Easy", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME),
+    (0, "Easy", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME - 5),
     (1, "Normal", True, 1.0, 1.0, 6.0, 1.2, True, GAME_TIME + 35),
-    (2, "Hard", True, 1.1, 1.0, 6.0, 1.2, True, GAME_TIME + 35),
+    (2, "Hard", True, 1.1, 1.0, 6.0, 1.2, True, GAME_TIME + 27),
 ]
 difficulty_rows = []
 for i, (level, name, maniac_side, kid_speed, maniac_speed, react, wait, knows, length) in enumerate(DIFFICULTY):

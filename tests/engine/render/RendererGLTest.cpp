@@ -3,8 +3,11 @@
 // scene comes out where the camera looks.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
 
 #include "engine/camera/Camera.h"
 #include "engine/platform/Window.h"
@@ -135,6 +138,65 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
   EXPECT_EQ(inside.culled, 0u);
   EXPECT_EQ(inside.instances, 2u);
 }
+
+// A caster standing in the low sun beside the picture's middle, its shadow thrown across it:
+// closed shapes go into the shadow map with their faces toward the sun only, so the open and the
+// mirrored ones must still cast, whichever way they face. A row per caster.
+struct CasterCase {
+  const char* name;
+  const char* fields;  // the caster object's fields after its name
+};
+
+void PrintTo(const CasterCase& c, std::ostream* os) { *os << c.name; }
+
+class ShadowCaster : public RendererGL, public ::testing::WithParamInterface<CasterCase> {};
+
+TEST_P(ShadowCaster, casts_whichever_way_its_faces_turn) {
+  std::string text = R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [45, -90, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [30, 0.2, 30], "castShadows": false}]},
+    {"id": "caster", "name": "Caster", FIELDS}]})";
+  text.replace(text.find("FIELDS"), 6, GetParam().fields);
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(text));
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  renderer.antiAliasing = false;
+  fb::Screen::SetSize(kSize, kSize);
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  EXPECT_EQ(renderer.stats().casters, 1u);
+  // The sun travels toward -x, 45 degrees down: a caster 2 high at x = 2 shades the ground from
+  // x = 2 to x = 0; beyond, at x = -1, the floor is in the sun.
+  auto pixel = [&](float x) {
+    const glm::vec3 s = camera->WorldToScreenPoint({x, 0.0f, 0.0f});
+    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Rgb shaded = pixel(1.0f), sunny = pixel(-1.0f);
+  EXPECT_GT(sunny.r, 150) << "the floor in the sun";
+  EXPECT_LT(shaded.r, sunny.r - 60) << "no shadow";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ShadowCaster,
+    ::testing::Values(CasterCase{"box", R"("position": [2, 1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.3, 2, 2]}])"},
+                      CasterCase{"mirrored_box",
+                                 R"("position": [2, 1, 0], "scale": [-1, 1, 1], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.3, 2, 2]}])"},
+                      CasterCase{"plane_turned_one_way",
+                                 R"("position": [2, 1, 0], "rotation": [0, 0, 90], "components": [
+      {"type": "MeshRenderer", "shape": "Plane", "color": [1, 0, 0, 1], "size": [2, 1, 2]}])"},
+                      CasterCase{"plane_turned_the_other_way",
+                                 R"("position": [2, 1, 0], "rotation": [0, 0, -90], "components": [
+      {"type": "MeshRenderer", "shape": "Plane", "color": [1, 0, 0, 1], "size": [2, 1, 2]}])"}),
+    [](const ::testing::TestParamInfo<CasterCase>& info) { return info.param.name; });
 
 // A shape turned about the view axis: its slanted edges come out as stairs of whole pixels
 // without the edge filter, and with it as steps blended between the shape's and the

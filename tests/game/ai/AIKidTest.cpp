@@ -71,9 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                 Task::EscapeFromManiac, true},
         TaskRow{"known_beats_exploring", Task::SearchGenerator, 20, false, 2, 1, -1,
                 Task::GoToGenerator, true},
-        TaskRow{"both_lists_requery_every_frame", Task::GoToGenerator, 20, false, 2, 1, -1,
+        TaskRow{"both_lists_keep_the_way_to_the_nearest", Task::GoToGenerator, 20, false, 2, 1, 5,
+                Task::GoToGenerator, false},
+        TaskRow{"both_lists_without_a_target_plan", Task::GoToGenerator, 20, false, 2, 1, -1,
                 Task::GoToGenerator, true},
-        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, -1,
+        TaskRow{"only_known_keeps_its_path", Task::GoToGenerator, 20, false, 0, 1, 5,
                 Task::GoToGenerator, false},
         TaskRow{"nothing_left_keeps_the_task", Task::None, 20, false, 0, 0, -1, Task::None, false}),
     fbtest::ParamName());
@@ -97,6 +99,32 @@ TEST_P(KidTaskTest, chooses_the_task) {
   ai->SelectTaskModule();
   EXPECT_EQ(ai->task, row.to) << AIKid::TaskName(ai->task);
   EXPECT_EQ(ai->havePath, !row.pathCleared);
+}
+
+// On its way to a generator a kid keeps its path only while that generator is the nearest it
+// knows: one that has become nearer, or its own repaired and forgotten, makes it plan anew.
+TEST_F(KidTest, way_to_a_generator_is_planned_anew_when_another_is_nearer) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  ai->unknownGenerators = {Gen(2)};
+  ai->knownGenerators = {Gen(0), Gen(1)};
+  ai->targetGenerator = Gen(1);
+  ai->task = Task::GoToGenerator;
+  Place(Gen(1), {0, 0, -6});
+  ai->havePath = true;
+  ai->SelectTaskModule();
+  EXPECT_TRUE(ai->havePath) << "its own is the nearest";
+  Place(Gen(0), {0, 0, 5});
+  ai->SelectTaskModule();
+  EXPECT_FALSE(ai->havePath) << "another has come nearer";
+  EXPECT_EQ(ai->task, Task::GoToGenerator);
+  ai->knownGenerators = {Gen(1)};
+  ai->havePath = true;
+  ai->SelectTaskModule();
+  EXPECT_TRUE(ai->havePath);
+  ai->knownGenerators = {Gen(0)};  // its own was repaired and forgotten
+  ai->SelectTaskModule();
+  EXPECT_FALSE(ai->havePath);
 }
 
 TEST_F(KidTest, log_line_names_task_exit_flag_distance_and_alarm) {
@@ -169,7 +197,7 @@ TEST_F(KidTest, walks_to_the_nearest_generator_on_its_own_side_earlier_wins_ties
   ai->knownGenerators = {Gen(2), Gen(0), Gen(1)};
   ai->task = Task::GoToGenerator;
   ai->havePath = false;
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_TRUE(ai->targetGenerator == Gen(2));
   EXPECT_NEAR(glm::distance(ai->targetPoint, glm::vec3(3.65f, 0, 0)), 0.0f, 1e-5f);
   EXPECT_EQ(Pos(ai->target.get()), ai->targetPoint);
@@ -193,13 +221,31 @@ TEST_P(KidStandTest, at_the_generator_stays_put) {
   Place(Gen(0), {GetParam().distance, 0, 0});
   ai->knownGenerators = {Gen(0)};
   ai->task = Task::GoToGenerator;
-  ai->SelectTargetModule();
+  Decide(ai);
   if (GetParam().ownPosition) {
     EXPECT_EQ(ai->targetPoint, glm::vec3(0.0f));
     EXPECT_NE(ai->info.find(" | Here2 "), std::string::npos);
   } else {
     EXPECT_NEAR(ai->targetPoint.x, GetParam().distance - 0.35f, 1e-5f);
   }
+}
+
+// Standing at its generator a kid repairs: it chooses its own position, queries no path for it
+// and does not move, frame after frame.
+TEST_F(KidTest, kid_at_its_generator_stands_without_querying) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  auto* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
+  Place(Gen(0), {0.3f, 0, 0});
+  ctx.Step(2);
+  ASSERT_EQ(ai->task, Task::GoToGenerator);
+  const glm::vec3 stand = Pos(Body("kid"));
+  const uint64_t searches = nav->searchCount();
+  ctx.Step(30);
+  EXPECT_EQ(nav->searchCount(), searches);
+  EXPECT_FALSE(ai->havePath);
+  EXPECT_EQ(ai->targetPoint, Pos(Body("kid")));
+  EXPECT_LT(glm::distance(Pos(Body("kid")), stand), 0.01f);
 }
 
 // The first exploration has no reference direction: every draw fails and the 11th is used.
@@ -213,7 +259,7 @@ TEST_F(KidTest, first_exploration_uses_the_eleventh_draw_and_marches_to_the_edge
   for (int i = 0; i < 11; ++i) angle = glm::radians(fb::Random::Range(0.0f, 360.0f));
   const glm::vec3 r(std::sin(angle), 0, std::cos(angle));
   fb::Random::InitState(21);
-  ai->SelectTargetModule();
+  Decide(ai);
   const glm::vec3 b = ai->targetPoint;
   const float along = glm::dot(b, r);
   EXPECT_NEAR(glm::length(b - along * r), 0.0f, 1e-4f) << "the goal lies on the drawn direction";
@@ -241,7 +287,7 @@ TEST_F(KidTest, exploration_leaves_at_an_angle_from_the_reference) {
     }
     ai->prevSearchDir = reference;
     fb::Random::InitState(seed);
-    ai->SelectTargetModule();
+    Decide(ai);
     const glm::vec3 went = fb::math::Normalized(ai->targetPoint);
     EXPECT_NEAR(glm::distance(went, r), 0.0f, 1e-4f) << "seed " << seed;
     EXPECT_NEAR(glm::distance(ai->prevSearchDir, -r), 0.0f, 1e-6f) << "seed " << seed;
@@ -288,7 +334,7 @@ TEST_P(KidGapTest, five_misses_in_a_row_end_the_march) {
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchGenerator;
   fb::Random::InitState(seed);
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_NEAR(glm::dot(ai->targetPoint, r), GetParam().reached, 1e-3f);
 }
 
@@ -299,7 +345,7 @@ TEST_F(KidTest, exploration_march_stops_after_a_hundred_probes) {
   AIKid* ai = Make(scene.Ground(260, 260));
   ASSERT_NE(ai, nullptr);
   ai->task = Task::SearchGenerator;
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_NEAR(glm::length(ai->targetPoint), 99.0f, 1e-3f);
 }
 
@@ -311,7 +357,7 @@ TEST_F(KidTest, exploration_going_nowhere_turns_the_heading_and_drops_the_refere
   ai->task = Task::SearchGenerator;
   ai->prevSearchDir = {0, 0, 1};
   ai->prevDir = {0, 0, 0};
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_LE(glm::length(ai->targetPoint), 1.0f + 1e-5f);
   EXPECT_EQ(ai->prevSearchDir, glm::vec3(0.0f));
   EXPECT_NEAR(glm::length(ai->prevDir), 1.0f, 1e-5f);
@@ -330,7 +376,7 @@ TEST_F(KidTest, exploration_gets_out_of_a_corner_it_faces) {
   fb::Random::InitState(3);
   int tries = 0;
   do {
-    ai->SelectTargetModule();
+    Decide(ai);
     ++tries;
   } while (tries < 30 && glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)) <= 1.0f);
   EXPECT_GT(glm::distance(ai->targetPoint, glm::vec3(4.5f, 0, 4.5f)), 1.0f)
@@ -351,7 +397,7 @@ TEST_F(KidTest, exploration_along_a_wall_takes_a_direction_that_leads_away) {
     ai->task = Task::SearchGenerator;
     ai->prevSearchDir = {0, 0, 1};
     fb::Random::InitState(seed);
-    ai->SelectTargetModule();
+    Decide(ai);
     const float reach = glm::distance(ai->targetPoint, start);
     if (reach <= AIKid::kShortMarch) {
       ++shortGoals;
@@ -369,7 +415,7 @@ TEST_F(KidTest, flight_runs_three_units_away_from_the_maniac) {
   ASSERT_NE(ai, nullptr);
   Place(Body("maniac"), {-4, 0, 0});
   ai->task = Task::EscapeFromManiac;
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_NEAR(ai->targetPoint.x, 3.0f, 1e-5f);
   EXPECT_LE(std::abs(ai->targetPoint.z), 1.5f);
   EXPECT_EQ(ctx.log->Count("Escape from maniac"), 1u);
@@ -385,9 +431,97 @@ TEST_F(KidTest, flight_with_no_reachable_point_takes_the_last_candidate) {
   Place(Body("maniac"), {-4, 0, 0});
   ai->agent->SetEnabled(false);  // every query fails
   ai->task = Task::EscapeFromManiac;
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_NEAR(ai->targetPoint.x, -0.8f, 1e-5f);
   EXPECT_LE(std::abs(ai->targetPoint.z), 1.5f);
+}
+
+// A kid with its back to the edge of the ground: the flight's first candidates lie off the mesh,
+// so its twenty candidates take more than one frame's probes. The decision waits for them (no
+// path meanwhile), and the target taken is the first candidate that answered, drawn as one
+// frame would have drawn them.
+TEST_F(KidTest, flight_whose_candidates_span_frames_still_picks_a_reachable_refuge) {
+  AIKid* ai = Make(AIScene().Ground(10, 10));
+  ASSERT_NE(ai, nullptr);
+  const glm::vec3 start(4.0f, 0, 0);
+  Place(Body("kid"), start);
+  Place(Body("maniac"), {0, 0, 0});
+  ai->task = Task::EscapeFromManiac;
+  fb::Random::InitState(5);
+  glm::vec3 expected(0.0f);
+  for (int k = -1; k < 19; ++k) {
+    const float along = k < 0 ? 3.0f : 3.0f * (1.0f - static_cast<float>(k) / 15.0f);
+    expected =
+        start + glm::vec3(along, 0, 0) + glm::vec3(0, 0, -1) * fb::Random::Range(-1.5f, 1.5f);
+    if (ai->agent->IsReachable(expected)) break;
+  }
+  ASSERT_TRUE(ai->agent->IsReachable(expected)) << "the edge leaves a refuge within reach";
+  fb::Random::InitState(5);
+  ++fb::Time::frameCount;
+  ai->SelectTargetModule();
+  ASSERT_TRUE(ai->Deciding()) << "more candidates than one frame's probes";
+  ai->PathCalculationModule();
+  EXPECT_FALSE(ai->havePath) << "no path while the flight is decided";
+  EXPECT_EQ(ctx.log->Count("Escape from maniac"), 0u);
+  const int frames = Decide(ai);
+  ASSERT_GT(frames, 0);
+  EXPECT_NEAR(glm::distance(ai->targetPoint, expected), 0.0f, 1e-5f);
+  EXPECT_TRUE(ai->agent->IsReachable(ai->targetPoint));
+  EXPECT_EQ(ctx.log->Count("Escape from maniac"), 1u);
+}
+
+// One frame's probes, whoever asks: a kid that takes the player's share leaves the rest to the
+// next, and the frame as a whole never goes past its budget.
+TEST_F(KidTest, a_march_takes_no_more_than_its_share_of_a_frames_probes) {
+  AIKid* ai = Make(AIScene().Ground(30, 30));
+  ASSERT_NE(ai, nullptr);
+  auto* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
+  ai->task = Task::SearchGenerator;
+  int frames = 0;
+  uint64_t most = 0;
+  do {
+    ++fb::Time::frameCount;
+    const uint64_t before = nav->reachCount();
+    ai->SelectTargetModule();
+    most = std::max(most, nav->reachCount() - before);
+    ++frames;
+  } while (ai->Deciding() && frames < 1000);
+  EXPECT_FALSE(ai->Deciding());
+  EXPECT_GT(frames, 2) << "a march over the field takes several frames";
+  EXPECT_EQ(most, static_cast<uint64_t>(fb::ai::NavBudget::kProbesEach));
+  EXPECT_GT(glm::length(ai->targetPoint), 4.0f);
+  // The shared budget: one player's share gone, then the rest, then nothing till a new frame.
+  fb::ai::NavAllowance a, b, c;
+  ++fb::Time::frameCount;
+  int taken = 0;
+  for (fb::ai::NavAllowance* who : {&a, &b, &c})
+    while (fb::ai::TakeProbe(*who)) ++taken;
+  EXPECT_EQ(taken, fb::ai::NavBudget::kProbes);
+  ++fb::Time::frameCount;
+  EXPECT_TRUE(fb::ai::TakeProbe(c));
+}
+
+// Caught while a march was being worked through, released elsewhere: the decision begun where
+// the kid was caught is dropped and made afresh from the release point.
+TEST_F(KidTest, kid_caught_while_deciding_decides_afresh_where_it_is_released) {
+  AIKid* ai = Make(AIScene().Ground(30, 30));
+  ASSERT_NE(ai, nullptr);
+  ai->task = Task::SearchGenerator;
+  ++fb::Time::frameCount;
+  ai->SelectTargetModule();
+  ASSERT_TRUE(ai->Deciding());
+  Body("kid")->SetIsDead(true);
+  ctx.Step(2);
+  const glm::vec3 release = OnMesh({8, 0, -8});
+  Place(Body("kid"), release);
+  Body("kid")->SetIsDead(false);
+  for (int f = 0; f < 60 && !ai->havePath; ++f) ctx.Step(1);
+  ASSERT_TRUE(ai->havePath) << "the released kid plans and sets off";
+  EXPECT_NEAR(glm::distance(ai->path->corners.front(), release), 0.0f, 0.01f);
+  // The goal lies on a line from the release point, a whole number of probes away.
+  const glm::vec3 along = ai->targetPoint - release;
+  const float n = glm::length(glm::vec3(along.x, 0, along.z));
+  EXPECT_NEAR(n, std::round(n), 0.02f);
 }
 
 struct ExitRow {
@@ -419,7 +553,7 @@ TEST_P(KidExitTest, heads_for_the_nearest_exit) {
   AIKid* ai = Make(scene);
   ASSERT_NE(ai, nullptr);
   ai->task = Task::GoToExit;
-  ai->SelectTargetModule();
+  Decide(ai);
   EXPECT_NEAR(glm::distance(ai->targetPoint, GetParam().expected), 0.0f, 1e-5f);
   EXPECT_EQ(Pos(ai->target.get()), ai->targetPoint);
 }

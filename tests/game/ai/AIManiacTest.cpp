@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/math/Math.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "game/core/Maniac.h"
 #include "game/objectives/Generator.h"
@@ -461,16 +462,54 @@ TEST_F(ManiacTest, chases_the_kid_with_the_shorter_path_earlier_on_ties) {
   ai->knownKids = {KidBody(0), KidBody(1), KidBody(2)};
   ai->unknownKids.clear();
   ai->task = Task::GoToKid;
-  ai->SelectTargetModule();
-  EXPECT_TRUE(ai->targetKid == KidBody(1));
+  // The kids are measured over a few frames, one new measurement a frame.
+  for (int frame = 0; frame < 3; ++frame) {
+    ++fb::Time::frameCount;
+    ai->havePath = false;
+    ai->SelectTargetModule();
+    EXPECT_TRUE(ai->targetKid == KidBody(1)) << "frame " << frame;
+  }
   EXPECT_EQ(Pos(ai->target.get()), glm::vec3(4, 0, 0));
 
   KidBody(1)->SetIsDead(true);
   ai->havePath = true;
   ai->CheckTaskModule();
   EXPECT_FALSE(ai->havePath) << "a caught target drops the chase";
+  ++fb::Time::frameCount;
   ai->SelectTargetModule();
   EXPECT_TRUE(ai->targetKid == KidBody(2));
+}
+
+// Choosing whom to chase takes one new measurement a frame: the first choice is made among
+// the kids measured so far, the others join in the frames after, and a measurement is reused
+// for a few frames before the way is measured again.
+TEST_F(ManiacTest, chase_measures_one_kid_a_frame_and_reuses_fresh_lengths) {
+  AIManiac* ai = Make(AIScene().Ground(40, 40), 3, 0);
+  ASSERT_NE(ai, nullptr);
+  auto* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
+  Place(KidBody(0), {8, 0, 0});
+  Place(KidBody(1), {0, 0, 6});
+  Place(KidBody(2), {-3, 0, 0});
+  ai->knownKids = {KidBody(0), KidBody(1), KidBody(2)};
+  ai->unknownKids.clear();
+  ai->task = Task::GoToKid;
+  std::vector<uint64_t> searches;
+  std::vector<const fb::Character*> chased;
+  for (int frame = 0; frame < 10; ++frame) {
+    ++fb::Time::frameCount;
+    // A step on each frame, so that no measurement is a search the mesh remembers.
+    Place(Body("maniac"), {0, 0, 0.01f * static_cast<float>(frame)});
+    const uint64_t before = nav->searchCount();
+    ai->havePath = false;
+    ai->SelectTargetModule();
+    searches.push_back(nav->searchCount() - before);
+    chased.push_back(ai->targetKid.get());
+  }
+  EXPECT_EQ(searches, (std::vector<uint64_t>{1, 1, 1, 0, 0, 0, 1, 1, 1, 0}));
+  EXPECT_EQ(chased[0], KidBody(0)) << "the only one measured yet";
+  EXPECT_EQ(chased[1], KidBody(1));
+  EXPECT_EQ(chased[2], KidBody(2)) << "the nearest, once all are in";
+  EXPECT_EQ(chased[9], KidBody(2));
 }
 
 struct SlackRow {

@@ -15,6 +15,17 @@
 
 namespace aitest {
 
+// Runs a kid's target choice frame after frame, each with a fresh frame's probe budget, until
+// its decision is in. Returns the frames it took (0 when it did not finish in `maxFrames`).
+inline int Decide(fb::AIKid* ai, int maxFrames = 1000) {
+  for (int frame = 1; frame <= maxFrames; ++frame) {
+    ++fb::Time::frameCount;
+    ai->SelectTargetModule();
+    if (!ai->Deciding()) return frame;
+  }
+  return 0;
+}
+
 class AITest : public ::testing::Test {
  protected:
   // The module tests read the diagnostic texts, as the debug overlay would.

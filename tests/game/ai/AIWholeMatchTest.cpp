@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/GameObject.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/runtime/SceneManager.h"
+#include "game/ai/AIBudget.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/core/Character.h"
@@ -100,6 +102,8 @@ struct MatchReport {
   bool ended = false;
   float clock = 0;
   int catches = 0, repairs = 0, escapes = 0, stuckLines = 0;
+  uint64_t mostProbes = 0;    // reachability probes of the busiest frame
+  uint64_t mostSearches = 0;  // path searches of the busiest frame
   bool exitsOpened = false;
   std::vector<std::string> stalls;
 };
@@ -126,8 +130,14 @@ MatchReport PlayMatch(int seed) {
   const float length = fb::UIManager::instance->gameTime;
   std::map<const void*, Track> tracks;
   const long long limit = static_cast<long long>((length + 5.0f) / kDt);
+  fb::NavMeshSystem* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
   for (long long f = 0; f < limit && !gc->gameOver; ++f) {
+    const uint64_t probes = nav ? nav->reachCount() : 0, searches = nav ? nav->searchCount() : 0;
     ctx.Step(1);
+    if (nav) {
+      r.mostProbes = std::max(r.mostProbes, nav->reachCount() - probes);
+      r.mostSearches = std::max(r.mostSearches, nav->searchCount() - searches);
+    }
     r.exitsOpened = r.exitsOpened || gc->numRepaired >= 4;
     ctx.scene().ForEachObject([&](fb::GameObject& go) {
       if (!go.IsAlive() || !go.activeInHierarchy()) return;
@@ -167,6 +177,10 @@ TEST(AIWholeMatch, fifty_seeds_on_the_real_map_play_out_without_standing_about) 
     // path; now and then is the rule doing its job, a stream of them is a character that
     // cannot get anywhere.
     EXPECT_LE(r.stuckLines, 5);
+    // However many players decide at once, a frame does no more searches and probes than its
+    // budget.
+    EXPECT_LE(r.mostSearches, static_cast<uint64_t>(fb::ai::NavBudget::kSearches));
+    EXPECT_LE(r.mostProbes, static_cast<uint64_t>(fb::ai::NavBudget::kProbes));
     withCatch += r.catches > 0;
     withRepair += r.repairs > 0;
     opened += r.exitsOpened;
