@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
+#include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
 
 namespace fb {
@@ -46,6 +47,8 @@ void UIFollowTarget::CalculateLimits() {
 }
 
 void UIFollowTarget::Update() {
+  // Only a drawn frame shows it (its diagnostics, when asked for, come every frame).
+  if (!Time::frameDrawn && !log) return;
   if (!target || !player) return;
   // Without a camera or a canvas size there is nothing to place against.
   if (!mainCamera || !rt || !(screeWidth > 0.0f) || !(screenHeight > 0.0f)) return;

@@ -7,6 +7,8 @@
 // `player` to `target` leaves the screen beyond that, and at that edge point beyond the full
 // diagonal; always at least 50 units inside the border, turned or mirrored to face its edge.
 // It never hides itself. With `target` or `player` absent it keeps its last placement.
+// It places itself only in frames that are drawn (or while `log` asks for its diagnostics):
+// a headless match never looks at it, and a drawn frame places it from the frame's own state.
 // It keeps clear of the `keepOut` rectangles (the HUD manager hands it the clock, the score and
 // the counters): an indicator on the border slides along it to the nearer side of the
 // rectangle, one inside moves the shortest way out; either stays within the margin.

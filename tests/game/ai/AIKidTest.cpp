@@ -230,6 +230,36 @@ TEST_P(KidStandTest, at_the_generator_stays_put) {
   }
 }
 
+// A kid keeps its way to the nearest generator without asking again; held where it stands
+// (pressed against something), the stuck rule drops that path and the kid plans its way afresh
+// from where it is.
+TEST_F(KidTest, kid_held_on_its_way_to_a_generator_is_stuck_and_plans_again) {
+  AIKid* ai = Make();
+  ASSERT_NE(ai, nullptr);
+  auto* nav = ctx.scene().GetSystem<fb::NavMeshSystem>();
+  ai->unknownGenerators = {Gen(1), Gen(2)};
+  ai->knownGenerators = {Gen(0)};
+  ctx.Step(2);
+  ASSERT_EQ(ai->task, Task::GoToGenerator);
+  ASSERT_TRUE(ai->havePath);
+  const glm::vec3 held = OnMesh({-2, 0, 3});
+  const uint64_t searches = nav->searchCount();
+  int frames = 0;
+  while (ctx.log->Count("Stuck") == 0 && frames < 30) {
+    Place(Body("kid"), held);
+    ctx.Step(1);
+    ++frames;
+  }
+  ASSERT_EQ(ctx.log->Count("Stuck"), 1u) << "held for " << frames << " frames";
+  EXPECT_LE(nav->searchCount() - searches, 1u) << "the way is kept until the kid is stuck";
+  Place(Body("kid"), held);
+  ctx.Step(1);
+  ASSERT_TRUE(ai->havePath);
+  EXPECT_GT(nav->searchCount() - searches, 0u);
+  EXPECT_NEAR(glm::distance(ai->path->corners.front(), held), 0.0f, 0.05f);
+  EXPECT_TRUE(ai->targetGenerator == Gen(0));
+}
+
 // Standing at its generator a kid repairs: it chooses its own position, queries no path for it
 // and does not move, frame after frame.
 TEST_F(KidTest, kid_at_its_generator_stands_without_querying) {

@@ -32,11 +32,13 @@ struct ScreenSize {
   int w, h;
 };
 
-// Sets the screen before the indicator wakes (it reads the canvas once) and puts it back.
+// Sets the screen before the indicator wakes (it reads the canvas once) and puts it back. Its
+// frames are drawn ones, as in the window: the indicator places itself only when shown.
 class IndicatorScene {
  public:
   IndicatorScene(ScreenSize s, float cameraHeading = 0.0f) {
     fb::Screen::SetSize(s.w, s.h);
+    ctx.SetDrawn(true);
     ok = ctx.LoadText(kScene);
     if (!ok) return;
     ctx.Find("Camera")->transform().SetEulerAngles({0, cameraHeading, 0});
@@ -206,6 +208,27 @@ TEST(IndicatorPlacement, missing_player_or_target_keeps_the_indicator_still) {
   EXPECT_EQ(s.rt->anchoredPosition, beforeGone);
 }
 
+// Headless frames (nobody sees them) leave the indicator where it was; the next drawn frame
+// places it from that frame's own positions, as if it had followed all along.
+TEST(IndicatorPlacement, frames_not_drawn_leave_it_and_a_drawn_one_places_it) {
+  IndicatorScene s({1280, 720});
+  ASSERT_TRUE(s.ok);
+  s.Place({0.3f, 0.6f}, {1, 0});
+  s.ctx.Step(1);
+  const glm::vec2 first = s.rt->anchoredPosition;
+  EXPECT_NEAR(first.x, -0.2f * s.W, 0.05f);
+
+  s.ctx.SetDrawn(false);
+  s.Place({0.7f, 0.4f}, {1, 0});
+  s.ctx.Step(3);
+  EXPECT_EQ(s.rt->anchoredPosition, first);
+
+  s.ctx.SetDrawn(true);
+  s.ctx.Step(1);
+  EXPECT_NEAR(s.rt->anchoredPosition.x, 0.2f * s.W, 0.05f);
+  EXPECT_NEAR(s.rt->anchoredPosition.y, -0.1f * s.H, 0.05f);
+}
+
 TEST(IndicatorPlacement, log_flag_writes_the_diagnostics_in_order) {
   IndicatorScene s({1280, 720});
   ASSERT_TRUE(s.ok);
@@ -268,6 +291,7 @@ TEST_P(IndicatorKeepOut, never_covers_a_showing_hud_rectangle_and_stays_on_its_e
   const KeepOutRow& row = GetParam();
   fb::Screen::SetSize(1280, 720);
   SceneTestContext ctx;
+  ctx.SetDrawn(true);
   ASSERT_TRUE(ctx.LoadText(kHudScene));
   ctx.Find("Warning")->SetActive(row.warningShows);
   fb::Camera* cam = fb::Camera::main();
