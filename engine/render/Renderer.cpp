@@ -84,8 +84,9 @@ void main() {
 )";
 
 // One source, several programs: the switches are compiled in (FB_SHADOWS 0: none, 1: one
-// lookup, 2: the softer two; FB_SILHOUETTE: the pale shape of a hidden figure) rather than read
-// from uniforms, because a software renderer runs both sides of every branch for every pixel.
+// lookup, 2: the softer two; FB_SILHOUETTE: the pale shape of a hidden figure; FB_FOG 0 for
+// what lies wholly nearer than the fog's start) rather than read from uniforms, because a
+// software renderer runs both sides of every branch for every pixel.
 constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
@@ -134,8 +135,12 @@ void main() {
     base *= mod(tile.x + tile.y, 2.0) < 0.5 ? 0.96 : 1.03;
   }
   vec3 c = base * (ambient + u_lightColor * ndl * Lit());
+#if FB_FOG
   float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
+#else
+  o_color = vec4(c, v_color.a);
+#endif
 }
 #endif
 )";
@@ -280,6 +285,9 @@ enum ProgramId : size_t {
   kLitPlain,
   kLitHard,
   kLitSoft,
+  kLitPlainNear,
+  kLitHardNear,
+  kLitSoftNear,
   kSilhouette,
   kDepth,
   kShafts,
@@ -287,9 +295,12 @@ enum ProgramId : size_t {
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
+    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
     {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
@@ -709,6 +720,13 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
     _floorStart[s] = static_cast<size_t>(
         std::find_if(b.begin(), b.end(), [](const MeshInstance& i) { return IsFloor(i); }) -
         b.begin());
+    // The leading ones wholly nearer than where the fog starts.
+    _nearEnd[s] = 0;
+    while (_nearEnd[s] < _floorStart[s]) {
+      const Sphere bounds = BoundsOf(b[_nearEnd[s]]);
+      if (glm::distance(bounds.centre, eye) + bounds.radius >= _list.light.fogStart) break;
+      ++_nearEnd[s];
+    }
   }
   // Casters: what lands in the shadow map (it covers what the camera sees) and throws its shadow
   // toward something the camera sees, whether or not the camera sees the caster itself.
@@ -810,13 +828,19 @@ void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
 }
 
 void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
-  const LightSetup& light = _list.light;
   // Meshes wind clockwise seen from outside in our left-handed world; the view matrix's z
   // mirror keeps that clockwise on screen, so clockwise is front.
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  const unsigned lit = _programs[!shadow.on ? kLitPlain : softShadows ? kLitSoft : kLitHard];
+  const size_t kind = !shadow.on ? kLitPlain : softShadows ? kLitSoft : kLitHard;
+  _litNear = _programs[kind + kLitPlainNear - kLitPlain];
+  SetLitUniforms(_litNear, camera, shadow);
+  SetLitUniforms(_programs[kind], camera, shadow);  // current on return
+}
+
+void Renderer::SetLitUniforms(unsigned lit, const Camera& camera, const ShadowView& shadow) {
+  const LightSetup& light = _list.light;
   SetCameraUniforms(lit, camera, shadow, 0.0f);
   glUniform1f(Loc(lit, "u_shadowTexel"), 1.0f / static_cast<float>(std::max(_shadowTexSize, 1)));
   glUniform3fv(Loc(lit, "u_lightDir"), 1, glm::value_ptr(light.direction));
@@ -842,10 +866,19 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
 }
 
 void Renderer::OpaquePass(size_t& cursor) {
-  // Everything but the floors, then the floors, each shape's part in one call.
+  // Everything but the floors, then the floors, each shape's part in one call (two where some of
+  // it lies nearer than the fog: that part without the fog's sums). The lit program is current
+  // on entry and on return.
+  GLint lit = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
   size_t at = cursor;
   for (size_t s = 0; s < kShapeCount; ++s) {
-    DrawRange(s, at, _floorStart[s]);
+    if (_nearEnd[s] != 0) {
+      glUseProgram(_litNear);
+      DrawRange(s, at, _nearEnd[s]);
+      glUseProgram(static_cast<unsigned>(lit));
+    }
+    DrawRange(s, at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     at += _opaque[s].size();
   }
   at = cursor;

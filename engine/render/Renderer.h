@@ -109,7 +109,10 @@ class Renderer {
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
+  // Makes this frame's lit program current, and readies its twin without the fog (_litNear).
   void UseLitProgram(const Camera& camera, const ShadowView& shadow);
+  // Makes the lit `program` current with every uniform of the frame's camera, light and fog.
+  void SetLitUniforms(unsigned program, const Camera& camera, const ShadowView& shadow);
   // Makes `program` current with the camera's and the light's matrices, the eye and the pull.
   static void SetCameraUniforms(unsigned program, const Camera& camera, const ShadowView& shadow,
                                 float pull);
@@ -149,9 +152,9 @@ class Renderer {
   std::array<Mesh, kShapeCount> _meshes{};
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  // Lit without / with hard / with soft shadows, silhouettes, shadow depth, light shafts, and the
-  // edge filter.
-  static constexpr size_t kProgramSlots = 7;
+  // Lit without / with hard / with soft shadows (with fog, then without), silhouettes, shadow
+  // depth, light shafts, and the edge filter.
+  static constexpr size_t kProgramSlots = 10;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
@@ -174,6 +177,8 @@ class Renderer {
   // mirrored ones (both faces).
   Batches _opaque, _figures, _translucent, _casters, _openCasters;
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
+  std::array<size_t, kShapeCount> _nearEnd{};     // and the first not wholly nearer than the fog
+  unsigned _litNear = 0;                          // this frame's lit program without the fog
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

@@ -139,6 +139,38 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
   EXPECT_EQ(inside.instances, 2u);
 }
 
+// A long red slab from near the camera out past the fog's end, its middle nearer than where the
+// fog starts: its near end keeps its colour and its far end is the fog's blue (the parts of the
+// scene wholly nearer than the fog are drawn without it, so the slab must not count as near).
+TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 3, 0], "rotation": [20, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 0, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [60, 30, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogColor": [0, 0, 1, 1],
+       "fogStart": 9, "fogEnd": 12}]},
+    {"id": "slab", "name": "Slab", "position": [0, 0, 8], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [3, 0.2, 16]}]}]})"));
+  fb::render::Renderer renderer;
+  std::string error;
+  ASSERT_TRUE(renderer.Init(error)) << error;
+  renderer.antiAliasing = false;
+  fb::Screen::SetSize(kSize, kSize);
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  auto pixel = [&](float z) {
+    const glm::vec3 s = camera->WorldToScreenPoint({0.0f, 0.1f, z});
+    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  const Rgb nearEnd = pixel(3.0f), farEnd = pixel(15.0f);
+  EXPECT_GT(nearEnd.r, 150) << "the slab's own red, near the camera";
+  EXPECT_LT(nearEnd.b, 20);
+  EXPECT_GT(farEnd.b, 200) << "no fog past its end";
+  EXPECT_LT(farEnd.r, 20);
+}
+
 // A caster standing in the low sun beside the picture's middle, its shadow thrown across it:
 // closed shapes go into the shadow map with their faces toward the sun only, so the open and the
 // mirrored ones must still cast, whichever way they face. A row per caster.
