@@ -5,7 +5,10 @@
 // come from the settings below. At most maxParticles live at once (the oldest goes first).
 // Particles live in world space and age in Update while the component runs; one whose age has
 // reached `lifetime` is gone. Emit works whether or not the component is enabled.
-#include <vector>
+// The system keeps its own clock and each particle the clock's reading at its birth, so a frame
+// costs the same however many particles live (they all share the lifetime: the oldest, at the
+// front, always goes first).
+#include <deque>
 
 #include <glm/glm.hpp>
 
@@ -24,11 +27,13 @@ class ParticleSystem : public Behaviour {
   struct Particle {
     glm::vec3 position;
     float rotation;  // degrees about the up axis
-    float age;       // seconds
+    double born;     // the system's clock when it was emitted, seconds
   };
   // Emits one particle at `position`, turned `rotationDegrees` about the up axis.
   void Emit(const glm::vec3& position, float rotationDegrees);
-  const std::vector<Particle>& particles() const { return _particles; }
+  const std::deque<Particle>& particles() const { return _particles; }
+  // Seconds since the particle was emitted (the time the system has aged since).
+  float AgeOf(const Particle& p) const { return static_cast<float>(_clock - p.born); }
   // The particle's colour now: `color`, with alpha falling linearly to 0 over the lifetime when
   // `fade` is set.
   glm::vec4 ColorOf(const Particle& p) const;
@@ -38,7 +43,8 @@ class ParticleSystem : public Behaviour {
   void Age(float dt);
   size_t emittedCount() const { return _emitted; }
 
-  std::vector<Particle> _particles;
+  std::deque<Particle> _particles;
+  double _clock = 0.0;
   size_t _emitted = 0;
 };
 

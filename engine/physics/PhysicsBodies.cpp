@@ -144,6 +144,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
              const unsigned* collides) {
   btDiscreteDynamicsWorld& world = impl.world;
   impl.staticsDirty = true;
+  impl.bodiesStale = true;
   if (e.body && e.bodyInWorld) {
     world.removeRigidBody(e.body.get());
     e.bodyInWorld = false;

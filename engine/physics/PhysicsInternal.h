@@ -143,6 +143,20 @@ struct PhysicsWorld::Impl {
   // Scene order of first appearance, so that stepping and re-adding are deterministic.
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<const GameObject*, Entry*> byObject;
+  // The entries with a body, in the same order: every step syncs them, while the static
+  // colliders are looked at only when they may have changed. Listed again after an entry was
+  // added, rebuilt or erased.
+  std::vector<Entry*> bodies;
+  bool bodiesStale = true;
+  const std::vector<Entry*>& Bodies() {
+    if (bodiesStale) {
+      bodies.clear();
+      for (auto& e : entries)
+        if (e->body) bodies.push_back(e.get());
+      bodiesStale = false;
+    }
+    return bodies;
+  }
 
   Entry& Get(GameObject* go) {
     if (auto it = byObject.find(go); it != byObject.end()) return *it->second;
@@ -151,6 +165,7 @@ struct PhysicsWorld::Impl {
     Entry* raw = e.get();
     entries.push_back(std::move(e));
     byObject[go] = raw;
+    bodiesStale = true;
     return *raw;
   }
 
@@ -160,6 +175,7 @@ struct PhysicsWorld::Impl {
   }
 
   void Erase(Entry& e) {
+    bodiesStale = true;
     byObject.erase(e.go);
     entries.erase(
         std::remove_if(entries.begin(), entries.end(), [&](auto& p) { return p.get() == &e; }),

@@ -180,15 +180,13 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
   // when one of those moved, a layer or a collider changed, or something was rebuilt.
   const bool statics = _impl->StaticsMayHaveChanged();
   _impl->staticsDirty = false;
-  for (size_t i = 0; i < _impl->entries.size(); ++i) {
-    Entry& e = *_impl->entries[i];
-    if (!e.body && !statics) continue;
+  auto prepare = [&](Entry& e) {
     if (!e.body && e.layer != LayerOf(e.go)) Rebuild(*_impl, e, _gravity, _collides);
     SyncStandalone(world, e);
-    if (!e.body) continue;
+    if (!e.body) return;
     if (SettingsChanged(e)) {
       Rebuild(*_impl, e, _gravity, _collides);
-      continue;  // the rebuilt body already stands at its transform
+      return;  // the rebuilt body already stands at its transform
     }
     Transform& tr = e.go->transform();
     if (e.kinematic) {
@@ -210,14 +208,20 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       partsMoved = true;
     }
     if (partsMoved) e.compound->recalculateLocalAabb();
+  };
+  // All entries by index (a rebuild may erase the one it rebuilds), or the bodies alone.
+  if (statics) {
+    for (size_t i = 0; i < _impl->entries.size(); ++i) prepare(*_impl->entries[i]);
+  } else {
+    for (Entry* e : _impl->Bodies()) prepare(*e);
   }
   {
     LibraryTime::Scope timing(LibraryTime::bulletNs);
     world.stepSimulation(dt, 1, dt);
   }
-  for (auto& ep : _impl->entries) {
+  for (Entry* ep : _impl->Bodies()) {
     Entry& e = *ep;
-    if (e.body && !e.kinematic) {
+    if (!e.kinematic) {
       Transform& tr = e.go->transform();
       const btTransform& pose = e.body->getWorldTransform();
       tr.SetPosition(Glm(pose.getOrigin()));
@@ -225,10 +229,8 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
       Synced(e, tr);
     }
     // Triggers riding on bodies follow them at once, so that ray tests see them there.
-    if (e.body) {
-      SyncStandalone(world, e);
-      SyncBelow(*_impl, world, e.go->transform());
-    }
+    SyncStandalone(world, e);
+    SyncBelow(*_impl, world, e.go->transform());
   }
   // The bodies' own moves above are synced already; only what changes from here on counts.
   _impl->seenMoves = Transform::watchedMoves();

@@ -162,7 +162,8 @@ struct Walker {
   void Marks(const ParticleSystem& ps) {
     float life = ps.lifetime > 0 ? ps.lifetime : 1.0f;
     for (const ParticleSystem::Particle& p : ps.particles()) {
-      float alpha = ps.color.w * (ps.fade ? std::clamp(1.0f - p.age / life, 0.0f, 1.0f) : 1.0f);
+      float alpha =
+          ps.color.w * (ps.fade ? std::clamp(1.0f - ps.AgeOf(p) / life, 0.0f, 1.0f) : 1.0f);
       if (alpha <= 0.01f) continue;
       // Flat ovals a hair above the ground, longer along the heading like a footprint.
       glm::mat4 m = Move(p.position + glm::vec3(0, 0.012f, 0)) * RotY(p.rotation) *

@@ -3,13 +3,15 @@
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"
+#include "engine/time/Time.h"
 
 namespace fb {
 
 void Billboard::Start() { cam = Camera::main(); }
 
 void Billboard::Update() {
-  if (!cam) return;
+  // Only what is drawn turns: a headless match never looks at the sign.
+  if (!Time::frameDrawn || !cam) return;
   const glm::vec3 toCamera = cam->transform().position() - transform().position();
   // A camera standing on the sign gives no direction to face: keep the last facing rather than
   // snapping to the default one.

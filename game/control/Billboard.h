@@ -1,5 +1,7 @@
 #pragma once
-// Billboard: turns its object's forward axis toward the main camera every frame.
+// Billboard: turns its object's forward axis toward the main camera in every drawn frame (a
+// frame that is not drawn leaves it as it was; the next drawn one turns it from where the camera
+// is then).
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 

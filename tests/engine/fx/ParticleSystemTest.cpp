@@ -18,7 +18,7 @@ TEST(ParticleSystem, emit_makes_one_particle_where_and_as_asked) {
   ASSERT_EQ(ps->particles().size(), 1u);
   EXPECT_EQ(ps->particles()[0].position, glm::vec3(1, 0, 2));
   EXPECT_FLOAT_EQ(ps->particles()[0].rotation, 90.0f);
-  EXPECT_FLOAT_EQ(ps->particles()[0].age, 0.0f);
+  EXPECT_FLOAT_EQ(ps->AgeOf(ps->particles()[0]), 0.0f);
   EXPECT_EQ(ps->emittedCount(), 1u);
 }
 
@@ -52,7 +52,7 @@ TEST(ParticleSystem, particles_expire_at_their_lifetime_and_fade_on_the_way) {
   ctx.Step(2);
   ps->Emit({1, 0, 0}, 0);
   ASSERT_EQ(ps->particles().size(), 2u);
-  EXPECT_NEAR(ps->particles()[0].age, 0.5f, 1e-6f);
+  EXPECT_NEAR(ps->AgeOf(ps->particles()[0]), 0.5f, 1e-6f);
   EXPECT_NEAR(ps->ColorOf(ps->particles()[0]).w, 0.4f, 1e-6f);
   EXPECT_FLOAT_EQ(ps->ColorOf(ps->particles()[1]).w, 0.8f);
 
@@ -66,4 +66,23 @@ TEST(ParticleSystem, particles_expire_at_their_lifetime_and_fade_on_the_way) {
   ps->Emit({0, 0, 0}, 0);
   ctx.Step(1);
   EXPECT_FLOAT_EQ(ps->ColorOf(ps->particles()[0]).w, 0.8f);
+}
+
+// A shorter lifetime set while particles live takes every one that is now too old at the next
+// frame, oldest first, and keeps the young ones with their age.
+TEST(ParticleSystem, a_shortened_lifetime_drops_all_that_are_now_too_old) {
+  fbtest::SceneTestContext ctx(0.25f);
+  ParticleSystem* ps = Spawn(ctx);
+  ps->lifetime = 10.0f;
+  ctx.Step(1);  // started
+  for (int i = 0; i < 4; ++i) {
+    ps->Emit({static_cast<float>(i), 0, 0}, 0);
+    ctx.Step(2);
+  }
+  ASSERT_EQ(ps->particles().size(), 4u);
+  ps->lifetime = 1.2f;  // ages now 2.0, 1.5, 1.0, 0.5
+  ctx.Step(1);          // 2.25, 1.75, 1.25 go; 0.75 stays
+  ASSERT_EQ(ps->particles().size(), 1u);
+  EXPECT_FLOAT_EQ(ps->particles()[0].position.x, 3.0f);
+  EXPECT_NEAR(ps->AgeOf(ps->particles()[0]), 0.75f, 1e-6f);
 }

@@ -186,7 +186,7 @@ TEST(Observer, caught_kid_can_be_watched) {
   EXPECT_TRUE(rig.observer->target == rig.gc->kids[0]->gameObject());
 }
 
-TEST(Billboard, faces_the_main_camera) {
+TEST(Billboard, faces_the_main_camera_in_drawn_frames) {
   fbtest::SceneTestContext ctx;
   fb::Scene& scene = ctx.Empty();
   GameObject* camObj = scene.CreateGameObject("Main");
@@ -195,13 +195,18 @@ TEST(Billboard, faces_the_main_camera) {
   camObj->AddComponent<fb::Camera>();
   GameObject* sign = scene.CreateGameObject("Sign");
   sign->transform().SetPosition({10, 0, 10});
+  sign->transform().SetEulerAngles({0, 30, 0});
   sign->AddComponent<fb::Billboard>();
-  ctx.Step(2);
+  ctx.Step(2);  // headless: nobody sees the sign, it stays as it was
+  EXPECT_NEAR(fb::math::HeadingDegrees(sign->transform().rotation()), 30.0f, 1e-3f);
+  ctx.SetDrawn(true);
+  ctx.Step(1);
   ExpectNear(sign->transform().forward(), {-1, 0, 0});
 }
 
 TEST(Billboard, camera_on_the_sign_keeps_its_facing) {
   fbtest::SceneTestContext ctx;
+  ctx.SetDrawn(true);
   fb::Scene& scene = ctx.Empty();
   GameObject* camObj = scene.CreateGameObject("Main");
   camObj->SetTag("MainCamera");
@@ -221,6 +226,7 @@ TEST(Billboard, camera_on_the_sign_keeps_its_facing) {
 
 TEST(Billboard, without_main_camera_does_nothing) {
   fbtest::SceneTestContext ctx;
+  ctx.SetDrawn(true);
   fb::Scene& scene = ctx.Empty();
   GameObject* sign = scene.CreateGameObject("Sign");
   sign->transform().SetEulerAngles({0, 30, 0});
