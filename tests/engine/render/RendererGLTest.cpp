@@ -34,6 +34,23 @@ class RendererGL : public fbtest::WindowSuite<kSize> {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
   }
+  // The pixel over a world point, as `camera` draws it.
+  static Rgb PixelOver(const fb::Camera& camera, const glm::vec3& world) {
+    const glm::vec3 s = camera.WorldToScreenPoint(world);
+    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  }
+  // Starts `renderer` for pictures of kSize without the edge filter; false (and the test fails)
+  // when it cannot start.
+  static bool StartPlain(fb::render::Renderer& renderer) {
+    std::string error;
+    if (!renderer.Init(error)) {
+      ADD_FAILURE() << error;
+      return false;
+    }
+    renderer.antiAliasing = false;
+    fb::Screen::SetSize(kSize, kSize);
+    return true;
+  }
 };
 
 TEST_F(RendererGL, shaders_build_as_desktop_glsl_and_as_glsl_es) {
@@ -114,10 +131,7 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
     {"id": "post", "name": "Post", "position": [POST_X, POST_Y, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.5, POST_H, 0.5]}]}]})";
   fb::render::Renderer renderer;
-  std::string error;
-  ASSERT_TRUE(renderer.Init(error)) << error;
-  renderer.antiAliasing = false;
-  fb::Screen::SetSize(kSize, kSize);
+  ASSERT_TRUE(StartPlain(renderer));
   struct Result {
     Rgb centre;
     size_t culled, instances, casters;
@@ -160,18 +174,12 @@ TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
     {"id": "slab", "name": "Slab", "position": [0, 0, 8], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [3, 0.2, 16]}]}]})"));
   fb::render::Renderer renderer;
-  std::string error;
-  ASSERT_TRUE(renderer.Init(error)) << error;
-  renderer.antiAliasing = false;
-  fb::Screen::SetSize(kSize, kSize);
+  ASSERT_TRUE(StartPlain(renderer));
   const fb::Camera* camera = fb::Camera::main();
   ASSERT_NE(camera, nullptr);
   renderer.Render(&ctx.scene(), camera, kSize, kSize);
-  auto pixel = [&](float z) {
-    const glm::vec3 s = camera->WorldToScreenPoint({0.0f, 0.1f, z});
-    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
-  };
-  const Rgb nearEnd = pixel(3.0f), farEnd = pixel(15.0f);
+  const Rgb nearEnd = PixelOver(*camera, {0.0f, 0.1f, 3.0f}),
+            farEnd = PixelOver(*camera, {0.0f, 0.1f, 15.0f});
   EXPECT_GT(nearEnd.r, 150) << "the slab's own red, near the camera";
   EXPECT_LT(nearEnd.b, 20);
   EXPECT_GT(farEnd.b, 200) << "no fog past its end";
@@ -203,21 +211,15 @@ TEST_P(ShadowCaster, casts_whichever_way_its_faces_turn) {
   fbtest::SceneTestContext ctx;
   ASSERT_TRUE(ctx.LoadText(text));
   fb::render::Renderer renderer;
-  std::string error;
-  ASSERT_TRUE(renderer.Init(error)) << error;
-  renderer.antiAliasing = false;
-  fb::Screen::SetSize(kSize, kSize);
+  ASSERT_TRUE(StartPlain(renderer));
   const fb::Camera* camera = fb::Camera::main();
   ASSERT_NE(camera, nullptr);
   renderer.Render(&ctx.scene(), camera, kSize, kSize);
   EXPECT_EQ(renderer.stats().casters, 1u);
   // The sun travels toward -x, 45 degrees down: a caster 2 high at x = 2 shades the ground from
   // x = 2 to x = 0; beyond, at x = -1, the floor is in the sun.
-  auto pixel = [&](float x) {
-    const glm::vec3 s = camera->WorldToScreenPoint({x, 0.0f, 0.0f});
-    return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
-  };
-  const Rgb shaded = pixel(1.0f), sunny = pixel(-1.0f);
+  const Rgb shaded = PixelOver(*camera, {1.0f, 0.0f, 0.0f}),
+            sunny = PixelOver(*camera, {-1.0f, 0.0f, 0.0f});
   EXPECT_GT(sunny.r, 150) << "the floor in the sun";
   EXPECT_LT(shaded.r, sunny.r - 60) << "no shadow";
 }
