@@ -25,6 +25,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 HASH_LINE = re.compile(r"State hash at (\d+) s: ([0-9a-f]+)")
+# The exit status a test runner counts as "skipped" (ctest's SKIP_RETURN_CODE, automake's 77).
+SKIPPED = 77
 # The closing lines of a headless match: frames run, generators, the player, the result.
 SUMMARY_PREFIXES = ("Ran ", "Generators:", "Player ", "Result:")
 WIN_WORDS = ("ПОБЕДА", "ПРОИГРЫШ")
@@ -144,11 +146,18 @@ def main():
     parser.add_argument("--table", help="also write the per-match table (tab-separated) here")
     parser.add_argument("--require-identical", action="store_true",
                         help="exit 1 unless every match's log is byte-identical on both")
+    parser.add_argument("--skip-without-native", action="store_true",
+                        help=f"exit {SKIPPED} (a test runner's \"skipped\") when the desktop "
+                             "program is not built, instead of failing")
     parser.add_argument("extra", nargs="*", metavar="-- RUN-FLAG",
                         help="further flags for `fusebox run` after --, e.g. -- --dt 0.05")
     args = parser.parse_args()
     if args.jobs < 1:
         parser.error("--jobs takes a whole number of at least 1")
+    if args.skip_without_native and not os.path.isfile(args.native):
+        print(f"drift.py: skipped: the desktop program {args.native} is not built "
+              "(build the release preset first to compare)", file=sys.stderr)
+        sys.exit(SKIPPED)
     for path, what in ((args.native, "desktop program"), (args.wasm, "browser build's program")):
         if not os.path.isfile(path):
             parser.error(f"the {what} {path} is missing (build the release and web presets)")
