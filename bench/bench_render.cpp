@@ -30,11 +30,14 @@
 #include "engine/render/UIRenderer.h"
 #include "engine/runtime/SceneManager.h"
 #include "game/GameTypes.h"
+#include "game/control/CameraFollow.h"
 
 namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kDt = 1.0f / 60.0f;
+// Where the match frames' camera stands (its follow offset and pitch as the scene has them).
+constexpr glm::vec3 kCameraSpot{7.4712f, 9.5f, 5.8077f};
 
 // One window, renderer and UI for the whole program (a GL context per benchmark would measure
 // context creation).
@@ -109,6 +112,14 @@ struct Match {
     if (!driver->Prepare(error) || !fb::SceneManager::LoadImmediately("Game2")) return false;
     // Played without drawing up to the moment measured: the kids spread out, the HUD is up.
     while (frame < warmFrames) Step(false);
+    // From here on the camera stays where it is put, whatever the kid does: the frames measured
+    // show the same part of the map however the AI plays, so renderer builds compare alike
+    // across game changes. The spot is where the follow camera stood at frame 600 of seed 3 with
+    // the AI of December 2026.
+    if (fb::CameraFollow::instance) fb::CameraFollow::instance->target = nullptr;
+    fb::Camera* camera = fb::Camera::main();
+    if (!camera) return false;
+    camera->transform().SetPosition(kCameraSpot);
     return true;
   }
   void Step(bool draw) {
@@ -211,7 +222,7 @@ BENCHMARK(BM_Game2Smooth)
 
 // A fixed number of frames of BM_Game2Smooth's match (arguments: its three switches, then the
 // frame count), for counting instructions where wall time is too noisy:
-//   valgrind --tool=callgrind bench_render --benchmark_filter='Game2Count/0/1/1/8$'
+//   valgrind --tool=callgrind bench_render --benchmark_filter='Game2Count/0/1/1/8/'
 // and again with 24 frames; the difference of the totals over 16 is one frame's instructions
 // (the software renderer's threads included), the start-up and the warm-up cancelling out.
 void BM_Game2Count(benchmark::State& state) {
