@@ -187,31 +187,31 @@ void main() { o_color = v_color; }
 )";
 
 // Smoothing of hard edges. The filter reads a copy of the finished picture and is drawn only
-// along the lines where the picture can be jagged: thin strips over the creases and outlines of
-// the instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
+// along the lines where the picture can be jagged: over the creases and outlines of the
+// instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
 // work for every edge of every round shape cost more than the filter over the whole screen), a
 // small part of the screen. Each strip knows its edge exactly, so nothing is guessed from the
 // picture: a pixel the edge crosses took the colour of the side its centre lies on, and gets the
 // colour of the pixel across the edge in proportion to the part of it that lies over there
 // (measured along the axis nearer the edge's normal, as the stairs of a rasterised edge run).
-// A strip of an edge hidden behind something nearer is left out by the depth of the scene: the
-// window's own with the depth test where the scene was drawn into the window, else the
-// off-screen picture's, read (FB_DEPTH_TEXTURE). A software renderer pays for every texture
-// read: a pixel reads itself and its neighbour across, two whole texels.
-//
-// Each edge that shows is a quad of four corners, put around the edge as seen on screen.
+// Those pixels are the ones a one-pixel line along the edge lights (one a row or column along
+// its longer axis), so each edge is drawn as a line: a software renderer pays per primitive
+// set up, and a line is one where a strip around the edge was two triangles.
+// An edge hidden behind something nearer is left out by the depth of the scene: the window's own
+// with the depth test where the scene was drawn into the window, else the off-screen picture's,
+// read (FB_DEPTH_TEXTURE). A software renderer pays for every texture read: a pixel reads itself
+// and its neighbour across, two whole texels.
 constexpr const char* kEdgeStripVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 a_from;  // the edge's ends in the world
 layout(location = 1) in vec3 a_to;
-layout(location = 2) in vec2 a_corner;  // end (0 from, 1 to), side (-1, +1)
+layout(location = 2) in float a_end;  // 0 from, 1 to
 uniform mat4 u_viewProj;
 uniform vec3 u_eye;
 uniform vec2 u_halfViewport;  // pixels
 flat out vec4 v_edge;  // a point of the edge in window pixels, and the edge's unit normal
-// The pixels the edge crosses have their centres within half a pixel of it along the nearer
-// axis, so within half a pixel across it; a little more for rounding.
-const float kHalfWidth = 0.55;
+// Each end reaches on through the pixel it lies in.
+const float kReach = 0.5;
 const float kNear = 1e-3;  // clip w below which an end is moved along the edge
 // The edge's depth is tested as if it were this much nearer (a share of its distance, and a
 // few centimetres): the faces beside it lie at its depth or a little off, an object in front
@@ -241,12 +241,10 @@ void main() {
   vec2 d = b - a;
   float len = length(d);
   vec2 along = len > 1e-3 ? d / len : vec2(1.0, 0.0);
-  vec2 across = vec2(-along.y, along.x);
-  v_edge = vec4(a + u_halfViewport, across);
-  vec2 at = a_corner.x < 0.5 ? a - along * kHalfWidth : b + along * kHalfWidth;
-  at += across * (a_corner.y * kHalfWidth);
+  v_edge = vec4(a + u_halfViewport, -along.y, along.x);
+  vec2 at = a_end < 0.5 ? a - along * kReach : b + along * kReach;
   // Depth runs straight along the edge on screen: each end keeps its own.
-  gl_Position = vec4(at / u_halfViewport, PulledDepth(a_corner.x < 0.5 ? a_from : a_to), 1.0);
+  gl_Position = vec4(at / u_halfViewport, PulledDepth(a_end < 0.5 ? a_from : a_to), 1.0);
 }
 )";
 
@@ -1129,10 +1127,8 @@ void Renderer::InitEdgeStrips() {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<void*>(6 * sizeof(float)));
-  glGenBuffers(1, &_strips.ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _strips.ibo);  // part of the array's state
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -1140,9 +1136,7 @@ void Renderer::InitEdgeStrips() {
 void Renderer::ReleaseEdgeStrips() {
   glDeleteVertexArrays(1, &_strips.vao);
   glDeleteBuffers(1, &_strips.vbo);
-  glDeleteBuffers(1, &_strips.ibo);
   _strips = Mesh{};
-  _stripQuads = 0;
 }
 
 void Renderer::CollectEdgeStrips(const Camera& camera) {
@@ -1158,8 +1152,7 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
           const glm::vec3 a(inst.model * glm::vec4(e.from + e.fromStretch * up, 1.0f));
           const glm::vec3 b(inst.model * glm::vec4(e.to + e.toStretch * up, 1.0f));
           for (float end : {0.0f, 1.0f})
-            for (float side : {-1.0f, 1.0f})
-              _stripCorners.insert(_stripCorners.end(), {a.x, a.y, a.z, b.x, b.y, b.z, end, side});
+            _stripCorners.insert(_stripCorners.end(), {a.x, a.y, a.z, b.x, b.y, b.z, end});
         }
       }
 }
@@ -1210,29 +1203,17 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, offScreen ? _sceneColor : _readBack);
   glUniform1i(Loc(program, "u_picture"), 0);
   glUniform1i(Loc(program, "u_blueFirst"), !offScreen && kReadBackOrder != GL_RGBA ? 1 : 0);
-  const size_t quads = _stripCorners.size() / (4 * kStripFloats);
+  const size_t lines = _stripCorners.size() / (2 * kStripFloats);
   glBindVertexArray(_strips.vao);
   glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
                _stripCorners.data(), GL_STREAM_DRAW);
-  if (quads > _stripQuads) {
-    // Two triangles per quad; the same pattern for every frame, grown when a frame needs more.
-    _stripQuads = std::max(quads, 2 * _stripQuads);
-    std::vector<uint32_t> indices;
-    indices.reserve(_stripQuads * 6);
-    for (uint32_t q = 0; q < _stripQuads; ++q) {
-      const uint32_t c = 4 * q;
-      indices.insert(indices.end(), {c, c + 1, c + 2, c + 2, c + 1, c + 3});
-    }
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-  }
-  if (quads) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+  if (lines) {
+    glLineWidth(1.0f);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
     ++_stats.drawCalls;
   }
-  _stats.edgeStrips = quads;
+  _stats.edgeStrips = lines;
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glActiveTexture(GL_TEXTURE1);

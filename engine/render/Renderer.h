@@ -151,7 +151,7 @@ class Renderer {
   // selection).
   void PostPass(const Camera& camera, int width, int height);
   // The edges of each shape and the strips' buffers (InitEdgeStrips, from Init), their release,
-  // and this frame's strips, over the edges that show from `camera`, into _stripCorners.
+  // and this frame's lines, over the edges that show from `camera`, into _stripCorners.
   void InitEdgeStrips();
   void ReleaseEdgeStrips();
   void CollectEdgeStrips(const Camera& camera);
@@ -171,10 +171,9 @@ class Renderer {
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
   std::array<std::vector<MeshEdge>, kShapeCount> _shapeEdges;
-  // The edge filter's strips: per corner the edge's ends in the world, then end and side.
-  static constexpr size_t kStripFloats = 8;
+  // The edge filter's lines: per end the edge's ends in the world, then which end it is.
+  static constexpr size_t kStripFloats = 7;
   Mesh _strips;
-  size_t _stripQuads = 0;  // quads the index buffer holds
   std::vector<float> _stripCorners;
   unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
   unsigned _readBack = 0;              // the window's picture, its bytes in the window's order
