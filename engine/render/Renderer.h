@@ -104,8 +104,8 @@ class Renderer {
   // DrawList.
   void SelectInstances(const Camera& camera, const ShadowView& shadow);
   void UploadInstances();  // the selected instances, then the shadow casters
-  // Draws `count` instances of `shape` from the upload's instance `first` in one call.
-  void DrawRange(size_t shape, size_t first, size_t count);
+  // Draws `count` instances of mesh `m` from the upload's instance `first` in one call.
+  void DrawRange(const Mesh& m, size_t first, size_t count);
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
@@ -150,11 +150,12 @@ class Renderer {
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
+  Mesh _floorMesh;  // the box with its top split finely, for floors (their fog per corner)
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  // Lit without / with hard / with soft shadows (with fog, then without), silhouettes, shadow
-  // depth, light shafts, and the edge filter.
-  static constexpr size_t kProgramSlots = 10;
+  // Lit without / with hard / with soft shadows (with fog, without, and for floors),
+  // silhouettes, shadow depth, light shafts, and the edge filter.
+  static constexpr size_t kProgramSlots = 13;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
@@ -179,6 +180,7 @@ class Renderer {
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::array<size_t, kShapeCount> _nearEnd{};     // and the first not wholly nearer than the fog
   unsigned _litNear = 0;                          // this frame's lit program without the fog
+  unsigned _litFloor = 0;                         // and for box floors
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

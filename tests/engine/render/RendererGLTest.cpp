@@ -186,6 +186,35 @@ TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
   EXPECT_LT(farEnd.r, 20);
 }
 
+// A wide floor seen from above, the fog from 14 to 30 units: at every distance along it the floor
+// is mixed with the fog's blue as far as the distance says (floors take their fog from the
+// corners of their finely split top, so the split must be fine enough and the fog's sums right).
+TEST_F(RendererGL, a_floor_fades_into_the_fog_as_its_distance_says) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [40, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 0, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [60, 30, 0], "components": [
+      {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogColor": [0, 0, 1, 1],
+       "fogStart": 14, "fogEnd": 30}]},
+    {"id": "floor", "name": "Floor", "position": [0, 0.4, 15], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [40, 0.2, 40]}]}]})"));
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  for (float z = 6.0f; z <= 31.0f; z += 2.5f) {
+    // The top lies at 0.5, clear of the ground tiles at 0.
+    const glm::vec3 at(0.0f, 0.5f, z);
+    const float fog =
+        glm::clamp((glm::distance(at, glm::vec3(0.0f, 10.0f, 0.0f)) - 14.0f) / 16.0f, 0.0f, 1.0f);
+    const Rgb p = PixelOver(*camera, at);
+    EXPECT_NEAR(p.r, 255.0f * (1.0f - fog), 8.0f) << "z " << z;
+    EXPECT_NEAR(p.b, 255.0f * fog, 8.0f) << "z " << z;
+  }
+}
+
 // A caster standing in the low sun beside the picture's middle, its shadow thrown across it:
 // closed shapes go into the shadow map with their faces toward the sun only, so the open and the
 // mirrored ones must still cast, whichever way they face. A row per caster.
