@@ -1,5 +1,7 @@
 #include "game/objectives/Generator.h"
 
+#include <cmath>
+
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
@@ -15,6 +17,17 @@ namespace {
 constexpr float kRepairPerKid = 1.0f;  // health per second
 constexpr float kManiacUndo = 2.0f;    // health per second
 constexpr float kPointsPerSecond = 10.0f;
+
+// Whether `p` lies within `range` of `self`, decided exactly as math::Distance(p, self) <= range
+// decides it. Most characters are far from a generator: their squared distance alone rules them
+// out, and only those near the range pay for the distance itself. The rounding of the square
+// root and of its square moves the result by a few parts in ten million, far inside the margin.
+bool InRange(const glm::vec3& p, const glm::vec3& self, float range) {
+  const glm::vec3 d = p - self;
+  const float reach = std::abs(range) * 1.001f;
+  if (!(glm::dot(d, d) <= reach * reach)) return false;
+  return math::Distance(p, self) <= range;
+}
 }  // namespace
 
 void Generator::Start() {
@@ -31,16 +44,18 @@ void Generator::Update() {
   int n = 0;
   for (const Ref<Character>& kid : gc->kids) {
     if (!kid) continue;
-    if (math::Distance(kid->transform().position(), self) <= activateDistance) {
+    if (InRange(kid->transform().position(), self, activateDistance)) {
       kids.push_back(kid);
       ++n;
     }
   }
   const Ref<Character>& maniac = gc->maniac;
-  const float maniacDistance =
-      maniac ? math::Distance(maniac->transform().position(), self) : math::kMaxFloat;
-  const int m = maniacDistance <= activateDistance ? 1 : 0;
-  if (log) Log::Info(ToText(n) + " " + ToText(m) + " " + ToText(maniacDistance));
+  const int m = maniac && InRange(maniac->transform().position(), self, activateDistance) ? 1 : 0;
+  if (log) {
+    const float maniacDistance =
+        maniac ? math::Distance(maniac->transform().position(), self) : math::kMaxFloat;
+    Log::Info(ToText(n) + " " + ToText(m) + " " + ToText(maniacDistance));
+  }
 
   if (_health < healthMax) {
     _health += dt * static_cast<float>(n) * kRepairPerKid;

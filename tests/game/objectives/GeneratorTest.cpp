@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/ui/Image.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
@@ -65,13 +67,18 @@ TEST_P(GeneratorRange, repair_undo_and_points) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, GeneratorRange,
-    ::testing::Values(RangeRow{"KidAtRange", 0.6f, -1, 0, 0.1f, 1, 0, true},
-                      RangeRow{"KidBeyond", 0.6001f, -1, 0, 0, 0, 0, false},
-                      RangeRow{"ManiacAtRange", -1, 0.6f, 50, 49.8f, 0, 1, false},
-                      RangeRow{"ManiacBeyond", -1, 0.6001f, 50, 50, 0, 0, false},
-                      RangeRow{"ManiacAloneAtZero", -1, 0.3f, 0, 0, 0, 1, false},
-                      // The sign stays on although the repair goes backwards.
-                      RangeRow{"KidAndManiac", 0.3f, 0.3f, 50, 49.9f, 1, 1, true}),
+    ::testing::Values(
+        RangeRow{"KidAtRange", 0.6f, -1, 0, 0.1f, 1, 0, true},
+        RangeRow{"KidBeyond", 0.6001f, -1, 0, 0, 0, 0, false},
+        RangeRow{"ManiacAtRange", -1, 0.6f, 50, 49.8f, 0, 1, false},
+        RangeRow{"ManiacBeyond", -1, 0.6001f, 50, 50, 0, 0, false},
+        // The float on either side of the range decides as the distance does.
+        RangeRow{"KidOneFloatInside", std::nextafter(0.6f, 0.0f), -1, 0, 0.1f, 1, 0, true},
+        RangeRow{"KidOneFloatBeyond", std::nextafter(0.6f, 1.0f), -1, 0, 0, 0, 0, false},
+        RangeRow{"ManiacOneFloatBeyond", -1, std::nextafter(0.6f, 1.0f), 50, 50, 0, 0, false},
+        RangeRow{"ManiacAloneAtZero", -1, 0.3f, 0, 0, 0, 1, false},
+        // The sign stays on although the repair goes backwards.
+        RangeRow{"KidAndManiac", 0.3f, 0.3f, 50, 49.9f, 1, 1, true}),
     fbtest::ParamName());
 
 TEST(Generator, two_kids_repair_twice_as_fast_and_maniac_cancels_them) {
