@@ -127,8 +127,9 @@ float Lit() {
 #if FB_SHADOWS == 0
   return 1.0;
 #else
+  // Nothing is drawn into the map's outermost texels (ShadowPass), so what lies beyond the map
+  // reads them, lit, through the texture's clamp to its edge: no test needed here.
   vec3 p = v_light;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
 #if FB_SHADOWS == 1
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
   return texture(u_shadowMap, p);
@@ -838,7 +839,11 @@ Renderer::ShadowView Renderer::PlaceShadowMap(const Camera& camera) {
   float radius = std::clamp(light.fogEnd * 0.3f, 10.0f, 24.0f);
   ShadowView view;
   view.on = shadows && EnsureShadowMap();
-  view.lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+  // The map is drawn a texel in from its edge all round, which stays clear (lit).
+  const int size = std::max(_shadowTexSize, 3), inner = size - 2;
+  view.lightViewProj = LightViewProj(focus, light.direction, radius, inner);
+  const float s = static_cast<float>(inner) / static_cast<float>(size);
+  view.lookup = glm::scale(glm::mat4(1.0f), glm::vec3(s, s, 1.0f)) * view.lightViewProj;
   return view;
 }
 
@@ -850,8 +855,10 @@ void Renderer::BeginScenePasses() {
 
 void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-  glViewport(0, 0, _shadowTexSize, _shadowTexSize);
   glClear(GL_DEPTH_BUFFER_BIT);
+  // All but the outermost texels: those stay clear, so the lit programs' lookups beyond the map
+  // read them as lit.
+  glViewport(1, 1, _shadowTexSize - 2, _shadowTexSize - 2);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   const unsigned depth = _programs[kDepth];
@@ -906,8 +913,7 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
   const glm::vec3 eye = camera.transform().position();
   glUseProgram(program);
   glUniformMatrix4fv(Loc(program, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(Loc(program, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(shadow.lightViewProj));
+  glUniformMatrix4fv(Loc(program, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(shadow.lookup));
   glUniform3fv(Loc(program, "u_eye"), 1, glm::value_ptr(eye));
   glUniform1f(Loc(program, "u_pull"), pull);
 }

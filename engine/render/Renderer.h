@@ -88,7 +88,8 @@ class Renderer {
   // Where the sun's shadow map lies this frame, and whether it is drawn at all.
   struct ShadowView {
     bool on = false;
-    glm::mat4 lightViewProj{1.0f};
+    glm::mat4 lightViewProj{1.0f};  // what the shadow pass draws, into all but the map's edge
+    glm::mat4 lookup{1.0f};         // the same points as the map's texture holds them
   };
   static size_t InstanceCount(const Batches& batches);
   void BindInstances(const Mesh& mesh, size_t firstInstance);
