@@ -1043,9 +1043,10 @@ void Renderer::AddShaftCells(int x, int y, int size) {
     for (int i = 0; i <= size && !lit; ++i)
       lit = _shaftCorners[ShaftCorner(x + i, y + j) * 6 + 5] > 0.002f;
   if (!lit) return;
-  // One quad for the block where it draws every corner inside within half a step of 8-bit
-  // colour of what the cells would: the two triangles (a b d, a d c) split the block along the
-  // cells' own diagonals, so the cells' picture differs from the quad's most at their corners.
+  // One quad for the block where it draws every corner inside within two steps of 8-bit colour
+  // of what the cells would (the cells themselves are further than that from the gradient where
+  // it bends): the two triangles (a b d, a d c) split the block along the cells' own diagonals,
+  // so the cells' picture differs from the quad's most at their corners.
   const glm::vec4 a = ShaftLight(x, y), b = ShaftLight(x + size, y), c = ShaftLight(x, y + size),
                   d = ShaftLight(x + size, y + size);
   bool flat = true;
@@ -1055,7 +1056,7 @@ void Renderer::AddShaftCells(int x, int y, int size) {
                   v = static_cast<float>(j) / static_cast<float>(size);
       const glm::vec4 quad = u >= v ? a + (b - a) * u + (d - b) * v : a + (d - c) * u + (c - a) * v;
       const glm::vec4 off = glm::abs(quad - ShaftLight(x + i, y + j));
-      flat = std::max({off.x, off.y, off.z, off.w}) <= 0.5f / 255.0f;
+      flat = std::max({off.x, off.y, off.z, off.w}) <= 2.0f / 255.0f;
     }
   if (size == 1 || flat) {
     const uint32_t ia = ShaftCorner(x, y), ib = ShaftCorner(x + size, y),

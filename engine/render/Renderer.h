@@ -130,7 +130,7 @@ class Renderer {
   static uint32_t ShaftCorner(int x, int y);
   glm::vec4 ShaftLight(int x, int y) const;
   // The cells of the block of size x size cells at cell (x, y) that have some light into
-  // _shaftIndices: the block as one quad where that draws the same to within half a step of
+  // _shaftIndices: the block as one quad where that draws the same to within two steps of
   // 8-bit colour, else its four quarters in turn.
   void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
