@@ -53,6 +53,9 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  // Four bytes a pixel with alpha, so that the picture reads back as it lies in memory (the edge
+  // filter reads it every frame). SDL still shows the window opaque.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);

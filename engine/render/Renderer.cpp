@@ -205,15 +205,18 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color; }
 )";
 
-// Smoothing of hard edges, from the frame drawn off screen to the window. The picture is
-// copied first; then the filter is drawn only along the lines where the picture can be jagged:
-// strips two pixels wide over the creases and outlines of the instances drawn (EdgeMesh, chosen
-// on the CPU for the eye: a software renderer's vertex work for every edge of every round shape
-// cost more than the filter over the whole screen), a small part of the screen. The filter finds
-// the edge's direction from the luma of the four neighbours and blends two samples along it, as
-// FXAA does. A software renderer pays for every texture read, and three times as much for a
-// filtered one: all seven reads are of whole texels, and the two samples between texels are
-// blended here from the texels already read.
+// Smoothing of hard edges. The filter reads a copy of the finished picture and is drawn only
+// along the lines where the picture can be jagged: thin strips over the creases and outlines of
+// the instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
+// work for every edge of every round shape cost more than the filter over the whole screen), a
+// small part of the screen. Each strip knows its edge exactly, so nothing is guessed from the
+// picture: a pixel the edge crosses took the colour of the side its centre lies on, and gets the
+// colour of the pixel across the edge in proportion to the part of it that lies over there
+// (measured along the axis nearer the edge's normal, as the stairs of a rasterised edge run).
+// A strip of an edge hidden behind something nearer is left out by the depth of the scene: the
+// window's own with the depth test where the scene was drawn into the window, else the
+// off-screen picture's, read (FB_DEPTH_TEXTURE). A software renderer pays for every texture
+// read: a pixel reads itself and its neighbour across, two whole texels.
 //
 // Each edge that shows is a quad of four corners, put around the edge as seen on screen.
 constexpr const char* kEdgeStripVertex = R"(
@@ -222,16 +225,32 @@ layout(location = 0) in vec3 a_from;  // the edge's ends in the world
 layout(location = 1) in vec3 a_to;
 layout(location = 2) in vec2 a_corner;  // end (0 from, 1 to), side (-1, +1)
 uniform mat4 u_viewProj;
+uniform vec3 u_eye;
 uniform vec2 u_halfViewport;  // pixels
-// A pixel changes under the filter only when one of its four neighbours lies across the line:
-// its centre is within a pixel of the line (within the larger of the line normal's x and y
-// parts). A tenth more for rounding.
-const float kHalfWidth = 1.1;
+flat out vec4 v_edge;  // a point of the edge in window pixels, and the edge's unit normal
+// The pixels the edge crosses have their centres within half a pixel of it along the nearer
+// axis, so within half a pixel across it; a little more for rounding.
+const float kHalfWidth = 0.55;
 const float kNear = 1e-3;  // clip w below which an end is moved along the edge
+// The edge's depth is tested as if it were this much nearer (a share of its distance, and a
+// few centimetres): the faces beside it lie at its depth or a little off, an object in front
+// lies clearly nearer.
+const float kPullShare = 0.03, kPull = 0.05;
+
+// Window depth of a point of the edge pulled toward the eye along its line of sight (so it stays
+// on the same pixel); an end at or behind the eye is nearest.
+float PulledDepth(vec3 at) {
+  vec3 ray = at - u_eye;
+  float far = length(ray);
+  vec4 clip = u_viewProj * vec4(u_eye + ray * max(1.0 - kPullShare - kPull / max(far, 1e-3), 0.0), 1.0);
+  return clip.w > kNear ? max(clip.z / clip.w, -1.0) : -1.0;
+}
+
 void main() {
   vec4 p = u_viewProj * vec4(a_from, 1.0), q = u_viewProj * vec4(a_to, 1.0);
   if (max(p.w, q.w) < kNear) {
     gl_Position = vec4(2.0, 2.0, 0.0, 1.0);  // all behind the eye: nothing drawn
+    v_edge = vec4(0.0, 0.0, 1.0, 0.0);
     return;
   }
   // An edge reaching behind the eye is cut where it crosses the eye's plane.
@@ -242,49 +261,42 @@ void main() {
   float len = length(d);
   vec2 along = len > 1e-3 ? d / len : vec2(1.0, 0.0);
   vec2 across = vec2(-along.y, along.x);
+  v_edge = vec4(a + u_halfViewport, across);
   vec2 at = a_corner.x < 0.5 ? a - along * kHalfWidth : b + along * kHalfWidth;
   at += across * (a_corner.y * kHalfWidth);
-  gl_Position = vec4(at / u_halfViewport, 0.0, 1.0);
+  // Depth runs straight along the edge on screen: each end keeps its own.
+  gl_Position = vec4(at / u_halfViewport, PulledDepth(a_corner.x < 0.5 ? a_from : a_to), 1.0);
 }
 )";
 
 constexpr const char* kPostFragment = R"(
 precision highp float;
-uniform sampler2D u_scene;
+uniform sampler2D u_picture;
+uniform bool u_blueFirst;  // the picture holds the bytes of a window that keeps blue first
+#if FB_DEPTH_TEXTURE
+uniform highp sampler2D u_pictureDepth;
+#endif
+flat in vec4 v_edge;
 layout(location = 0) out vec4 o_color;
 
-float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
-
 void main() {
+  vec2 normal = v_edge.zw;
+  bool rows = abs(normal.y) >= abs(normal.x);  // a flat edge: its stairs step from row to row
+  float lean = rows ? normal.y : normal.x;
+  // Where the edge crosses the axis through this pixel's centre, in pixels from it.
+  float cross = -dot(gl_FragCoord.xy - v_edge.xy, normal) / lean;
+  float share = 0.5 - abs(cross);  // of this pixel beyond the edge
+  if (share <= 0.0) discard;
   ivec2 at = ivec2(gl_FragCoord.xy);
-  vec3 c = texelFetch(u_scene, at, 0).rgb;
-  ivec2 last = textureSize(u_scene, 0) - 1;
-  vec3 cn = texelFetch(u_scene, min(at + ivec2(0, 1), last), 0).rgb;
-  vec3 cs = texelFetch(u_scene, max(at - ivec2(0, 1), ivec2(0)), 0).rgb;
-  vec3 ce = texelFetch(u_scene, min(at + ivec2(1, 0), last), 0).rgb;
-  vec3 cw = texelFetch(u_scene, max(at - ivec2(1, 0), ivec2(0)), 0).rgb;
-  float n = Luma(cn), s = Luma(cs), e = Luma(ce), w = Luma(cw), m = Luma(c);
-  float lo = min(m, min(min(n, s), min(e, w)));
-  float hi = max(m, max(max(n, s), max(e, w)));
-  // Square to the luma's slope: along the edge, in pixels. Faint slopes reach less far, so flat
-  // colour and texture are not smeared.
-  vec2 dir = vec2(n - s, w - e);
-  float reduce = max((n + s + e + w) * (0.25 / 8.0), 1.0 / 128.0);
-  // The two samples a sixth of the way out on either side, at most a pixel away: each is the
-  // bilinear blend of this pixel, two of its neighbours and the diagonal one between them.
-  vec2 d = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -6.0, 6.0) / 6.0;
-  ivec2 o = ivec2(sign(d));
-  vec3 cd = texelFetch(u_scene, clamp(at + o, ivec2(0), last), 0).rgb;
-  vec3 cdm = texelFetch(u_scene, clamp(at - o, ivec2(0), last), 0).rgb;
-  vec2 f = abs(d);
-  bool right = d.x >= 0.0, up = d.y >= 0.0;
-  vec3 ahead = mix(mix(c, right ? ce : cw, f.x), mix(up ? cn : cs, cd, f.x), f.y);
-  vec3 behind = mix(mix(c, right ? cw : ce, f.x), mix(up ? cs : cn, cdm, f.x), f.y);
-  vec3 along = 0.5 * (ahead + behind);
-  // Kept only while it stays within the neighbourhood's range (it crossed no other edge).
-  float la = Luma(along);
-  c = (la < lo || la > hi || hi - lo < 0.05) ? c : along;
-  o_color = vec4(c, 1.0);
+#if FB_DEPTH_TEXTURE
+  if (texelFetch(u_pictureDepth, at, 0).r < gl_FragCoord.z) discard;
+#endif
+  ivec2 step = rows ? ivec2(0, 1) : ivec2(1, 0);
+  ivec2 last = textureSize(u_picture, 0) - 1;
+  vec3 c = texelFetch(u_picture, at, 0).rgb;
+  vec3 beyond = texelFetch(u_picture, clamp(at + (cross < 0.0 ? -step : step), ivec2(0), last), 0).rgb;
+  c = mix(c, beyond, share);
+  o_color = vec4(u_blueFirst ? c.bgr : c, 1.0);
 }
 )";
 
@@ -321,6 +333,7 @@ enum ProgramId : size_t {
   kDepth,
   kShafts,
   kPostSmooth,
+  kPostSmoothOffScreen,
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
@@ -341,8 +354,25 @@ constexpr ProgramSource kPrograms[kProgramCount] = {
      "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n#define FB_FOG 0\n#define FB_FACE\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
-    {kEdgeStripVertex, kPostFragment, ""},
+    {kEdgeStripVertex, kPostFragment, "#define FB_DEPTH_TEXTURE 0\n"},
+    {kEdgeStripVertex, kPostFragment, "#define FB_DEPTH_TEXTURE 1\n"},
 };
+
+// The order the window's picture is read back in: on the desktop blue first, as the window keeps
+// its pixels, so that the read is a plain memory copy (WebGL reads red first only).
+#if defined(__EMSCRIPTEN__)
+constexpr GLenum kReadBackOrder = GL_RGBA;
+#else
+constexpr GLenum kReadBackOrder = GL_BGRA;
+#endif
+
+// The bound texture's sampling for the edge filter: whole texels only.
+void SetNearestClamped() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 unsigned Compile(GLenum kind, const char* version, const char* defines, const char* body,
                  std::string& error) {
@@ -587,9 +617,11 @@ void Renderer::Shutdown() {
   if (_sceneFbo) {
     glDeleteFramebuffers(1, &_sceneFbo);
     glDeleteTextures(1, &_sceneColor);
-    glDeleteRenderbuffers(1, &_sceneDepth);
+    glDeleteTextures(1, &_sceneDepth);
+    glDeleteTextures(1, &_readBack);
   }
-  _sceneFbo = _sceneColor = _sceneDepth = 0;
+  _sceneFbo = _sceneColor = _sceneDepth = _readBack = 0;
+  _pixels = {};
   _sceneSize = {0, 0};
   _sceneTargetOk = false;
   _drawFbo = 0;
@@ -663,10 +695,10 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
-  // The edge filter reads the picture drawn off screen; without it (or without a target to draw
-  // into) the scene goes straight to the window.
+  // The edge filter reads the picture read back from the window or drawn off screen; without it
+  // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
-  _drawFbo = post ? _sceneFbo : 0;
+  _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
   ClearFrame(camera, width, height);
   MarkStep(RenderStep::Clear);
   if (!scene || !camera) return;
@@ -1104,7 +1136,8 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
   if (!_sceneFbo) {
     glGenFramebuffers(1, &_sceneFbo);
     glGenTextures(1, &_sceneColor);
-    glGenRenderbuffers(1, &_sceneDepth);
+    glGenTextures(1, &_sceneDepth);
+    glGenTextures(1, &_readBack);
   }
   glBindTexture(GL_TEXTURE_2D, _sceneColor);
 #if defined(__EMSCRIPTEN__)
@@ -1114,18 +1147,21 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
   // the window without swapping channels (the copy costs a third less).
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
 #endif
-  // The filter reads whole texels only.
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  SetNearestClamped();
+  // Its depth is read too: a strip of an edge hidden behind something nearer is left out.
+  glBindTexture(GL_TEXTURE_2D, _sceneDepth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  SetNearestClamped();
+  // The window's bytes as they come, blue first, into a texture that takes them as they are (as
+  // red first: a software renderer then stores them with a memory copy); the filter swaps back.
+  glBindTexture(GL_TEXTURE_2D, _readBack);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  SetNearestClamped();
   glBindTexture(GL_TEXTURE_2D, 0);
-  glBindRenderbuffer(GL_RENDERBUFFER, _sceneDepth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, _sceneFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneColor, 0);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _sceneDepth);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _sceneDepth, 0);
   _sceneTargetOk = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   _sceneSize = {width, height};
@@ -1188,24 +1224,50 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
 
 void Renderer::PostPass(const Camera& camera, int width, int height) {
   CollectEdgeStrips(camera);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  const bool offScreen = !readBackPicture;
+  if (offScreen) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  } else {
+    _pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, kReadBackOrder, GL_UNSIGNED_BYTE, _pixels.data());
+    glBindTexture(GL_TEXTURE_2D, _readBack);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    _pixels.data());
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
-  // The strips overlap where edges meet; each writes the same filtered pixel.
-  glDisable(GL_DEPTH_TEST);
+  // The strips read the picture as it was and write over it (where two edges meet in a pixel,
+  // the later one's blend is kept). In the window the scene's depth is there to test against.
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  const unsigned program = _programs[kPostSmooth];
+  if (offScreen) {
+    glDisable(GL_DEPTH_TEST);
+  } else {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+  }
+  const unsigned program = _programs[offScreen ? kPostSmoothOffScreen : kPostSmooth];
   glUseProgram(program);
   const glm::mat4 viewProj = camera.projectionMatrix() * camera.viewMatrix();
   glUniformMatrix4fv(Loc(program, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+  glUniform3fv(Loc(program, "u_eye"), 1, glm::value_ptr(camera.transform().position()));
   glUniform2f(Loc(program, "u_halfViewport"), 0.5f * static_cast<float>(width),
               0.5f * static_cast<float>(height));
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, _sceneColor);
-  glUniform1i(Loc(program, "u_scene"), 0);
+  if (offScreen) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, _sceneDepth);
+    glUniform1i(Loc(program, "u_pictureDepth"), 1);
+    glActiveTexture(GL_TEXTURE0);
+  }
+  glBindTexture(GL_TEXTURE_2D, offScreen ? _sceneColor : _readBack);
+  glUniform1i(Loc(program, "u_picture"), 0);
+  glUniform1i(Loc(program, "u_blueFirst"), !offScreen && kReadBackOrder != GL_RGBA ? 1 : 0);
   const size_t quads = _stripCorners.size() / (4 * kStripFloats);
   glBindVertexArray(_strips.vao);
   glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
@@ -1229,6 +1291,11 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
     ++_stats.drawCalls;
   }
   _stats.edgeStrips = quads;
+  glDepthMask(GL_TRUE);
+  glDisable(GL_DEPTH_TEST);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 

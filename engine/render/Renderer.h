@@ -30,7 +30,7 @@ class Scene;
 namespace fb::render {
 
 // Render's steps, for the per-step timings (Renderer::timeSteps); Edges is the copy of the picture
-// drawn off screen to the window and its edge filter (0 without anti-aliasing).
+// the edge filter reads and the filter itself (0 without anti-aliasing).
 enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Edges, Shafts, Count };
 
 struct RenderStats {
@@ -69,6 +69,15 @@ class Renderer {
   // along the folds and outlines of what is drawn), and shadow edges blended over a 4 x 3 patch
   // of texels instead of 2 x 2.
   bool antiAliasing = true;
+  // Where the edge filter finds the picture it reads. On: the scene is drawn straight into the
+  // window and read back from it (the desktop: a software renderer reads a window back at memory
+  // speed, but copies a picture into one pixel by pixel). Off: the scene is drawn off screen and
+  // copied to the window (the browser: a GPU copies for next to nothing, a read back stalls it).
+#if defined(__EMSCRIPTEN__)
+  bool readBackPicture = false;
+#else
+  bool readBackPicture = true;
+#endif
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;
@@ -135,10 +144,12 @@ class Renderer {
   void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
   void LightShaftsPass(const LightShafts& fx, int width, int height);
-  // The off-screen picture of width x height (colour and depth); false if the driver refuses it.
+  // The off-screen picture of width x height (colour and depth) and the texture the window's
+  // picture is read back into; false if the driver refuses them.
   bool EnsureSceneTarget(int width, int height);
-  // The off-screen picture to the window, its hard edges smoothed along the edges of what
-  // `camera` sees (this frame's selection).
+  // The finished picture into the window (copied from off screen, or already there and read
+  // back), its hard edges smoothed along the edges of what `camera` sees (this frame's
+  // selection).
   void PostPass(const Camera& camera, int width, int height);
   // The edges of each shape and the strips' buffers (InitEdgeStrips, from Init), their release,
   // and this frame's strips, over the edges that show from `camera`, into _stripCorners.
@@ -155,8 +166,8 @@ class Renderer {
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
   // Lit without / with hard / with soft shadows (with fog, without, and for floors),
-  // silhouettes, shadow depth, light shafts, and the edge filter.
-  static constexpr size_t kProgramSlots = 13;
+  // silhouettes, shadow depth, light shafts, and the edge filter (two ways).
+  static constexpr size_t kProgramSlots = 14;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
@@ -168,6 +179,8 @@ class Renderer {
   size_t _stripQuads = 0;  // quads the index buffer holds
   std::vector<float> _stripCorners;
   unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
+  unsigned _readBack = 0;              // the window's picture, its bytes in the window's order
+  std::vector<unsigned char> _pixels;  // on their way from the window to _readBack
   glm::ivec2 _sceneSize{0};
   bool _sceneTargetOk = false;
   unsigned _drawFbo = 0;  // where this frame's scene passes draw: the off-screen picture or 0

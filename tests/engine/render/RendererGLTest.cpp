@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -303,14 +304,16 @@ INSTANTIATE_TEST_SUITE_P(
 // background's colours; the shape's face and the background away from the edges stay as they
 // were. The filter is drawn only along the edges that show (folds, and outlines for the eye), so
 // each kind is a row: a box's folds, a sphere's outline, a capsule's outline down its stretched
-// middle. Drawn at two sizes, so the off-screen picture follows the window's size.
+// middle. Drawn at two sizes, so the filter's picture follows the window's size; and both ways
+// the filter gets its picture: read back from the window, and drawn off screen.
 struct SmoothShape {
   const char* name;
   const char* renderer;  // the MeshRenderer's shape and size
   float minBlended;      // pixels blended with the filter, at least, per pixel of picture width
 };
 
-class RendererGLEdges : public RendererGL, public ::testing::WithParamInterface<SmoothShape> {};
+class RendererGLEdges : public RendererGL,
+                        public ::testing::WithParamInterface<std::tuple<SmoothShape, bool>> {};
 
 TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_colour_alone) {
   fbtest::SceneTestContext ctx;
@@ -321,12 +324,13 @@ TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_col
       {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogStart": 50, "fogEnd": 100}]},
     {"id": "shape", "name": "Shape", "rotation": [0, 0, 17], "components": [
       {"type": "MeshRenderer", )") +
-                           GetParam().renderer +
+                           std::get<0>(GetParam()).renderer +
                            R"(, "color": [1, 0, 0, 1], "castShadows": false}]}]})"));
   fb::render::Renderer renderer;
   std::string error;
   ASSERT_TRUE(renderer.Init(error)) << error;
   renderer.shadows = false;
+  renderer.readBackPicture = std::get<1>(GetParam());
   for (int size : {kSize, kSize / 2}) {
     SCOPED_TRACE("picture of " + std::to_string(size) + " pixels");
     fb::Screen::SetSize(size, size);
@@ -347,7 +351,7 @@ TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_col
     };
     const auto hard = picture(false), smooth = picture(true);
     EXPECT_LT(blended(hard), size / 8) << "edges blended without the filter";
-    EXPECT_GT(blended(smooth), GetParam().minBlended * static_cast<float>(size))
+    EXPECT_GT(blended(smooth), std::get<0>(GetParam()).minBlended * static_cast<float>(size))
         << "the filter left the stairs as they were";
     for (auto [x, y] : {std::pair{size / 2, size / 2}, std::pair{3, 3}}) {
       const size_t i = (static_cast<size_t>(y) * size + x) * 4;
@@ -359,10 +363,71 @@ TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_col
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RendererGLEdges,
-    ::testing::Values(
-        SmoothShape{"box_folds", R"("shape": "Box", "size": [1.2, 1.2, 0.1])", 0.6f},
-        SmoothShape{"sphere_outline", R"("shape": "Sphere", "size": [1.4, 1.4, 1.4])", 0.6f},
-        SmoothShape{"capsule_outline", R"("shape": "Capsule", "size": [0.5, 2.4, 0.5])", 0.6f}),
-    [](const ::testing::TestParamInfo<SmoothShape>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            SmoothShape{"box_folds", R"("shape": "Box", "size": [1.2, 1.2, 0.1])", 0.6f},
+            SmoothShape{"sphere_outline", R"("shape": "Sphere", "size": [1.4, 1.4, 1.4])", 0.6f},
+            SmoothShape{"capsule_outline", R"("shape": "Capsule", "size": [0.5, 2.4, 0.5])", 0.6f}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<SmoothShape, bool>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_read_back" : "_off_screen");
+    });
+
+// An edge hidden behind something nearer changes nothing: two boxes' outlines run behind a lit
+// sphere (its shading changes from pixel to pixel, so a blend across a line that is not there
+// shows), and the sphere's face well inside its own outline comes out as without the filter.
+// Both ways the filter gets its picture. (With the hidden strips let through, 43 and 44 colour
+// channels change; the off-screen picture may round a channel a level off here and there.)
+class RendererGLHiddenEdges : public RendererGL, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RendererGLHiddenEdges, an_edge_behind_a_nearer_shape_leaves_that_shape_alone) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, -5], "components": [
+      {"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [30, 40, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogStart": 50,
+       "fogEnd": 100}]},
+    {"id": "front", "name": "Front", "position": [0, 0, -1], "components": [
+      {"type": "MeshRenderer", "shape": "Sphere", "size": [2.4, 2.4, 2.4],
+       "color": [0.9, 0.9, 0.9, 1], "castShadows": false}]},
+    {"id": "back", "name": "Back", "position": [0.3, 0.2, 2], "rotation": [0, 0, 17],
+     "components": [{"type": "MeshRenderer", "shape": "Box", "size": [1.2, 1.2, 0.1],
+       "color": [1, 0, 0, 1], "castShadows": false}]},
+    {"id": "back2", "name": "Back 2", "position": [-0.4, -0.5, 1], "rotation": [0, 0, -29],
+     "components": [{"type": "MeshRenderer", "shape": "Box", "size": [0.9, 0.9, 0.1],
+       "color": [0, 1, 0, 1], "castShadows": false}]}]})"));
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  renderer.shadows = false;
+  renderer.readBackPicture = GetParam();
+  auto picture = [&](bool smooth) {
+    renderer.antiAliasing = smooth;
+    glViewport(0, 0, kSize, kSize);
+    renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  const auto hard = picture(false), smooth = picture(true);
+  ASSERT_GT(renderer.stats().edgeStrips, 0u);
+  // The sphere covers the middle of the picture; the box's outline lies behind it there.
+  int changed = 0, shaded = 0;
+  for (int y = kSize / 4; y < 3 * kSize / 4; ++y)
+    for (int x = kSize / 4; x < 3 * kSize / 4; ++x) {
+      const size_t i = (static_cast<size_t>(y) * kSize + x) * 4;
+      for (int c = 0; c < 3; ++c) changed += hard[i + c] != smooth[i + c] ? 1 : 0;
+      shaded += hard[i] != hard[i + 4 * kSize] ? 1 : 0;
+    }
+  EXPECT_GT(shaded, kSize) << "the sphere's face is flat: a stray blend would not show";
+  EXPECT_LE(changed, 3) << "the hidden boxes' outlines were blended into the sphere";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, RendererGLHiddenEdges, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "read_back" : "off_screen");
+                         });
 
 }  // namespace
