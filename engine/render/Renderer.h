@@ -97,7 +97,8 @@ class Renderer {
   // Where the sun's shadow map lies this frame, and whether it is drawn at all.
   struct ShadowView {
     bool on = false;
-    glm::mat4 lightViewProj{1.0f};
+    glm::mat4 lightViewProj{1.0f};  // what the shadow pass draws, into all but the map's edge
+    glm::mat4 lookup{1.0f};         // the same points as the map's texture holds them
   };
   static size_t InstanceCount(const Batches& batches);
   void BindInstances(const Mesh& mesh, size_t firstInstance);
@@ -113,8 +114,8 @@ class Renderer {
   // DrawList.
   void SelectInstances(const Camera& camera, const ShadowView& shadow);
   void UploadInstances();  // the selected instances, then the shadow casters
-  // Draws `count` instances of `shape` from the upload's instance `first` in one call.
-  void DrawRange(size_t shape, size_t first, size_t count);
+  // Draws `count` instances of mesh `m` from the upload's instance `first` in one call.
+  void DrawRange(const Mesh& m, size_t first, size_t count);
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
@@ -138,7 +139,7 @@ class Renderer {
   static uint32_t ShaftCorner(int x, int y);
   glm::vec4 ShaftLight(int x, int y) const;
   // The cells of the block of size x size cells at cell (x, y) that have some light into
-  // _shaftIndices: the block as one quad where that draws the same to within half a step of
+  // _shaftIndices: the block as one quad where that draws the same to within two steps of
   // 8-bit colour, else its four quarters in turn.
   void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
@@ -161,11 +162,12 @@ class Renderer {
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
+  Mesh _floorMesh;  // the box with its top split finely, for floors (their fog per corner)
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  // Lit without / with hard / with soft shadows (with fog, then without), silhouettes, shadow
-  // depth, light shafts, and the edge filter.
-  static constexpr size_t kProgramSlots = 11;
+  // Lit without / with hard / with soft shadows (with fog, without, and for floors),
+  // silhouettes, shadow depth, light shafts, and the edge filter (two ways).
+  static constexpr size_t kProgramSlots = 14;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
@@ -191,6 +193,7 @@ class Renderer {
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::array<size_t, kShapeCount> _nearEnd{};     // and the first not wholly nearer than the fog
   unsigned _litNear = 0;                          // this frame's lit program without the fog
+  unsigned _litFloor = 0;                         // and for box floors
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;
