@@ -209,7 +209,7 @@ void main() { o_color = v_color; }
 // along the lines where the picture can be jagged: over the creases and outlines of the
 // instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
 // work for every edge of every round shape cost more than the filter over the whole screen), a
-// small part of the screen. Each strip knows its edge exactly, so nothing is guessed from the
+// small part of the screen. Each line knows its edge exactly, so nothing is guessed from the
 // picture: a pixel the edge crosses took the colour of the side its centre lies on, and gets the
 // colour of the pixel across the edge in proportion to the part of it that lies over there
 // (measured along the axis nearer the edge's normal, as the stairs of a rasterised edge run).
