@@ -28,6 +28,31 @@ MeshData Box() {
   return m;
 }
 
+MeshData SplitTopBox(int cells) {
+  MeshData m;
+  const float h = 0.5f;
+  Quad(m, {h, -h, -h}, {h, h, -h}, {h, h, h}, {h, -h, h}, {1, 0, 0});
+  Quad(m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h}, {-1, 0, 0});
+  Quad(m, {-h, -h, h}, {-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {0, -1, 0});
+  Quad(m, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h}, {0, 0, 1});
+  Quad(m, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}, {0, 0, -1});
+  // The top: a grid of shared corners, each square wound as Box's top is.
+  const auto base = static_cast<uint32_t>(m.vertices.size());
+  const auto n = static_cast<uint32_t>(cells);
+  for (uint32_t i = 0; i <= n; ++i)
+    for (uint32_t j = 0; j <= n; ++j) {
+      const float x = -h + static_cast<float>(i) / static_cast<float>(n);
+      const float z = -h + static_cast<float>(j) / static_cast<float>(n);
+      m.vertices.push_back({{x, h, z}, {0, 1, 0}, 0.0f});
+    }
+  for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t j = 0; j < n; ++j) {
+      const uint32_t a = base + i * (n + 1) + j, b = a + 1, c = b + n + 1, d = a + n + 1;
+      m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+    }
+  return m;
+}
+
 MeshData Plane() {
   MeshData m;
   Quad(m, {-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {0, 1, 0});
@@ -123,6 +148,8 @@ MeshData Sphere(int segments, bool capsule) {
 }
 
 }  // namespace
+
+MeshData BuildSplitTopBox(int cells) { return SplitTopBox(std::max(1, cells)); }
 
 MeshData BuildPrimitive(MeshRenderer::Shape shape, int segments) {
   segments = std::max(3, segments);

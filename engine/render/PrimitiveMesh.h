@@ -35,4 +35,9 @@ inline constexpr int kShapeCount = 6;
 // The unit mesh of a shape; `segments` is the number of steps around the vertical axis.
 MeshData BuildPrimitive(MeshRenderer::Shape shape, int segments = 20);
 
+// The unit box with its top face split into `cells` x `cells` squares (at least one): the same
+// surface, with corners often enough across it for a value worked out per corner and blended
+// (a floor's fog) to stay close to the value at every point.
+MeshData BuildSplitTopBox(int cells);
+
 }  // namespace fb::render

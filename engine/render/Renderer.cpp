@@ -51,6 +51,11 @@ constexpr const char* kVersion = "#version 330 core\n";
 // What does not change across a face is worked out per vertex (a software renderer pays for
 // every pixel): the sunlight and sky terms for both sides, the shadow map point with its bias,
 // the ground's tiling. Exact on flat faces; the round shapes are shaded smoothly by vertex.
+// What is the same at every corner (the instance's colour, a face's tiling; on a floor, whose
+// faces are flat, its light too) is passed flat: a software renderer blends every other value
+// for every pixel. A floor's fog is worked out per corner as well (FB_FOG 2): its top is split
+// finely enough (BuildSplitTopBox) for the blend to stay within a fraction of a step of 8-bit
+// colour of the fog at each pixel.
 constexpr const char* kLitVertex = FB_MESH_INPUTS R"(
 uniform mat4 u_viewProj;
 uniform mat4 u_lightViewProj;
@@ -58,11 +63,15 @@ uniform vec3 u_eye;
 uniform float u_pull;  // world units each vertex moves toward the eye (silhouettes)
 uniform vec3 u_lightDir;
 uniform float u_shadowTexel;
+uniform vec2 u_fog;  // the fog's amount at distance d: d * x + y, before clamping
 out vec3 v_world;
-out vec4 v_color;
-out vec3 v_light;   // in the shadow map: texture point, and depth less the bias
-out vec2 v_shade;   // sunlight (n . l) and sky light on the front
-out float v_tiled;  // 1 on the ground's top
+flat out vec4 v_color;
+out vec3 v_light;  // in the shadow map: texture point, and depth less the bias
+FB_FACE out vec2 v_shade;  // sunlight (n . l) and sky light on the front
+flat out float v_tiled;    // 1 on the ground's top
+#if FB_FOG == 2
+out float v_fog;  // the fog's amount, not yet clamped (a clamped one would blend wrongly)
+#endif
 void main() {
   vec3 local = a_position + vec3(0.0, a_stretch * i_normal0.w, 0.0);
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(local, 1.0);
@@ -80,22 +89,29 @@ void main() {
   v_light = (u_lightViewProj * world).xyz * 0.5 + 0.5 - vec3(0.0, 0.0, bias);
   // Faint two-unit tiles on the ground, so that running shows as motion over it.
   v_tiled = n.y > 0.9 && abs(world.y) < 0.05 ? 1.0 : 0.0;
+#if FB_FOG == 2
+  v_fog = length(world.xyz - u_eye) * u_fog.x + u_fog.y;
+#endif
   gl_Position = u_viewProj * world;
 }
 )";
 
 // One source, several programs: the switches are compiled in (FB_SHADOWS 0: none, 1: one
 // lookup, 2: the softer two; FB_SILHOUETTE: the pale shape of a hidden figure; FB_FOG 0 for
-// what lies wholly nearer than the fog's start) rather than read from uniforms, because a
-// software renderer runs both sides of every branch for every pixel.
+// what lies wholly nearer than the fog's start, 2 for a floor's fog blended from its corners;
+// FB_FACE flat for a floor's light) rather than read from uniforms, because a software renderer
+// runs both sides of every branch for every pixel.
 constexpr const char* kLitFragment = R"(
 precision highp float;
 precision highp sampler2DShadow;
 in vec3 v_world;
-in vec4 v_color;
+flat in vec4 v_color;
 in vec3 v_light;
-in vec2 v_shade;
-in float v_tiled;
+FB_FACE in vec2 v_shade;
+flat in float v_tiled;
+#if FB_FOG == 2
+in float v_fog;
+#endif
 layout(location = 0) out vec4 o_color;
 #if FB_SILHOUETTE
 void main() { o_color = vec4(mix(v_color.rgb, vec3(1.0), 0.3), 0.45); }
@@ -112,8 +128,9 @@ float Lit() {
 #if FB_SHADOWS == 0
   return 1.0;
 #else
+  // Nothing is drawn into the map's outermost texels (ShadowPass), so what lies beyond the map
+  // reads them, lit, through the texture's clamp to its edge: no test needed here.
   vec3 p = v_light;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
 #if FB_SHADOWS == 1
   // One lookup: the linear-filtered depth compare blends the four nearest texels already.
   return texture(u_shadowMap, p);
@@ -136,8 +153,10 @@ void main() {
     base *= mod(tile.x + tile.y, 2.0) < 0.5 ? 0.96 : 1.03;
   }
   vec3 c = base * (ambient + u_lightColor * ndl * Lit());
-#if FB_FOG
-  float f = clamp((length(v_world - u_eye) - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+#if FB_FOG == 2
+  o_color = vec4(mix(c, u_fogColor, clamp(v_fog, 0.0, 1.0)), v_color.a);
+#elif FB_FOG
+  float f = clamp(length(v_world - u_eye) * u_fog.x + u_fog.y, 0.0, 1.0);
   o_color = vec4(mix(c, u_fogColor, f), v_color.a);
 #else
   o_color = vec4(c, v_color.a);
@@ -188,31 +207,31 @@ void main() { o_color = v_color; }
 )";
 
 // Smoothing of hard edges. The filter reads a copy of the finished picture and is drawn only
-// along the lines where the picture can be jagged: thin strips over the creases and outlines of
-// the instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
+// along the lines where the picture can be jagged: over the creases and outlines of the
+// instances drawn (EdgeMesh, chosen on the CPU for the eye: a software renderer's vertex
 // work for every edge of every round shape cost more than the filter over the whole screen), a
 // small part of the screen. Each strip knows its edge exactly, so nothing is guessed from the
 // picture: a pixel the edge crosses took the colour of the side its centre lies on, and gets the
 // colour of the pixel across the edge in proportion to the part of it that lies over there
 // (measured along the axis nearer the edge's normal, as the stairs of a rasterised edge run).
-// A strip of an edge hidden behind something nearer is left out by the depth of the scene: the
-// window's own with the depth test where the scene was drawn into the window, else the
-// off-screen picture's, read (FB_DEPTH_TEXTURE). A software renderer pays for every texture
-// read: a pixel reads itself and its neighbour across, two whole texels.
-//
-// Each edge that shows is a quad of four corners, put around the edge as seen on screen.
+// Those pixels are the ones a one-pixel line along the edge lights (one a row or column along
+// its longer axis), so each edge is drawn as a line: a software renderer pays per primitive
+// set up, and a line is one where a strip around the edge was two triangles.
+// An edge hidden behind something nearer is left out by the depth of the scene: the window's own
+// with the depth test where the scene was drawn into the window, else the off-screen picture's,
+// read (FB_DEPTH_TEXTURE). A software renderer pays for every texture read: a pixel reads itself
+// and its neighbour across, two whole texels.
 constexpr const char* kEdgeStripVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 a_from;  // the edge's ends in the world
 layout(location = 1) in vec3 a_to;
-layout(location = 2) in vec2 a_corner;  // end (0 from, 1 to), side (-1, +1)
+layout(location = 2) in float a_end;  // 0 from, 1 to
 uniform mat4 u_viewProj;
 uniform vec3 u_eye;
 uniform vec2 u_halfViewport;  // pixels
 flat out vec4 v_edge;  // a point of the edge in window pixels, and the edge's unit normal
-// The pixels the edge crosses have their centres within half a pixel of it along the nearer
-// axis, so within half a pixel across it; a little more for rounding.
-const float kHalfWidth = 0.55;
+// Each end reaches on through the pixel it lies in.
+const float kReach = 0.5;
 const float kNear = 1e-3;  // clip w below which an end is moved along the edge
 // The edge's depth is tested as if it were this much nearer (a share of its distance, and a
 // few centimetres): the faces beside it lie at its depth or a little off, an object in front
@@ -242,12 +261,10 @@ void main() {
   vec2 d = b - a;
   float len = length(d);
   vec2 along = len > 1e-3 ? d / len : vec2(1.0, 0.0);
-  vec2 across = vec2(-along.y, along.x);
-  v_edge = vec4(a + u_halfViewport, across);
-  vec2 at = a_corner.x < 0.5 ? a - along * kHalfWidth : b + along * kHalfWidth;
-  at += across * (a_corner.y * kHalfWidth);
+  v_edge = vec4(a + u_halfViewport, -along.y, along.x);
+  vec2 at = a_end < 0.5 ? a - along * kReach : b + along * kReach;
   // Depth runs straight along the edge on screen: each end keeps its own.
-  gl_Position = vec4(at / u_halfViewport, PulledDepth(a_corner.x < 0.5 ? a_from : a_to), 1.0);
+  gl_Position = vec4(at / u_halfViewport, PulledDepth(a_end < 0.5 ? a_from : a_to), 1.0);
 }
 )";
 
@@ -282,6 +299,13 @@ void main() {
 }
 )";
 
+// A floor's top is split into this many squares a side (Game2's 40-unit ground: 5-unit squares).
+// The distance blended linearly over a triangle of the split, legs s long, seen from at least d
+// away, is out by at most s * s / (4 * d): where Game2's fog (from 22 to 60 units) begins,
+// 0.28 units, under two steps of 8-bit colour. Finer splits cost more than they save: a software
+// renderer shades the pixels along every triangle's edges once for each side.
+constexpr int kFloorCells = 8;
+
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
 
@@ -301,6 +325,9 @@ enum ProgramId : size_t {
   kLitPlainNear,
   kLitHardNear,
   kLitSoftNear,
+  kLitPlainFloor,
+  kLitHardFloor,
+  kLitSoftFloor,
   kSilhouette,
   kDepth,
   kShafts,
@@ -309,13 +336,21 @@ enum ProgramId : size_t {
   kProgramCount
 };
 constexpr ProgramSource kPrograms[kProgramCount] = {
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n#define FB_FOG 1\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 1\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 2\n#define FB_SILHOUETTE 0\n#define FB_FOG 0\n"},
-    {kLitVertex, kLitFragment, "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n"},
+#define FB_LIT(shadows, fog, face)                                                 \
+  "#define FB_SHADOWS " #shadows "\n#define FB_SILHOUETTE 0\n#define FB_FOG " #fog \
+  "\n#define FB_FACE " #face "\n"
+    {kLitVertex, kLitFragment, FB_LIT(0, 1, )},
+    {kLitVertex, kLitFragment, FB_LIT(1, 1, )},
+    {kLitVertex, kLitFragment, FB_LIT(2, 1, )},
+    {kLitVertex, kLitFragment, FB_LIT(0, 0, )},
+    {kLitVertex, kLitFragment, FB_LIT(1, 0, )},
+    {kLitVertex, kLitFragment, FB_LIT(2, 0, )},
+    {kLitVertex, kLitFragment, FB_LIT(0, 2, flat)},
+    {kLitVertex, kLitFragment, FB_LIT(1, 2, flat)},
+    {kLitVertex, kLitFragment, FB_LIT(2, 2, flat)},
+#undef FB_LIT
+    {kLitVertex, kLitFragment,
+     "#define FB_SHADOWS 0\n#define FB_SILHOUETTE 1\n#define FB_FOG 0\n#define FB_FACE\n"},
     {kDepthVertex, kDepthFragment, ""},
     {kShaftsVertex, kShaftsFragment, ""},
     {kEdgeStripVertex, kPostFragment, "#define FB_DEPTH_TEXTURE 0\n"},
@@ -522,15 +557,16 @@ bool Renderer::Init(std::string& error) {
   glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
-  for (int s = 0; s < kShapeCount; ++s) {
+  for (int s = 0; s <= kShapeCount; ++s) {
     // Round shapes are mostly small figures' limbs and heads, each drawn up to three times a
     // frame (shadow, silhouette, colour): fewer steps around keep a software renderer's vertex
-    // work down where nobody sees the facets.
-    const auto shape = static_cast<MeshRenderer::Shape>(s);
+    // work down where nobody sees the facets. Last, the floors' box.
+    const auto shape = static_cast<MeshRenderer::Shape>(s % kShapeCount);
     const bool round =
         shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
-    MeshData data = BuildPrimitive(shape, round ? 16 : 20);
-    Mesh& m = _meshes[static_cast<size_t>(s)];
+    MeshData data =
+        s == kShapeCount ? BuildSplitTopBox(kFloorCells) : BuildPrimitive(shape, round ? 16 : 20);
+    Mesh& m = s == kShapeCount ? _floorMesh : _meshes[static_cast<size_t>(s)];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -572,12 +608,14 @@ bool Renderer::Init(std::string& error) {
 
 void Renderer::Shutdown() {
   if (!_ready) return;
-  for (Mesh& m : _meshes) {
+  auto release = [](Mesh& m) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
     glDeleteBuffers(1, &m.ibo);
     m = Mesh{};
-  }
+  };
+  for (Mesh& m : _meshes) release(m);
+  release(_floorMesh);
   glDeleteBuffers(1, &_instanceVbo);
   for (unsigned& p : _programs) {
     if (p) glDeleteProgram(p);
@@ -845,7 +883,11 @@ Renderer::ShadowView Renderer::PlaceShadowMap(const Camera& camera) {
   float radius = std::clamp(light.fogEnd * 0.3f, 10.0f, 24.0f);
   ShadowView view;
   view.on = shadows && EnsureShadowMap();
-  view.lightViewProj = LightViewProj(focus, light.direction, radius, std::max(_shadowTexSize, 1));
+  // The map is drawn a texel in from its edge all round, which stays clear (lit).
+  const int size = std::max(_shadowTexSize, 3), inner = size - 2;
+  view.lightViewProj = LightViewProj(focus, light.direction, radius, inner);
+  const float s = static_cast<float>(inner) / static_cast<float>(size);
+  view.lookup = glm::scale(glm::mat4(1.0f), glm::vec3(s, s, 1.0f)) * view.lightViewProj;
   return view;
 }
 
@@ -857,8 +899,10 @@ void Renderer::BeginScenePasses() {
 
 void Renderer::ShadowPass(const glm::mat4& lightViewProj, size_t cursor) {
   glBindFramebuffer(GL_FRAMEBUFFER, _shadowFbo);
-  glViewport(0, 0, _shadowTexSize, _shadowTexSize);
   glClear(GL_DEPTH_BUFFER_BIT);
+  // All but the outermost texels: those stay clear, so the lit programs' lookups beyond the map
+  // read them as lit.
+  glViewport(1, 1, _shadowTexSize - 2, _shadowTexSize - 2);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.0f);
   const unsigned depth = _programs[kDepth];
@@ -885,7 +929,9 @@ void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
   glFrontFace(GL_CW);
   const size_t kind = !shadow.on ? kLitPlain : softShadows ? kLitSoft : kLitHard;
   _litNear = _programs[kind + kLitPlainNear - kLitPlain];
+  _litFloor = _programs[kind + kLitPlainFloor - kLitPlain];
   SetLitUniforms(_litNear, camera, shadow);
+  SetLitUniforms(_litFloor, camera, shadow);
   SetLitUniforms(_programs[kind], camera, shadow);  // current on return
 }
 
@@ -897,7 +943,9 @@ void Renderer::SetLitUniforms(unsigned lit, const Camera& camera, const ShadowVi
   glUniform3fv(Loc(lit, "u_lightColor"), 1, glm::value_ptr(light.color));
   glUniform3fv(Loc(lit, "u_ambient"), 1, glm::value_ptr(light.ambient));
   glUniform3fv(Loc(lit, "u_fogColor"), 1, glm::value_ptr(light.fogColor));
-  glUniform2f(Loc(lit, "u_fog"), light.fogStart, light.fogEnd);
+  // The fog's amount, (d - start) / (end - start), as one multiply and add.
+  const float fogScale = 1.0f / std::max(light.fogEnd - light.fogStart, 0.001f);
+  glUniform2f(Loc(lit, "u_fog"), fogScale, -light.fogStart * fogScale);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadow.on ? _shadowTex : 0);
   glUniform1i(Loc(lit, "u_shadowMap"), 0);
@@ -909,8 +957,7 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
   const glm::vec3 eye = camera.transform().position();
   glUseProgram(program);
   glUniformMatrix4fv(Loc(program, "u_viewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniformMatrix4fv(Loc(program, "u_lightViewProj"), 1, GL_FALSE,
-                     glm::value_ptr(shadow.lightViewProj));
+  glUniformMatrix4fv(Loc(program, "u_lightViewProj"), 1, GL_FALSE, glm::value_ptr(shadow.lookup));
   glUniform3fv(Loc(program, "u_eye"), 1, glm::value_ptr(eye));
   glUniform1f(Loc(program, "u_pull"), pull);
 }
@@ -925,23 +972,31 @@ void Renderer::OpaquePass(size_t& cursor) {
   for (size_t s = 0; s < kShapeCount; ++s) {
     if (_nearEnd[s] != 0) {
       glUseProgram(_litNear);
-      DrawRange(s, at, _nearEnd[s]);
+      DrawRange(_meshes[s], at, _nearEnd[s]);
       glUseProgram(static_cast<unsigned>(lit));
     }
-    DrawRange(s, at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
+    DrawRange(_meshes[s], at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     at += _opaque[s].size();
   }
   at = cursor;
+  constexpr auto box = static_cast<size_t>(MeshRenderer::Shape::Box);
   for (size_t s = 0; s < kShapeCount; ++s) {
-    DrawRange(s, at + _floorStart[s], _opaque[s].size() - _floorStart[s]);
+    const size_t first = at + _floorStart[s], count = _opaque[s].size() - _floorStart[s];
+    if (s == box && count != 0) {
+      // Box floors with their fog from the corners of their finely split top.
+      glUseProgram(_litFloor);
+      DrawRange(_floorMesh, first, count);
+      glUseProgram(static_cast<unsigned>(lit));
+    } else {
+      DrawRange(_meshes[s], first, count);
+    }
     at += _opaque[s].size();
   }
   cursor = at;
 }
 
-void Renderer::DrawRange(size_t shape, size_t first, size_t count) {
+void Renderer::DrawRange(const Mesh& m, size_t first, size_t count) {
   if (count == 0) return;
-  const Mesh& m = _meshes[shape];
   BindInstances(m, first);
   glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                           static_cast<GLsizei>(count));
@@ -1032,9 +1087,10 @@ void Renderer::AddShaftCells(int x, int y, int size) {
     for (int i = 0; i <= size && !lit; ++i)
       lit = _shaftCorners[ShaftCorner(x + i, y + j) * 6 + 5] > 0.002f;
   if (!lit) return;
-  // One quad for the block where it draws every corner inside within half a step of 8-bit
-  // colour of what the cells would: the two triangles (a b d, a d c) split the block along the
-  // cells' own diagonals, so the cells' picture differs from the quad's most at their corners.
+  // One quad for the block where it draws every corner inside within two steps of 8-bit colour
+  // of what the cells would (the cells themselves are further than that from the gradient where
+  // it bends): the two triangles (a b d, a d c) split the block along the cells' own diagonals,
+  // so the cells' picture differs from the quad's most at their corners.
   const glm::vec4 a = ShaftLight(x, y), b = ShaftLight(x + size, y), c = ShaftLight(x, y + size),
                   d = ShaftLight(x + size, y + size);
   bool flat = true;
@@ -1044,7 +1100,7 @@ void Renderer::AddShaftCells(int x, int y, int size) {
                   v = static_cast<float>(j) / static_cast<float>(size);
       const glm::vec4 quad = u >= v ? a + (b - a) * u + (d - b) * v : a + (d - c) * u + (c - a) * v;
       const glm::vec4 off = glm::abs(quad - ShaftLight(x + i, y + j));
-      flat = std::max({off.x, off.y, off.z, off.w}) <= 0.5f / 255.0f;
+      flat = std::max({off.x, off.y, off.z, off.w}) <= 2.0f / 255.0f;
     }
   if (size == 1 || flat) {
     const uint32_t ia = ShaftCorner(x, y), ib = ShaftCorner(x + size, y),
@@ -1143,10 +1199,8 @@ void Renderer::InitEdgeStrips() {
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<void*>(3 * sizeof(float)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, kStride,
                         reinterpret_cast<void*>(6 * sizeof(float)));
-  glGenBuffers(1, &_strips.ibo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _strips.ibo);  // part of the array's state
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -1154,9 +1208,7 @@ void Renderer::InitEdgeStrips() {
 void Renderer::ReleaseEdgeStrips() {
   glDeleteVertexArrays(1, &_strips.vao);
   glDeleteBuffers(1, &_strips.vbo);
-  glDeleteBuffers(1, &_strips.ibo);
   _strips = Mesh{};
-  _stripQuads = 0;
 }
 
 void Renderer::CollectEdgeStrips(const Camera& camera) {
@@ -1172,8 +1224,7 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
           const glm::vec3 a(inst.model * glm::vec4(e.from + e.fromStretch * up, 1.0f));
           const glm::vec3 b(inst.model * glm::vec4(e.to + e.toStretch * up, 1.0f));
           for (float end : {0.0f, 1.0f})
-            for (float side : {-1.0f, 1.0f})
-              _stripCorners.insert(_stripCorners.end(), {a.x, a.y, a.z, b.x, b.y, b.z, end, side});
+            _stripCorners.insert(_stripCorners.end(), {a.x, a.y, a.z, b.x, b.y, b.z, end});
         }
       }
 }
@@ -1224,29 +1275,17 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, offScreen ? _sceneColor : _readBack);
   glUniform1i(Loc(program, "u_picture"), 0);
   glUniform1i(Loc(program, "u_blueFirst"), !offScreen && kReadBackOrder != GL_RGBA ? 1 : 0);
-  const size_t quads = _stripCorners.size() / (4 * kStripFloats);
+  const size_t lines = _stripCorners.size() / (2 * kStripFloats);
   glBindVertexArray(_strips.vao);
   glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
                _stripCorners.data(), GL_STREAM_DRAW);
-  if (quads > _stripQuads) {
-    // Two triangles per quad; the same pattern for every frame, grown when a frame needs more.
-    _stripQuads = std::max(quads, 2 * _stripQuads);
-    std::vector<uint32_t> indices;
-    indices.reserve(_stripQuads * 6);
-    for (uint32_t q = 0; q < _stripQuads; ++q) {
-      const uint32_t c = 4 * q;
-      indices.insert(indices.end(), {c, c + 1, c + 2, c + 2, c + 1, c + 3});
-    }
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
-  }
-  if (quads) {
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+  if (lines) {
+    glLineWidth(1.0f);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
     ++_stats.drawCalls;
   }
-  _stats.edgeStrips = quads;
+  _stats.edgeStrips = lines;
   glDepthMask(GL_TRUE);
   glDisable(GL_DEPTH_TEST);
   glActiveTexture(GL_TEXTURE1);

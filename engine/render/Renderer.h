@@ -99,7 +99,8 @@ class Renderer {
   // Where the sun's shadow map lies this frame, and whether it is drawn at all.
   struct ShadowView {
     bool on = false;
-    glm::mat4 lightViewProj{1.0f};
+    glm::mat4 lightViewProj{1.0f};  // what the shadow pass draws, into all but the map's edge
+    glm::mat4 lookup{1.0f};         // the same points as the map's texture holds them
   };
   static size_t InstanceCount(const Batches& batches);
   void BindInstances(const Mesh& mesh, size_t firstInstance);
@@ -115,8 +116,8 @@ class Renderer {
   // DrawList.
   void SelectInstances(const Camera& camera, const ShadowView& shadow);
   void UploadInstances();  // the selected instances, then the shadow casters
-  // Draws `count` instances of `shape` from the upload's instance `first` in one call.
-  void DrawRange(size_t shape, size_t first, size_t count);
+  // Draws `count` instances of mesh `m` from the upload's instance `first` in one call.
+  void DrawRange(const Mesh& m, size_t first, size_t count);
   ShadowView PlaceShadowMap(const Camera& camera);
   void BeginScenePasses();  // depth test on, blending off, multisampling as asked
   void ShadowPass(const glm::mat4& lightViewProj, size_t cursor);
@@ -140,7 +141,7 @@ class Renderer {
   static uint32_t ShaftCorner(int x, int y);
   glm::vec4 ShaftLight(int x, int y) const;
   // The cells of the block of size x size cells at cell (x, y) that have some light into
-  // _shaftIndices: the block as one quad where that draws the same to within half a step of
+  // _shaftIndices: the block as one quad where that draws the same to within two steps of
   // 8-bit colour, else its four quarters in turn.
   void AddShaftCells(int x, int y, int size);
   // The shafts blended over the window's picture, on the cells of the grid that have some light.
@@ -153,7 +154,7 @@ class Renderer {
   // selection).
   void PostPass(const Camera& camera, int width, int height);
   // The edges of each shape and the strips' buffers (InitEdgeStrips, from Init), their release,
-  // and this frame's strips, over the edges that show from `camera`, into _stripCorners.
+  // and this frame's lines, over the edges that show from `camera`, into _stripCorners.
   void InitEdgeStrips();
   void ReleaseEdgeStrips();
   void CollectEdgeStrips(const Camera& camera);
@@ -163,20 +164,20 @@ class Renderer {
 
   bool _ready = false;
   std::array<Mesh, kShapeCount> _meshes{};
+  Mesh _floorMesh;  // the box with its top split finely, for floors (their fog per corner)
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
-  // Lit without / with hard / with soft shadows (with fog, then without), silhouettes, shadow
-  // depth, light shafts, and the edge filter.
-  static constexpr size_t kProgramSlots = 11;
+  // Lit without / with hard / with soft shadows (with fog, without, and for floors),
+  // silhouettes, shadow depth, light shafts, and the edge filter (two ways).
+  static constexpr size_t kProgramSlots = 14;
   std::array<unsigned, kProgramSlots> _programs{};
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
   std::array<std::vector<MeshEdge>, kShapeCount> _shapeEdges;
-  // The edge filter's strips: per corner the edge's ends in the world, then end and side.
-  static constexpr size_t kStripFloats = 8;
+  // The edge filter's lines: per end the edge's ends in the world, then which end it is.
+  static constexpr size_t kStripFloats = 7;
   Mesh _strips;
-  size_t _stripQuads = 0;  // quads the index buffer holds
   std::vector<float> _stripCorners;
   unsigned _sceneFbo = 0, _sceneColor = 0, _sceneDepth = 0;
   unsigned _readBack = 0;              // the window's picture, its bytes in the window's order
@@ -194,6 +195,7 @@ class Renderer {
   std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
   std::array<size_t, kShapeCount> _nearEnd{};     // and the first not wholly nearer than the fog
   unsigned _litNear = 0;                          // this frame's lit program without the fog
+  unsigned _litFloor = 0;                         // and for box floors
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

@@ -92,4 +92,31 @@ TEST(PrimitiveCapsule, upper_half_stretches_up_and_lower_half_down) {
   EXPECT_TRUE(joined);
 }
 
+// Floors are drawn with their top split into small squares (their fog is blended from the
+// corners): the same unit box, its top wholly covered, facing up, by triangles no bigger than
+// half a square.
+TEST(SplitTopBox, covers_the_whole_top_in_small_outward_triangles) {
+  constexpr int kCells = 8;
+  const MeshData m = fb::render::BuildSplitTopBox(kCells);
+  float topArea = 0.0f;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+               &c = m.vertices[m.indices[i + 2]];
+    const glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
+    EXPECT_GT(glm::dot(n, a.normal), 0.0f) << "triangle " << i / 3 << " winds inward";
+    if (a.normal.y < 0.5f) continue;
+    EXPECT_NEAR(a.position.y, 0.5f, 1e-6f);
+    EXPECT_NEAR(0.5f * glm::length(n), 0.5f / (kCells * kCells), 1e-6f);
+    topArea += 0.5f * glm::length(n);
+  }
+  EXPECT_NEAR(topArea, 1.0f, 1e-4f);
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const auto& v : m.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  EXPECT_EQ(lo, glm::vec3(-0.5f));
+  EXPECT_EQ(hi, glm::vec3(0.5f));
+}
+
 }  // namespace

@@ -161,6 +161,36 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
   EXPECT_EQ(away.casters, 0u) << "a post whose shadow stays outside the picture still casts";
 }
 
+// A wall runs out past the edge of what the shadow map covers (fog to 40: 12 units either side
+// of the ground point looked at), seen from straight above in a slanting sun. Its shadow falls
+// beside it inside the map; out beyond the map and the wall's end the ground is in the sun, not
+// darkened by the wall's shadow carried on from the map's edge.
+TEST_F(RendererGL, ground_beyond_the_shadow_map_is_in_the_sun) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 30, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [45, 0, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 39, "fogEnd": 40}]},
+    {"id": "floor", "name": "Floor", "position": [0, 0.4, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [60, 0.2, 60], "castShadows": false}]},
+    {"id": "wall", "name": "Wall", "position": [1.75, 1.5, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [23.5, 2, 0.5]}]}]})"));
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  // The side of the wall its shadow falls on, inside the map (the floor's top at 0.5, clear of
+  // the ground tiles).
+  const Rgb a = PixelOver(*camera, {5.0f, 0.5f, 1.2f}), b = PixelOver(*camera, {5.0f, 0.5f, -1.2f});
+  const float side = a.r < b.r ? 1.2f : -1.2f;
+  const Rgb shaded = a.r < b.r ? a : b, sunny = a.r < b.r ? b : a;
+  ASSERT_LT(shaded.r, sunny.r - 60) << "no shadow beside the wall";
+  const Rgb beyond = PixelOver(*camera, {16.0f, 0.5f, side});
+  EXPECT_NEAR(beyond.r, sunny.r, 12) << "the wall's shadow carried on beyond the map";
+}
+
 // A long red slab from near the camera out past the fog's end, its middle nearer than where the
 // fog starts: its near end keeps its colour and its far end is the fog's blue (the parts of the
 // scene wholly nearer than the fog are drawn without it, so the slab must not count as near).
@@ -185,6 +215,35 @@ TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
   EXPECT_LT(nearEnd.b, 20);
   EXPECT_GT(farEnd.b, 200) << "no fog past its end";
   EXPECT_LT(farEnd.r, 20);
+}
+
+// A wide floor seen from above, the fog from 14 to 30 units: at every distance along it the floor
+// is mixed with the fog's blue as far as the distance says (floors take their fog from the
+// corners of their finely split top, so the split must be fine enough and the fog's sums right).
+TEST_F(RendererGL, a_floor_fades_into_the_fog_as_its_distance_says) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [40, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 0, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [60, 30, 0], "components": [
+      {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogColor": [0, 0, 1, 1],
+       "fogStart": 14, "fogEnd": 30}]},
+    {"id": "floor", "name": "Floor", "position": [0, 0.4, 15], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [40, 0.2, 40]}]}]})"));
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  renderer.Render(&ctx.scene(), camera, kSize, kSize);
+  for (float z = 6.0f; z <= 31.0f; z += 2.5f) {
+    // The top lies at 0.5, clear of the ground tiles at 0.
+    const glm::vec3 at(0.0f, 0.5f, z);
+    const float fog =
+        glm::clamp((glm::distance(at, glm::vec3(0.0f, 10.0f, 0.0f)) - 14.0f) / 16.0f, 0.0f, 1.0f);
+    const Rgb p = PixelOver(*camera, at);
+    EXPECT_NEAR(p.r, 255.0f * (1.0f - fog), 8.0f) << "z " << z;
+    EXPECT_NEAR(p.b, 255.0f * fog, 8.0f) << "z " << z;
+  }
 }
 
 // A caster standing in the low sun beside the picture's middle, its shadow thrown across it:
