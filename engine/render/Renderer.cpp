@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -520,6 +521,15 @@ bool Renderer::CompileAsES(std::string& error) {
   return true;
 }
 
+bool IsSoftwareRasterizer(std::string_view glRenderer) {
+  std::string name(glRenderer);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (std::string_view cpu : {"llvmpipe", "softpipe", "software rasterizer", "swiftshader"})
+    if (name.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
 bool Renderer::Init(std::string& error) {
   if (_ready) return true;
   static_assert(kProgramCount == kProgramSlots);
@@ -588,6 +598,10 @@ bool Renderer::Init(std::string& error) {
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   InitEdgeStrips();
+#if !defined(__EMSCRIPTEN__)
+  const GLubyte* name = glGetString(GL_RENDERER);
+  readBackPicture = name && IsSoftwareRasterizer(reinterpret_cast<const char*>(name));
+#endif
   _ready = true;
   return true;
 }

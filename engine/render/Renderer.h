@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -45,6 +46,10 @@ struct RenderStats {
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
 
+// Whether GL_RENDERER names a rasterizer that runs on the CPU (Mesa's llvmpipe and softpipe, its
+// old swrast, SwiftShader), where reading the window back is cheaper than copying into it.
+bool IsSoftwareRasterizer(std::string_view glRenderer);
+
 class Renderer {
  public:
   Renderer() = default;
@@ -70,14 +75,11 @@ class Renderer {
   // of texels instead of 2 x 2.
   bool antiAliasing = true;
   // Where the edge filter finds the picture it reads. On: the scene is drawn straight into the
-  // window and read back from it (the desktop: a software renderer reads a window back at memory
-  // speed, but copies a picture into one pixel by pixel). Off: the scene is drawn off screen and
-  // copied to the window (the browser: a GPU copies for next to nothing, a read back stalls it).
-#if defined(__EMSCRIPTEN__)
+  // window and read back from it (a software renderer reads a window back at memory speed, but
+  // copies a picture into one pixel by pixel). Off: the scene is drawn off screen and copied to
+  // the window (a GPU copies for next to nothing, a read back stalls it). Init sets it from the
+  // driver's name (IsSoftwareRasterizer); the browser always draws off screen.
   bool readBackPicture = false;
-#else
-  bool readBackPicture = true;
-#endif
   bool softShadows = true;
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;

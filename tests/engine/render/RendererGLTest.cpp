@@ -430,4 +430,30 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RendererGLHiddenEdges, ::testing::Bool(),
                            return std::string(info.param ? "read_back" : "off_screen");
                          });
 
+// The edge filter reads the window back only under a rasterizer on the CPU; on a GPU a read back
+// would stall every frame. Names as the drivers give GL_RENDERER.
+struct DriverName {
+  const char* name;
+  bool cpu;
+};
+std::ostream& operator<<(std::ostream& os, const DriverName& d) { return os << d.name; }
+
+class SoftwareRasterizer : public ::testing::TestWithParam<DriverName> {};
+
+TEST_P(SoftwareRasterizer, is_told_from_the_driver_name) {
+  EXPECT_EQ(fb::render::IsSoftwareRasterizer(GetParam().name), GetParam().cpu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, SoftwareRasterizer,
+    ::testing::Values(DriverName{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                      DriverName{"softpipe", true}, DriverName{"Software Rasterizer", true},
+                      DriverName{"Google SwiftShader", true},
+                      DriverName{"zink (llvmpipe (LLVM 15.0.6, 256 bits))", true},
+                      DriverName{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                      DriverName{"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)", false},
+                      DriverName{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+                      DriverName{"ANGLE (Apple, Apple M1, OpenGL 4.1)", false},
+                      DriverName{"", false}));
+
 }  // namespace
