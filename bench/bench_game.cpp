@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -411,5 +412,67 @@ BENCHMARK(BM_Game2FrameTail)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The machine's own interruptions, with none of the game's work: the clock read back to back for
+// range(0) milliseconds, every gap of 2 us or more between two readings counted as a stall (a
+// reading takes tens of nanoseconds; a longer gap is time this thread did not run: the kernel's
+// tick, or a virtual machine's core taken away by its host). Counters:
+//   stalls_per_s                 how often the thread is stopped
+//   stall_us_p50, stall_us_p99   for how long
+//   lost_pct                     the share of the time lost to them
+//   hit_pct                      the share of back-to-back stretches of range(1) us of running
+//                                (a frame's work) that meet at least one stall. Above 1 %, the
+//                                slowest 1 % of frames that long are stalled frames, whatever
+//                                they compute: their wall-clock p99 then measures the machine.
+void BM_ClockStalls(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto span = std::chrono::milliseconds(state.range(0));
+  const double stretchNs = static_cast<double>(state.range(1)) * 1e3;
+  constexpr double kStallNs = 2000.0;
+  std::vector<double> lengths;
+  double lostNs = 0, runNs = 0, spanNs = 0;
+  size_t hit = 0;
+  for (auto _ : state) {
+    lengths.clear();
+    lostNs = runNs = 0;
+    hit = 0;
+    // The stretches are of running time, as a frame's work is: a stall lengthens the stretch it
+    // falls in, which is hit once however many stalls it meets.
+    size_t unhit = 0;  // the first stretch no stall has reached yet
+    const Clock::time_point start = Clock::now();
+    Clock::time_point prev = start, now = start;
+    do {
+      now = Clock::now();
+      const auto gap = static_cast<double>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(now - prev).count());
+      if (gap < kStallNs) {
+        runNs += gap;
+      } else {
+        lengths.push_back(gap);
+        lostNs += gap;
+        const auto stretch = static_cast<size_t>(runNs / stretchNs);
+        if (stretch >= unhit) {
+          ++hit;
+          unhit = stretch + 1;
+        }
+      }
+      prev = now;
+    } while (now - start < span);
+    spanNs = runNs + lostNs;
+    state.SetIterationTime(spanNs * 1e-9);
+  }
+  const double stretches = std::max(1.0, std::floor(runNs / stretchNs));
+  state.counters["stalls_per_s"] = static_cast<double>(lengths.size()) / (spanNs * 1e-9);
+  state.counters["stall_us_p50"] = Percentile(lengths, 50) * 1e-3;
+  state.counters["stall_us_p99"] = Percentile(lengths, 99) * 1e-3;
+  state.counters["lost_pct"] = 100.0 * lostNs / spanNs;
+  state.counters["hit_pct"] = 100.0 * static_cast<double>(hit) / stretches;
+}
+// Two seconds; stretches of 11 us, the median headless Game2 frame.
+BENCHMARK(BM_ClockStalls)
+    ->Args({2000, 11})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
