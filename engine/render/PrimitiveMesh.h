@@ -9,7 +9,8 @@
 //
 // The capsule is a unit sphere cut at its equator: vertices of the upper half carry stretch +1,
 // of the lower half -1, and the vertex shader moves them apart by the instance's stretch, so one
-// mesh draws capsules of any length without squashing their caps.
+// mesh draws capsules of any length without squashing their caps. No triangle has zero area
+// but those of the capsule's middle band, which open up as it is stretched.
 #include <cstdint>
 #include <vector>
 

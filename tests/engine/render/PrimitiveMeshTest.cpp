@@ -33,7 +33,13 @@ TEST_P(Primitive, every_triangle_faces_out_of_the_shape) {
     const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
                &c = m.vertices[m.indices[i + 2]];
     glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
-    if (glm::length(n) < 1e-7f) continue;  // the sphere's pole fans
+    if (glm::length(n) < 1e-7f) {
+      // Only the capsule's middle band is flat in the unit mesh (its stretch opens it up): any
+      // other triangle of no area is work for nothing.
+      EXPECT_FALSE(a.stretch == b.stretch && b.stretch == c.stretch)
+          << "triangle " << i / 3 << " has no area";
+      continue;
+    }
     glm::vec3 shading = a.normal + b.normal + c.normal;
     EXPECT_GT(glm::dot(n, shading), 0.0f) << "triangle " << i / 3 << " winds inward";
     ++faces;
