@@ -716,9 +716,12 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
   _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
+  // The clear goes to the GPU at once: it runs while the scene is collected and the shadow map
+  // set up, when there is nothing else to rasterise.
+  ClearFrame(camera, width, height);
+  HandOff();
+  MarkStep(RenderStep::Clear);
   if (!scene || !camera) {
-    ClearFrame(camera, width, height);
-    MarkStep(RenderStep::Clear);
     if (meanwhile) meanwhile();
     return;
   }
@@ -736,10 +739,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // under ASan those are not the game's leaks. Scene reading above stays checked.
   __lsan::ScopedDisabler driverAllocations;
 #endif
-  // The shadow map first, handed to the GPU at once: the camera's passes sample it, so their
-  // first draw waits for it, and the work below that needs no GPU fills that wait. The window's
-  // clear comes after it, in the same batch of work as the camera's passes.
-  glDepthMask(GL_TRUE);
+  // The shadow map, handed to the GPU at once: the camera's passes sample it, so their first
+  // draw waits for it, and the work below that needs no GPU fills that wait.
   BeginScenePasses();
   if (shadow.on) {
     // The casters were uploaded after every instance the camera draws.
@@ -750,9 +751,8 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   MarkStep(RenderStep::Shadow);
   if (post) PrepareEdgeStrips(*camera);
   if (meanwhile) meanwhile();
-  ClearFrame(camera, width, height);
-  MarkStep(RenderStep::Clear);
-  BeginScenePasses();
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
+  glViewport(0, 0, width, height);
   UseLitProgram(*camera, shadow);
   size_t cursor = 0;
   OpaquePass(cursor);
@@ -1312,7 +1312,13 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
   glBindVertexArray(_strips.vao);
   if (lines) {
     glLineWidth(1.0f);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
+    // In two halves, the first rasterised while the second is set up.
+    const size_t half = handOffPasses ? lines / 2 : 0;
+    if (half) {
+      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(half * 2));
+      HandOff();
+    }
+    glDrawArrays(GL_LINES, static_cast<GLint>(half * 2), static_cast<GLsizei>((lines - half) * 2));
     ++_stats.drawCalls;
   }
   _stats.edgeStrips = lines;
