@@ -5,9 +5,9 @@
 // (LP_NUM_THREADS defaults to 2 here). Every frame ends with glFinish, so a frame's time covers
 // the GPU's work too. BM_Game2Smooth gives the smooth-edge figures: every combination of the edge
 // filter, the soft shadows and the light shafts. Counters: draw calls
-// of the 3D passes and of the UI, instances, triangles. BM_Game2Smooth and BM_Game2Steps give
-// the CPU time of the whole process (the software renderer's threads too): on a shared machine
-// it moves less with the load than the wall time does.
+// of the 3D passes and of the UI, instances, triangles (for the camera, and into the shadow map).
+// BM_Game2Smooth and BM_Game2Steps give the CPU time of the whole process (the software renderer's
+// threads too): on a shared machine it moves less with the load than the wall time does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -166,6 +166,7 @@ void Report(benchmark::State& state) {
   state.counters["drawUI"] = G().window.imguiDrawCalls();
   state.counters["instances"] = static_cast<double>(s.instances);
   state.counters["triangles"] = static_cast<double>(s.triangles);
+  state.counters["shadowTris"] = static_cast<double>(s.shadowTriangles);
   state.counters["casters"] = static_cast<double>(s.casters);
   if (s.edgeStrips) state.counters["strips"] = static_cast<double>(s.edgeStrips);
 }

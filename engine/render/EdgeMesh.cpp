@@ -14,6 +14,10 @@ namespace {
 // only (sin 2 pi is not 0): a grid of 1e-4 welds them and nothing else.
 using Key = std::tuple<long, long, long, long>;
 
+// Normals closer than this (the cosine of their angle) shade alike: a seam's two copies differ by
+// rounding only.
+constexpr float kSameNormal = 0.9999f;
+
 Key KeyOf(const MeshVertex& v) {
   auto q = [](float x) { return std::lround(static_cast<double>(x) * 1e4); };
   return {q(v.position.x), q(v.position.y), q(v.position.z), q(v.stretch)};
@@ -30,6 +34,7 @@ std::vector<MeshEdge> FindEdges(const MeshData& mesh) {
   struct Found {
     size_t edge;
     int faces;
+    uint32_t from, to;  // the first face's vertices at the edge's ends (welded `from` first)
   };
   std::map<std::pair<uint32_t, uint32_t>, Found> byEnds;
   std::vector<MeshEdge> edges;
@@ -48,7 +53,9 @@ std::vector<MeshEdge> FindEdges(const MeshData& mesh) {
     for (int k = 0; k < 3; ++k) {
       const uint32_t a = v[k], b = v[(k + 1) % 3];
       const auto ends = std::minmax(w[k], w[(k + 1) % 3]);
-      auto [it, added] = byEnds.emplace(ends, Found{edges.size(), 1});
+      const bool forward = w[k] == ends.first;
+      auto [it, added] =
+          byEnds.emplace(ends, Found{edges.size(), 1, forward ? a : b, forward ? b : a});
       if (added) {
         const MeshVertex &p = mesh.vertices[a], &q = mesh.vertices[b];
         edges.push_back({p.position, q.position, p.stretch, q.stretch, n, n, true});
@@ -57,7 +64,14 @@ std::vector<MeshEdge> FindEdges(const MeshData& mesh) {
       MeshEdge& e = edges[it->second.edge];
       if (++it->second.faces == 2) {
         e.normalB = n;
-        e.crease = glm::dot(e.normalA, n) < creaseCos;
+        // A fold shows only where the shading does not carry across it: the round meshes share
+        // their vertices' normals across every fold, however coarse, and shade smoothly over it.
+        const uint32_t from = forward ? a : b, to = forward ? b : a;
+        const bool smooth =
+            glm::dot(mesh.vertices[from].normal, mesh.vertices[it->second.from].normal) >
+                kSameNormal &&
+            glm::dot(mesh.vertices[to].normal, mesh.vertices[it->second.to].normal) > kSameNormal;
+        e.crease = glm::dot(e.normalA, n) < creaseCos && !smooth;
       } else {
         e.crease = true;  // more than two faces on one edge: no outline test holds
       }

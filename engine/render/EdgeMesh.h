@@ -3,8 +3,10 @@
 // for the edge filter, which smooths only along such lines.
 //
 // An edge shows as a line on screen when it is a crease (the faces on its two sides meet at more
-// than kCreaseDegrees) or an open border (one face), or when one of its two faces turns toward
-// the eye and the other away (the outline). Vertices are welded by
+// than kCreaseDegrees, and the shading does not carry across it: their vertices' normals differ
+// there) or an open border (one face), or when one of its two faces turns toward the eye and the
+// other away (the outline). A round mesh's folds, shaded smoothly, are never creases however
+// coarse the mesh. Vertices are welded by
 // position and capsule stretch, so the doubled seams and poles of the round meshes add no edges;
 // triangles that collapse to a line or a point are left out.
 #include <vector>

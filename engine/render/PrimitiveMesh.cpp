@@ -95,7 +95,10 @@ void Side(MeshData& m, float y0, float r0, float y1, float r1, int segments) {
   }
   for (uint32_t i = 0; i < static_cast<uint32_t>(segments); ++i) {
     uint32_t a = base + 2 * i, b = a + 1, c = a + 2, d = a + 3;
-    m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+    // Up to a point (a cone's tip) the quad's far half would be a triangle of no area, which a
+    // software renderer still transforms and sets up before it drops it.
+    if (r1 > 0.0f) m.indices.insert(m.indices.end(), {a, d, b});
+    m.indices.insert(m.indices.end(), {a, c, d});
   }
 }
 
@@ -141,7 +144,11 @@ MeshData Sphere(int segments, bool capsule) {
   for (uint32_t r = 0; r + 1 < lat.size(); ++r) {
     for (uint32_t i = 0; i < static_cast<uint32_t>(segments); ++i) {
       uint32_t a = r * stride + i, b = a + 1, c = a + stride, d = c + 1;
-      m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+      // The bands at the poles are fans: there the half of each quad along the pole has no area
+      // (and costs a software renderer its set-up all the same). The capsule's middle band, flat
+      // in the unit mesh until stretched, keeps both halves.
+      if (r != 0) m.indices.insert(m.indices.end(), {a, d, b});
+      if (r + 2 != lat.size()) m.indices.insert(m.indices.end(), {a, c, d});
     }
   }
   return m;

@@ -9,7 +9,8 @@
 //
 // The capsule is a unit sphere cut at its equator: vertices of the upper half carry stretch +1,
 // of the lower half -1, and the vertex shader moves them apart by the instance's stretch, so one
-// mesh draws capsules of any length without squashing their caps.
+// mesh draws capsules of any length without squashing their caps. No triangle has zero area
+// but those of the capsule's middle band, which open up as it is stretched.
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,10 @@ struct MeshData {
 
 inline constexpr int kShapeCount = 6;
 
-// The unit mesh of a shape; `segments` is the number of steps around the vertical axis.
+// The unit mesh of a shape; `segments` is the number of steps around the vertical axis [Limit:
+// >= 3; a multiple of 4 puts corners on the unit box's sides, so that the mesh spans all of it]
+// (MeshDetail picks it per level of detail); a sphere or capsule has half as many rings from
+// pole to pole, at least four, an even number.
 MeshData BuildPrimitive(MeshRenderer::Shape shape, int segments = 20);
 
 // The unit box with its top face split into `cells` x `cells` squares (at least one): the same

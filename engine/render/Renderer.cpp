@@ -508,6 +508,19 @@ bool ClosedFacingOut(size_t shape, const MeshInstance& i) {
          glm::determinant(glm::mat3(i.model)) > 0.0f;
 }
 
+// A mesh slot's shape and level of detail (Renderer::kMeshSlots), and whether it holds a mesh.
+MeshRenderer::Shape SlotShape(size_t slot) {
+  return static_cast<MeshRenderer::Shape>(slot / kDetailLevels);
+}
+int SlotLevel(size_t slot) { return static_cast<int>(slot % kDetailLevels); }
+size_t SlotOf(size_t shape, int level) {
+  return shape * kDetailLevels + static_cast<size_t>(level);
+}
+bool SlotUsed(size_t slot) { return SlotLevel(slot) == 0 || IsRound(SlotShape(slot)); }
+MeshData SlotMesh(size_t slot) {
+  return BuildPrimitive(SlotShape(slot), DetailSegments(SlotShape(slot), SlotLevel(slot)));
+}
+
 }  // namespace
 
 Renderer::~Renderer() { Shutdown(); }
@@ -557,16 +570,11 @@ bool Renderer::Init(std::string& error) {
   glBindVertexArray(0);
 
   glGenBuffers(1, &_instanceVbo);
-  for (int s = 0; s <= kShapeCount; ++s) {
-    // Round shapes are mostly small figures' limbs and heads, each drawn up to three times a
-    // frame (shadow, silhouette, colour): fewer steps around keep a software renderer's vertex
-    // work down where nobody sees the facets. Last, the floors' box.
-    const auto shape = static_cast<MeshRenderer::Shape>(s % kShapeCount);
-    const bool round =
-        shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
-    MeshData data =
-        s == kShapeCount ? BuildSplitTopBox(kFloorCells) : BuildPrimitive(shape, round ? 16 : 20);
-    Mesh& m = s == kShapeCount ? _floorMesh : _meshes[static_cast<size_t>(s)];
+  // Every shape at each of its levels of detail, then the floors' box.
+  for (size_t s = 0; s <= kMeshSlots; ++s) {
+    if (s < kMeshSlots && !SlotUsed(s)) continue;
+    MeshData data = s == kMeshSlots ? BuildSplitTopBox(kFloorCells) : SlotMesh(s);
+    Mesh& m = s == kMeshSlots ? _floorMesh : _meshes[s];
     glGenVertexArrays(1, &m.vao);
     glBindVertexArray(m.vao);
     glGenBuffers(1, &m.vbo);
@@ -684,8 +692,7 @@ void Renderer::BindInstances(const Mesh& mesh, size_t firstInstance) {
   glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kInstanceStride, at(28));
 }
 
-void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCount>& batches,
-                           size_t& cursor, bool shadowPass) {
+void Renderer::DrawBatches(const Batches& batches, size_t& cursor, bool shadowPass) {
   for (size_t s = 0; s < batches.size(); ++s) {
     size_t n = batches[s].size();
     if (n == 0) continue;
@@ -694,7 +701,8 @@ void Renderer::DrawBatches(const std::array<std::vector<MeshInstance>, kShapeCou
     glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(n));
     ++_stats.drawCalls;
-    if (!shadowPass) _stats.triangles += n * static_cast<size_t>(m.indexCount / 3);
+    (shadowPass ? _stats.shadowTriangles : _stats.triangles) +=
+        n * static_cast<size_t>(m.indexCount / 3);
     cursor += n;
   }
 }
@@ -730,7 +738,7 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   _stats.renderers = _list.renderers;
   _stats.instances = _list.instanceCount();
   const ShadowView shadow = PlaceShadowMap(*camera);
-  SelectInstances(*camera, shadow);
+  SelectInstances(*camera, shadow, height);
   UploadInstances();
   MarkStep(RenderStep::Upload);
 
@@ -803,14 +811,26 @@ void Renderer::ClearFrame(const Camera* camera, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
-  const Planes view = FrustumPlanes(camera.projectionMatrix() * camera.viewMatrix());
+void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow, int height) {
+  const glm::mat4 projection = camera.projectionMatrix();
+  const Planes view = FrustumPlanes(projection * camera.viewMatrix());
   const glm::vec3 eye = camera.transform().position();
-  auto keep = [&](const Batches& from, Batches& to) {
+  const DetailView detail{eye, glm::normalize(camera.transform().forward()),
+                          0.5f * static_cast<float>(height) * projection[1][1]};
+  auto keep = [&](const std::array<std::vector<MeshInstance>, kShapeCount>& from, Batches& to) {
+    for (auto& b : to) b.clear();
     for (size_t s = 0; s < kShapeCount; ++s) {
-      to[s].clear();
-      for (const MeshInstance& i : from[s])
-        if (Inside(view, BoundsOf(i))) to[s].push_back(i);
+      const auto shape = static_cast<MeshRenderer::Shape>(s);
+      for (const MeshInstance& i : from[s]) {
+        const Sphere bounds = BoundsOf(i);
+        if (!Inside(view, bounds)) continue;
+        const int level =
+            IsRound(shape)
+                ? DetailLevelFor(shape, PixelsOnScreen(detail, bounds.centre, bounds.radius,
+                                                       CurveRadius(shape, i.model)))
+                : 0;
+        to[SlotOf(s, level)].push_back(i);
+      }
     }
   };
   keep(_list.opaque, _opaque);
@@ -820,7 +840,7 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
                   InstanceCount(_translucent);
   // Near to far, floors last: a software renderer skips the shading of whatever the depth test
   // has already hidden, and the floors lie under everything else.
-  for (size_t s = 0; s < kShapeCount; ++s) {
+  for (size_t s = 0; s < kMeshSlots; ++s) {
     auto& b = _opaque[s];
     auto key = [&](const MeshInstance& i) {
       return std::pair{IsFloor(i), glm::distance(glm::vec3(i.model[3]), eye)};
@@ -857,11 +877,24 @@ void Renderer::SelectInstances(const Camera& camera, const ShadowView& shadow) {
                                  halfY * std::fabs(i.model[1].y) - 0.5f * std::fabs(i.model[2].y));
       }
   const glm::vec3 d = _list.light.direction;
-  for (size_t s = 0; s < kShapeCount; ++s)
+  // A caster's level of detail goes by its size in the map's texels (the map is an orthographic
+  // view: one scale everywhere): a facet smaller than a texel changes no texel's depth by more
+  // than the shadow's bias.
+  const glm::vec3 across(shadow.lightViewProj[0][0], shadow.lightViewProj[1][0],
+                         shadow.lightViewProj[2][0]);
+  const float texelsPerUnit =
+      0.5f * static_cast<float>(std::max(_shadowTexSize - 2, 1)) * glm::length(across);
+  for (size_t s = 0; s < kShapeCount; ++s) {
+    const auto shape = static_cast<MeshRenderer::Shape>(s);
     for (const auto* list : {&_list.opaque[s], &_list.figureParts[s]})
-      for (const MeshInstance& i : *list)
-        if (i.castShadows && Inside(light, BoundsOf(i)) && ShadowInView(i, d, lowest, view))
-          (ClosedFacingOut(s, i) ? _casters : _openCasters)[s].push_back(i);
+      for (const MeshInstance& i : *list) {
+        if (!i.castShadows || !Inside(light, BoundsOf(i)) || !ShadowInView(i, d, lowest, view))
+          continue;
+        const int level =
+            IsRound(shape) ? DetailLevelFor(shape, CurveRadius(shape, i.model) * texelsPerUnit) : 0;
+        (ClosedFacingOut(s, i) ? _casters : _openCasters)[SlotOf(s, level)].push_back(i);
+      }
+  }
   _stats.casters = InstanceCount(_casters) + InstanceCount(_openCasters);
 }
 
@@ -995,7 +1028,7 @@ void Renderer::OpaquePass(size_t& cursor) {
   GLint lit = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
   size_t at = cursor;
-  for (size_t s = 0; s < kShapeCount; ++s) {
+  for (size_t s = 0; s < kMeshSlots; ++s) {
     if (_nearEnd[s] != 0) {
       glUseProgram(_litNear);
       DrawRange(_meshes[s], at, _nearEnd[s]);
@@ -1005,8 +1038,8 @@ void Renderer::OpaquePass(size_t& cursor) {
     at += _opaque[s].size();
   }
   at = cursor;
-  constexpr auto box = static_cast<size_t>(MeshRenderer::Shape::Box);
-  for (size_t s = 0; s < kShapeCount; ++s) {
+  const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
+  for (size_t s = 0; s < kMeshSlots; ++s) {
     const size_t first = at + _floorStart[s], count = _opaque[s].size() - _floorStart[s];
     if (s == box && count != 0) {
       // Box floors with their fog from the corners of their finely split top.
@@ -1207,13 +1240,10 @@ bool Renderer::EnsureSceneTarget(int width, int height) {
 }
 
 void Renderer::InitEdgeStrips() {
-  for (int s = 0; s < kShapeCount; ++s) {
-    const auto shape = static_cast<MeshRenderer::Shape>(s);
-    const bool round =
-        shape == MeshRenderer::Shape::Capsule || shape == MeshRenderer::Shape::Sphere;
-    // The same meshes as the scene's (Init), so the outlines lie where the picture's do.
-    _shapeEdges[static_cast<size_t>(s)] = FindEdges(BuildPrimitive(shape, round ? 16 : 20));
-  }
+  // The same meshes as the scene's (Init), level by level, so the outlines lie where the
+  // picture's do.
+  for (size_t s = 0; s < kMeshSlots; ++s)
+    _shapeEdges[s] = SlotUsed(s) ? FindEdges(SlotMesh(s)) : std::vector<MeshEdge>{};
   glGenVertexArrays(1, &_strips.vao);
   glBindVertexArray(_strips.vao);
   glGenBuffers(1, &_strips.vbo);
@@ -1241,7 +1271,7 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
   _stripCorners.clear();
   const glm::vec3 eye = camera.transform().position();
   for (const Batches* batches : {&_opaque, &_figures, &_translucent})
-    for (size_t s = 0; s < kShapeCount; ++s)
+    for (size_t s = 0; s < kMeshSlots; ++s)
       for (const MeshInstance& inst : (*batches)[s]) {
         const glm::vec3 local = glm::vec3(glm::inverse(inst.model) * glm::vec4(eye, 1.0f));
         const glm::vec3 up(0.0f, inst.stretch, 0.0f);

@@ -21,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/render/EdgeMesh.h"
+#include "engine/render/MeshDetail.h"
 #include "engine/render/SceneDraw.h"
 
 namespace fb {
@@ -38,7 +39,8 @@ enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Edg
 struct RenderStats {
   int drawCalls = 0;  // GL draw calls of the 3D passes this frame
   size_t instances = 0;
-  size_t triangles = 0;
+  size_t triangles = 0;        // drawn for the camera (the shadow map's not counted)
+  size_t shadowTriangles = 0;  // drawn into the shadow map
   size_t renderers = 0;
   size_t culled = 0;      // instances outside the camera's view, not drawn
   size_t casters = 0;     // instances drawn into the shadow map
@@ -104,7 +106,10 @@ class Renderer {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int indexCount = 0;
   };
-  using Batches = std::array<std::vector<MeshInstance>, kShapeCount>;
+  // A mesh per shape and level of detail (MeshDetail), shape by shape, finest level first: slot
+  // shape * kDetailLevels + level. Shapes without levels use their first slot only.
+  static constexpr size_t kMeshSlots = kShapeCount * kDetailLevels;
+  using Batches = std::array<std::vector<MeshInstance>, kMeshSlots>;
   // Where the sun's shadow map lies this frame, and whether it is drawn at all.
   struct ShadowView {
     bool on = false;
@@ -122,8 +127,9 @@ class Renderer {
   void ClearFrame(const Camera* camera, int width, int height);
   // The instances the camera can see (opaque ones near to far, floors last) and the shadow
   // casters inside the shadow map whose shadow can reach the camera's view, from the frame's
-  // DrawList.
-  void SelectInstances(const Camera& camera, const ShadowView& shadow);
+  // DrawList, each filed under the level of detail its size in the picture of `height` pixels
+  // (a caster: in the shadow map's texels) allows.
+  void SelectInstances(const Camera& camera, const ShadowView& shadow, int height);
   void UploadInstances();  // the selected instances, then the shadow casters
   // Draws `count` instances of mesh `m` from the upload's instance `first` in one call.
   void DrawRange(const Mesh& m, size_t first, size_t count);
@@ -176,7 +182,7 @@ class Renderer {
   void MarkStep(RenderStep step);
 
   bool _ready = false;
-  std::array<Mesh, kShapeCount> _meshes{};
+  std::array<Mesh, kMeshSlots> _meshes{};
   Mesh _floorMesh;  // the box with its top split finely, for floors (their fog per corner)
   unsigned _instanceVbo = 0;
   size_t _instanceCapacity = 0;
@@ -187,7 +193,7 @@ class Renderer {
   unsigned _shaftsVao = 0, _shaftsVbo = 0, _shaftsIbo = 0;
   std::vector<float> _shaftCorners;     // per corner: viewport x, y, RGB times A, then A
   std::vector<uint32_t> _shaftIndices;  // the cells with some light
-  std::array<std::vector<MeshEdge>, kShapeCount> _shapeEdges;
+  std::array<std::vector<MeshEdge>, kMeshSlots> _shapeEdges;  // of each slot's mesh
   // The edge filter's lines: per end the edge's ends in the world, then which end it is.
   static constexpr size_t kStripFloats = 7;
   Mesh _strips;
@@ -205,10 +211,10 @@ class Renderer {
   // Shadow casters: closed shapes (drawn with the faces toward the sun only), and open or
   // mirrored ones (both faces).
   Batches _opaque, _figures, _translucent, _casters, _openCasters;
-  std::array<size_t, kShapeCount> _floorStart{};  // in each _opaque batch, the first floor
-  std::array<size_t, kShapeCount> _nearEnd{};     // and the first not wholly nearer than the fog
-  unsigned _litNear = 0;                          // this frame's lit program without the fog
-  unsigned _litFloor = 0;                         // and for box floors
+  std::array<size_t, kMeshSlots> _floorStart{};  // in each _opaque batch, the first floor
+  std::array<size_t, kMeshSlots> _nearEnd{};     // and the first not wholly nearer than the fog
+  unsigned _litNear = 0;                         // this frame's lit program without the fog
+  unsigned _litFloor = 0;                        // and for box floors
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

@@ -24,7 +24,8 @@ struct ShapeEdges {
 
 std::string ShapeName(const ::testing::TestParamInfo<ShapeEdges>& info) {
   static const char* const kNames[] = {"box", "capsule", "cylinder", "cone", "sphere", "plane"};
-  return kNames[static_cast<int>(info.param.shape)];
+  return std::string(kNames[static_cast<int>(info.param.shape)]) + "_" +
+         std::to_string(info.param.segments);
 }
 
 class EdgeMeshShapes : public ::testing::TestWithParam<ShapeEdges> {};
@@ -53,7 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeEdges{MeshRenderer::Shape::Sphere, 16, 0, 8 * 16 + 7 * 16},
         // The sphere's bands plus the straight middle (16 lines down it, and the diagonals of
         // its quads, flat until stretched), its rings plus the doubled equator.
-        ShapeEdges{MeshRenderer::Shape::Capsule, 16, 0, 9 * 16 + 8 * 16 + 16}),
+        ShapeEdges{MeshRenderer::Shape::Capsule, 16, 0, 9 * 16 + 8 * 16 + 16},
+        // The coarser levels of detail: their faces fold by 30 and 45 degrees, more than a crease
+        // takes, but round meshes shade smoothly across (their vertices' normals are shared), so
+        // their lines are still outlines only; the cone's lines from the tip, whose normals
+        // differ from face to face, fold by 40 degrees into creases.
+        ShapeEdges{MeshRenderer::Shape::Sphere, 12, 0, 6 * 12 + 5 * 12},
+        ShapeEdges{MeshRenderer::Shape::Sphere, 8, 0, 4 * 8 + 3 * 8},
+        ShapeEdges{MeshRenderer::Shape::Capsule, 8, 0, 5 * 8 + 4 * 8 + 8},
+        ShapeEdges{MeshRenderer::Shape::Cylinder, 8, 16, 8},
+        ShapeEdges{MeshRenderer::Shape::Cone, 8, 16, 0}),
     ShapeName);
 
 // The straight middle of a capsule is the only place its outline runs lengthwise: its lines go

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "engine/render/MeshDetail.h"
 #include "engine/render/PrimitiveMesh.h"
 
 #include "tests/support/ParamName.h"
@@ -33,7 +39,13 @@ TEST_P(Primitive, every_triangle_faces_out_of_the_shape) {
     const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
                &c = m.vertices[m.indices[i + 2]];
     glm::vec3 n = glm::cross(b.position - a.position, c.position - a.position);
-    if (glm::length(n) < 1e-7f) continue;  // the sphere's pole fans
+    if (glm::length(n) < 1e-7f) {
+      // Only the capsule's middle band is flat in the unit mesh (its stretch opens it up): any
+      // other triangle of no area is work for nothing.
+      EXPECT_FALSE(a.stretch == b.stretch && b.stretch == c.stretch)
+          << "triangle " << i / 3 << " has no area";
+      continue;
+    }
     glm::vec3 shading = a.normal + b.normal + c.normal;
     EXPECT_GT(glm::dot(n, shading), 0.0f) << "triangle " << i / 3 << " winds inward";
     ++faces;
@@ -65,6 +77,70 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"Sphere", MeshRenderer::Shape::Sphere, {1, 1, 1}},
                       ShapeCase{"Plane", MeshRenderer::Shape::Plane, {1, 0, 1}}),
     fbtest::ParamName());
+
+// Each level of detail of a round shape (MeshDetail) is a mesh of its own: closed (every edge
+// between two faces that run along it in opposite directions, once the doubled seams and poles
+// are welded), facing out, spanning the same unit box as the finest, and with fewer triangles
+// than the level before it. A gap or a flipped face would show as a hole or a missing side
+// only at the distance where that level is drawn.
+class PrimitiveLevel : public ::testing::TestWithParam<std::tuple<MeshRenderer::Shape, int>> {};
+
+TEST_P(PrimitiveLevel, is_closed_faces_out_spans_the_unit_box_and_is_coarser_than_the_last) {
+  const auto [shape, level] = GetParam();
+  const MeshData m = BuildPrimitive(shape, fb::render::DetailSegments(shape, level));
+  // Welded by position and capsule half, as the edge filter welds them.
+  std::map<std::tuple<long, long, long, long>, uint32_t> weld;
+  std::vector<uint32_t> id;
+  for (const auto& v : m.vertices) {
+    auto q = [](float x) { return std::lround(static_cast<double>(x) * 1e4); };
+    id.push_back(
+        weld.emplace(std::tuple{q(v.position.x), q(v.position.y), q(v.position.z), q(v.stretch)},
+                     static_cast<uint32_t>(weld.size()))
+            .first->second);
+  }
+  std::map<std::pair<uint32_t, uint32_t>, int> directed;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    const auto &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+               &cv = m.vertices[m.indices[i + 2]];
+    const glm::vec3 n = glm::cross(b.position - a.position, cv.position - a.position);
+    if (glm::length(n) > 1e-7f) {
+      EXPECT_GT(glm::dot(n, a.normal + b.normal + cv.normal), 0.0f)
+          << "triangle " << i / 3 << " winds inward";
+    }
+    for (int k = 0; k < 3; ++k) ++directed[{id[m.indices[i + k]], id[m.indices[i + (k + 1) % 3]]}];
+  }
+  for (const auto& [ends, count] : directed) {
+    EXPECT_EQ(count, 1) << "edge " << ends.first << "-" << ends.second << " runs one way twice";
+    EXPECT_EQ(directed.count({ends.second, ends.first}), 1u)
+        << "edge " << ends.first << "-" << ends.second << " has a face on one side only";
+  }
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const auto& v : m.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(lo[k], -0.5f, 1e-5f) << "axis " << k;
+    EXPECT_NEAR(hi[k], 0.5f, 1e-5f) << "axis " << k;
+  }
+  if (level > 0) {
+    const MeshData finer = BuildPrimitive(shape, fb::render::DetailSegments(shape, level - 1));
+    EXPECT_LT(m.indices.size(), finer.indices.size());
+  }
+}
+
+std::string LevelName(const ::testing::TestParamInfo<std::tuple<MeshRenderer::Shape, int>>& info) {
+  static const char* const kNames[] = {"Box", "Capsule", "Cylinder", "Cone", "Sphere", "Plane"};
+  return std::string(kNames[static_cast<int>(std::get<0>(info.param))]) +
+         std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, PrimitiveLevel,
+    ::testing::Combine(::testing::Values(MeshRenderer::Shape::Sphere, MeshRenderer::Shape::Capsule,
+                                         MeshRenderer::Shape::Cylinder, MeshRenderer::Shape::Cone),
+                       ::testing::Range(0, fb::render::kDetailLevels)),
+    LevelName);
 
 // The vertex shader pulls the halves apart by the instance's stretch: every vertex must belong
 // to exactly one half, the upper one above the equator, or a long capsule tears.

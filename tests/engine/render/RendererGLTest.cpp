@@ -3,6 +3,7 @@
 // scene comes out where the camera looks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -13,6 +14,8 @@
 #include "engine/camera/Camera.h"
 #include "engine/platform/Window.h"
 #include "engine/render/GL.h"
+#include "engine/render/MeshDetail.h"
+#include "engine/render/PrimitiveMesh.h"
 #include "engine/render/Renderer.h"
 #include "tests/support/SceneTestContext.h"
 #include "tests/support/WindowSuite.h"
@@ -488,6 +491,77 @@ TEST_F(RendererGL, a_frame_shows_its_own_state_however_its_work_is_handed_to_the
       EXPECT_TRUE(second == first) << "the picture depends on how the work was handed over";
     }
 }
+
+// A round shape far away is drawn from a coarser mesh than the same shape close by, and the edge
+// filter's lines follow the mesh drawn (fewer of them); the far one still shows where it stands.
+// In the shadow map a small caster takes a coarser mesh than a large one in the same place.
+const char* const kShapeNames[] = {"Box", "Capsule", "Cylinder", "Cone", "Sphere", "Plane"};
+
+class RendererGLDetail : public RendererGL,
+                         public ::testing::WithParamInterface<fb::MeshRenderer::Shape> {
+ protected:
+  static size_t Triangles(fb::MeshRenderer::Shape shape, int level) {
+    return fb::render::BuildPrimitive(shape, fb::render::DetailSegments(shape, level))
+               .indices.size() /
+           3;
+  }
+};
+
+TEST_P(RendererGLDetail, a_far_round_shape_draws_fewer_triangles_and_outline_lines) {
+  const fb::MeshRenderer::Shape shape = GetParam();
+  const std::string scene = std::string(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 0, 0], "rotation": [30, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 40, "farClip": 200,
+       "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [50, 30, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogStart": 150, "fogEnd": 200}]},
+    {"id": "shape", "name": "Shape", "position": [0, -AT_Y, AT_Z], "components": [
+      {"type": "MeshRenderer", "shape": ")") +
+                            kShapeNames[static_cast<int>(shape)] +
+                            R"(", "color": [1, 0, 0, 1], "size": [SIZE, SIZE, SIZE]}]}]})";
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  renderer.antiAliasing = true;
+  struct Result {
+    size_t triangles, shadowTriangles, lines;
+    Rgb centre;
+  };
+  // The shape `distance` away along the camera's view, `size` across.
+  auto draw = [&](float distance, float size) {
+    std::string text = scene;
+    text.replace(text.find("AT_Y"), 4, std::to_string(distance * 0.5f));
+    text.replace(text.find("AT_Z"), 4, std::to_string(distance * std::sqrt(0.75f)));
+    for (int k = 0; k < 3; ++k) text.replace(text.find("SIZE"), 4, std::to_string(size));
+    fbtest::SceneTestContext ctx;
+    EXPECT_TRUE(ctx.LoadText(text));
+    renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+    const fb::render::RenderStats& s = renderer.stats();
+    return Result{s.triangles, s.shadowTriangles, s.edgeStrips, Pixel(kSize / 2, kSize / 2)};
+  };
+  // 1 across: about 60 pixels wide at 3 units, 3 at 60.
+  const Result near = draw(3.0f, 1.0f), far = draw(60.0f, 1.0f);
+  EXPECT_EQ(near.triangles, Triangles(shape, 0));
+  EXPECT_EQ(far.triangles, Triangles(shape, fb::render::kDetailLevels - 1));
+  EXPECT_LT(far.lines, near.lines);
+  EXPECT_GT(far.centre.r, 100) << "the far shape is not drawn where it stands";
+  EXPECT_LT(far.centre.b, 100);
+  // At 8 units, inside the shadow map (about 21 texels a unit): 2 across is finest there, 0.2
+  // across coarsest.
+  const Result large = draw(8.0f, 2.0f), small = draw(8.0f, 0.2f);
+  EXPECT_EQ(large.shadowTriangles, Triangles(shape, 0));
+  EXPECT_EQ(small.shadowTriangles, Triangles(shape, fb::render::kDetailLevels - 1));
+}
+
+std::string DetailName(const ::testing::TestParamInfo<fb::MeshRenderer::Shape>& info) {
+  return kShapeNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RendererGLDetail,
+                         ::testing::Values(fb::MeshRenderer::Shape::Sphere,
+                                           fb::MeshRenderer::Shape::Capsule,
+                                           fb::MeshRenderer::Shape::Cylinder,
+                                           fb::MeshRenderer::Shape::Cone),
+                         DetailName);
 
 // The edge filter reads the window back only under a rasterizer on the CPU; on a GPU a read back
 // would stall every frame. Names as the drivers give GL_RENDERER.
