@@ -7,9 +7,11 @@
 // them, then as they are), then the translucent instances and the ground marks, and last the
 // edge smoothing (from the frame drawn off screen to the window) and the camera's light shafts
 // over the picture (Render's steps below, in that order). Only what the camera's view holds is
-// drawn, and only the casters inside the shadow map cast. Every pass draws each shape's
-// instances in one instanced call, so the number of draw calls does not grow with the number of
-// objects (Game2: about 16). Needs a current GL context from Init to Shutdown.
+// drawn, and only the casters inside the shadow map cast. A round shape is drawn from a coarser
+// mesh where it is small on screen (in the shadow map: in its texels), at most half a pixel off
+// its true outline (MeshDetail). Every pass draws each shape's instances at each level of detail
+// in one instanced call, so the number of draw calls does not grow with the number of objects
+// (Game2: about 25). Needs a current GL context from Init to Shutdown.
 #include <array>
 #include <chrono>
 #include <cstdint>
