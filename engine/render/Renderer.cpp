@@ -364,6 +364,9 @@ constexpr GLenum kReadBackOrder = GL_RGBA;
 #else
 constexpr GLenum kReadBackOrder = GL_BGRA;
 #endif
+// Rows of the picture read back and uploaded at a time: a band of 1280 pixels is 320 KB, so it
+// is still in the cache when it is uploaded.
+constexpr int kReadBackRows = 64;
 
 // The bound texture's sampling for the edge filter: whole texels only.
 void SetNearestClamped() {
@@ -1037,6 +1040,8 @@ void Renderer::OpaquePass(size_t& cursor) {
     DrawRange(_meshes[s], at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     at += _opaque[s].size();
   }
+  // What stands on the floors goes to the GPU while the floors are set up.
+  HandOff();
   at = cursor;
   const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
   for (size_t s = 0; s < kMeshSlots; ++s) {
@@ -1300,14 +1305,18 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
-    _pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // A band of rows at a time, each uploaded while it is still in the cache.
+    const int rows = std::min(height, kReadBackRows);
+    _pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(rows) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, kReadBackOrder, GL_UNSIGNED_BYTE, _pixels.data());
     glBindTexture(GL_TEXTURE_2D, _readBack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    _pixels.data());
+    for (int y = 0; y < height; y += rows) {
+      const int n = std::min(rows, height - y);
+      glReadPixels(0, y, width, n, kReadBackOrder, GL_UNSIGNED_BYTE, _pixels.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
