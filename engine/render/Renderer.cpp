@@ -609,6 +609,7 @@ bool Renderer::Init(std::string& error) {
 #if !defined(__EMSCRIPTEN__)
   const GLubyte* name = glGetString(GL_RENDERER);
   readBackPicture = name && IsSoftwareRasterizer(reinterpret_cast<const char*>(name));
+  handOffPasses = readBackPicture;
 #endif
   _ready = true;
   return true;
@@ -706,11 +707,15 @@ void Renderer::DrawBatches(const Batches& batches, size_t& cursor, bool shadowPa
   }
 }
 
-void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height) {
+void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height,
+                      const std::function<void()>& meanwhile) {
   _stats = RenderStats{};
   width = std::max(1, width);
   height = std::max(1, height);
-  if (!_ready) return;
+  if (!_ready) {
+    if (meanwhile) meanwhile();
+    return;
+  }
   if (timeSteps) {
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
@@ -719,9 +724,15 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
   _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
+  // The clear goes to the GPU at once: it runs while the scene is collected and the shadow map
+  // set up, when there is nothing else to rasterise.
   ClearFrame(camera, width, height);
+  HandOff();
   MarkStep(RenderStep::Clear);
-  if (!scene || !camera) return;
+  if (!scene || !camera) {
+    if (meanwhile) meanwhile();
+    return;
+  }
 
   Collect(*scene, _list);
   _stats.renderers = _list.renderers;
@@ -736,29 +747,44 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // under ASan those are not the game's leaks. Scene reading above stays checked.
   __lsan::ScopedDisabler driverAllocations;
 #endif
+  // The shadow map, handed to the GPU at once: the camera's passes sample it, so their first
+  // draw waits for it, and the work below that needs no GPU fills that wait.
   BeginScenePasses();
   if (shadow.on) {
     // The casters were uploaded after every instance the camera draws.
     ShadowPass(shadow.lightViewProj,
                InstanceCount(_opaque) + InstanceCount(_figures) + InstanceCount(_translucent));
-    glViewport(0, 0, width, height);
+    HandOff();
   }
   MarkStep(RenderStep::Shadow);
+  if (post) PrepareEdgeStrips(*camera);
+  if (meanwhile) meanwhile();
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
+  glViewport(0, 0, width, height);
   UseLitProgram(*camera, shadow);
   size_t cursor = 0;
   OpaquePass(cursor);
+  // The opaque scene rasterises while the figures and the translucent shapes are set up.
+  HandOff();
   MarkStep(RenderStep::Opaque);
   FigurePass(cursor, *camera, shadow);
   MarkStep(RenderStep::Figures);
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (post) PostPass(*camera, width, height);
+  if (post) {
+    PostPass(*camera, width, height);
+    HandOff();
+  }
   MarkStep(RenderStep::Edges);
   if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
+}
+
+void Renderer::HandOff() {
+  if (handOffPasses) glFlush();
 }
 
 void Renderer::MarkStep(RenderStep step) {
@@ -1259,8 +1285,15 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
       }
 }
 
-void Renderer::PostPass(const Camera& camera, int width, int height) {
+void Renderer::PrepareEdgeStrips(const Camera& camera) {
   CollectEdgeStrips(camera);
+  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
+               _stripCorners.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::PostPass(const Camera& camera, int width, int height) {
   const bool offScreen = !readBackPicture;
   if (offScreen) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
@@ -1307,12 +1340,15 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
   glUniform1i(Loc(program, "u_blueFirst"), !offScreen && kReadBackOrder != GL_RGBA ? 1 : 0);
   const size_t lines = _stripCorners.size() / (2 * kStripFloats);
   glBindVertexArray(_strips.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
-               _stripCorners.data(), GL_STREAM_DRAW);
   if (lines) {
     glLineWidth(1.0f);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
+    // In two halves, the first rasterised while the second is set up.
+    const size_t half = handOffPasses ? lines / 2 : 0;
+    if (half) {
+      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(half * 2));
+      HandOff();
+    }
+    glDrawArrays(GL_LINES, static_cast<GLint>(half * 2), static_cast<GLsizei>((lines - half) * 2));
     ++_stats.drawCalls;
   }
   _stats.edgeStrips = lines;

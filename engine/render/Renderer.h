@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,8 +71,12 @@ class Renderer {
   void Shutdown();
 
   // Draws `scene` (null: just clear) seen from `camera` (null: clear to a neutral colour) into the
-  // window's framebuffer of width x height pixels.
-  void Render(const Scene* scene, const Camera* camera, int width, int height);
+  // window's framebuffer of width x height pixels. `meanwhile`, if given, runs once inside, while
+  // the GPU draws the shadow map that the camera's passes then wait for: work for the CPU alone
+  // (laying out the HUD) that would otherwise leave the GPU idle. It must not change what this
+  // frame draws: the scene was already collected when it runs.
+  void Render(const Scene* scene, const Camera* camera, int width, int height,
+              const std::function<void()>& meanwhile = {});
 
   bool shadows = true;
   // Smooth edges: a filter over the finished picture that blends along hard edges (drawn only
@@ -91,6 +96,10 @@ class Renderer {
   // Waits for the GPU after every step and records how long each took (stats().stepMs): for
   // benchmarks only, since the waits themselves slow the frame.
   bool timeSteps = false;
+  // Hands each finished pass to the GPU at once (glFlush) instead of at the next wait, so a
+  // software renderer's threads rasterise it while this thread sets up the next one. Init sets
+  // it where the picture is read back (a rasterizer on the CPU); a GPU gains nothing from it.
+  bool handOffPasses = false;
 
   const RenderStats& stats() const { return _stats; }
 
@@ -166,6 +175,10 @@ class Renderer {
   void InitEdgeStrips();
   void ReleaseEdgeStrips();
   void CollectEdgeStrips(const Camera& camera);
+  // This frame's lines collected and put in their buffer, ahead of PostPass that draws them.
+  void PrepareEdgeStrips(const Camera& camera);
+  // glFlush with handOffPasses on.
+  void HandOff();
   void ReleaseBindings();
   // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
   void MarkStep(RenderStep step);
