@@ -257,28 +257,39 @@ void PlayedWindow::SaveReplay() {
 void PlayedWindow::Draw() {
   Scene* scene = SceneManager::active();
   settings.Apply(renderer);
-  renderer.Render(scene, scene ? Camera::main() : nullptr, drawable.x, drawable.y);
-  window.BeginImGuiFrame();
-  if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-  if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
-    render::DrawHintBanner("End of the replay", 1.0f);
-  else
-    render::DrawHintBanner(hints.text(), hints.opacity());
-  if (scene && toggles.overlay) {
-    OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
-    DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+  // The overlay counts the last whole frame's draw calls (this one's are still being made).
+  const OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
+  auto hud = [&] {
+    window.BeginImGuiFrame();
+    if (scene) ui.Draw(*scene, drawable.x, drawable.y);
+    if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
+      render::DrawHintBanner("End of the replay", 1.0f);
+    else
+      render::DrawHintBanner(hints.text(), hints.opacity());
+    if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+    if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
+    if (toggles.paused && !settings.panelOpen()) {
+      render::PauseChoice c = render::DrawPauseOverlay();
+      if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
+      if (c == render::PauseChoice::Continue) toggles.paused = false;
+      if (c == render::PauseChoice::Settings) settings.OpenPanel();
+      if (c == render::PauseChoice::Quit) quit = true;
+    }
+    if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
+      audio.Play(audio::Sound::Click);
+    window.LayOutImGuiFrame();
+  };
+  // The HUD is laid out while the GPU draws the shadow map, and drawn over the finished scene.
+  // Not with the inspector open: its edits change the scene, and must not land between the
+  // passes of one picture.
+  const Camera* camera = scene ? Camera::main() : nullptr;
+  if (toggles.inspector) {
+    renderer.Render(scene, camera, drawable.x, drawable.y);
+    hud();
+  } else {
+    renderer.Render(scene, camera, drawable.x, drawable.y, hud);
   }
-  if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
-  if (toggles.paused && !settings.panelOpen()) {
-    render::PauseChoice c = render::DrawPauseOverlay();
-    if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
-    if (c == render::PauseChoice::Continue) toggles.paused = false;
-    if (c == render::PauseChoice::Settings) settings.OpenPanel();
-    if (c == render::PauseChoice::Quit) quit = true;
-  }
-  if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
-    audio.Play(audio::Sound::Click);
-  window.EndImGuiFrame();
+  window.DrawImGuiFrame();
 }
 
 // The map from its start with the shared generator seeded anew, as when the program starts

@@ -71,10 +71,13 @@ struct Gfx {
   void Draw() {
     glm::ivec2 d = size();
     fb::Scene* scene = fb::SceneManager::active();
-    renderer.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y);
-    window.BeginImGuiFrame();
-    if (scene) ui.Draw(*scene, d.x, d.y);
-    window.EndImGuiFrame();
+    // As the game's window does: the HUD laid out while the shadow map is drawn.
+    renderer.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y, [&] {
+      window.BeginImGuiFrame();
+      if (scene) ui.Draw(*scene, d.x, d.y);
+      window.LayOutImGuiFrame();
+    });
+    window.DrawImGuiFrame();
   }
   void Present() {
     window.Swap();
@@ -221,6 +224,52 @@ BENCHMARK(BM_Game2Smooth)
     ->MinTime(3.0)
     ->UseRealTime();
 
+// The frame's overlap of this thread's work with the GPU's, on and off in one binary: argument
+// 0 hands each pass to the GPU as it is finished (Renderer::handOffPasses), argument 1 lays the
+// HUD out while the shadow map is drawn (0: after the scene, as a frame without it would).
+// Anti-aliasing and soft shadows on, shafts off (BM_Game2Smooth/1/1/0 is the row with both on).
+void BM_Game2Overlap(benchmark::State& state) {
+  Match m;
+  if (!StartMatch(state, m)) return;
+  fb::render::Renderer& r = G().renderer;
+  r.antiAliasing = true;
+  r.softShadows = true;
+  r.lightShafts = false;
+  const bool handOff = r.handOffPasses;
+  r.handOffPasses = state.range(0) != 0;
+  const bool hudMeanwhile = state.range(1) != 0;
+  for (auto _ : state) {
+    m.driver->Step(kDt, [&] {
+      glm::ivec2 d = G().size();
+      fb::Scene* scene = fb::SceneManager::active();
+      auto hud = [&] {
+        G().window.BeginImGuiFrame();
+        if (scene) G().ui.Draw(*scene, d.x, d.y);
+        G().window.LayOutImGuiFrame();
+      };
+      const fb::Camera* camera = scene ? fb::Camera::main() : nullptr;
+      if (hudMeanwhile) {
+        r.Render(scene, camera, d.x, d.y, hud);
+      } else {
+        r.Render(scene, camera, d.x, d.y);
+        hud();
+      }
+      G().window.DrawImGuiFrame();
+    });
+    G().Present();
+    ++m.frame;
+  }
+  r.handOffPasses = handOff;
+  Report(state);
+  RestoreRendererDefaults();
+}
+BENCHMARK(BM_Game2Overlap)
+    ->MeasureProcessCPUTime()
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
 // A fixed number of frames of BM_Game2Smooth's match (arguments: its three switches, then the
 // frame count), for counting instructions where wall time is too noisy:
 //   valgrind --tool=callgrind bench_render --benchmark_filter='Game2Count/0/1/1/8/'
@@ -245,7 +294,8 @@ BENCHMARK(BM_Game2Count)
 
 // Where the frame goes: the match frame of BM_Game2Smooth (same arguments) with the GPU waited
 // for after every step, so each step's time covers its own drawing. Counters: the median
-// milliseconds per step over the run (sim: the match's own step; ui: the HUD; present: the swap to
+// milliseconds per step over the run (sim: the match's own step; ui: the HUD, its layout, which
+// runs inside the clear step while the shadow map is drawn, and its drawing; present: the swap to
 // the display). The waits cost a little, so the steps add up to a bit more than a frame.
 void BM_Game2Steps(benchmark::State& state) {
   Match m;
@@ -269,14 +319,19 @@ void BM_Game2Steps(benchmark::State& state) {
       drawStart = Clock::now();
       glm::ivec2 d = G().size();
       fb::Scene* scene = fb::SceneManager::active();
-      r.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y);
+      double layOut = 0;
+      r.Render(scene, scene ? fb::Camera::main() : nullptr, d.x, d.y, [&] {
+        const Clock::time_point t = Clock::now();
+        G().window.BeginImGuiFrame();
+        if (scene) G().ui.Draw(*scene, d.x, d.y);
+        G().window.LayOutImGuiFrame();
+        layOut = ms(t, Clock::now());
+      });
       const Clock::time_point uiStart = Clock::now();
-      G().window.BeginImGuiFrame();
-      if (scene) G().ui.Draw(*scene, d.x, d.y);
-      G().window.EndImGuiFrame();
+      G().window.DrawImGuiFrame();
       glFinish();
       drawEnd = Clock::now();
-      f[kSteps + 1] = ms(uiStart, drawEnd);
+      f[kSteps + 1] = layOut + ms(uiStart, drawEnd);
     });
     const Clock::time_point stepped = Clock::now();
     G().Present();

@@ -249,17 +249,25 @@ void Window::BeginImGuiFrame() {
 }
 
 void Window::EndImGuiFrame() {
+  LayOutImGuiFrame();
+  DrawImGuiFrame();
+}
+
+void Window::LayOutImGuiFrame() {
   ImGui::Render();
-#if defined(__SANITIZE_ADDRESS__)
-  __lsan::ScopedDisabler driverAllocations;  // as in Window::Open: the driver's, not ours
-#endif
-  ImDrawData* data = ImGui::GetDrawData();
+  const ImDrawData* data = ImGui::GetDrawData();
   _imguiDrawCalls = 0;
   for (int i = 0; data && i < data->CmdListsCount; ++i)
     _imguiDrawCalls += data->CmdLists[i]->CmdBuffer.Size;
+}
+
+void Window::DrawImGuiFrame() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan::ScopedDisabler driverAllocations;  // as in Window::Open: the driver's, not ours
+#endif
   glm::ivec2 d = drawableSize();
   glViewport(0, 0, d.x, d.y);
-  ImGui_ImplOpenGL3_RenderDrawData(data);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(_window); }

@@ -69,8 +69,13 @@ class Window {
 
   // ImGui frame around the drawing of the UI and the debug windows.
   void BeginImGuiFrame();
+  // The frame's UI drawn: LayOutImGuiFrame then DrawImGuiFrame.
   void EndImGuiFrame();
-  // ImGui draw commands of the last EndImGuiFrame.
+  // The frame's UI closed into its draw lists (CPU only, no GL: it may run while the GPU is
+  // busy), and those lists drawn over the window.
+  void LayOutImGuiFrame();
+  void DrawImGuiFrame();
+  // ImGui draw commands of the last frame laid out.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
   void Swap();

@@ -15,9 +15,13 @@ using Steps = std::array<int, kDetailLevels>;
 constexpr Steps kRoundSteps{16, 12, 8};
 constexpr Steps kSideSteps{20, 12, 8};
 
+// Spheres and capsules curve in every direction; cylinders and cones only around their axis.
+bool CurvesAllRound(MeshRenderer::Shape shape) {
+  return shape == MeshRenderer::Shape::Sphere || shape == MeshRenderer::Shape::Capsule;
+}
+
 const Steps& StepsOf(MeshRenderer::Shape shape) {
-  return shape == MeshRenderer::Shape::Sphere || shape == MeshRenderer::Shape::Capsule ? kRoundSteps
-                                                                                       : kSideSteps;
+  return CurvesAllRound(shape) ? kRoundSteps : kSideSteps;
 }
 
 // The largest radius at which each level of `steps` strays by at most kMaxChordPixels.
@@ -43,7 +47,7 @@ int DetailLevelFor(MeshRenderer::Shape shape, float radius) {
   if (!IsRound(shape)) return 0;
   static const std::array<float, kDetailLevels> round = Limits(kRoundSteps),
                                                 side = Limits(kSideSteps);
-  const auto& limits = StepsOf(shape) == kRoundSteps ? round : side;
+  const auto& limits = CurvesAllRound(shape) ? round : side;
   // Written so that a radius that is not a number fails every test and gets the finest.
   for (int l = kDetailLevels - 1; l > 0; --l)
     if (radius <= limits[static_cast<size_t>(l)]) return l;
@@ -53,8 +57,7 @@ int DetailLevelFor(MeshRenderer::Shape shape, float radius) {
 float CurveRadius(MeshRenderer::Shape shape, const glm::mat4& model) {
   const float x = glm::length(glm::vec3(model[0])), z = glm::length(glm::vec3(model[2]));
   float r = std::max(x, z);
-  if (shape == MeshRenderer::Shape::Sphere || shape == MeshRenderer::Shape::Capsule)
-    r = std::max(r, glm::length(glm::vec3(model[1])));
+  if (CurvesAllRound(shape)) r = std::max(r, glm::length(glm::vec3(model[1])));
   return 0.5f * r;
 }
 

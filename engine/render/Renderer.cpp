@@ -367,6 +367,9 @@ constexpr GLenum kReadBackOrder = GL_RGBA;
 #else
 constexpr GLenum kReadBackOrder = GL_BGRA;
 #endif
+// Rows of the picture read back and uploaded at a time: a band of 1280 pixels is 320 KB, so it
+// is still in the cache when it is uploaded.
+constexpr int kReadBackRows = 64;
 
 // The bound texture's sampling for the edge filter: whole texels only.
 void SetNearestClamped() {
@@ -698,6 +701,7 @@ bool Renderer::Init(std::string& error) {
 #if !defined(__EMSCRIPTEN__)
   const GLubyte* name = glGetString(GL_RENDERER);
   readBackPicture = name && IsSoftwareRasterizer(reinterpret_cast<const char*>(name));
+  handOffPasses = readBackPicture;
 #endif
   _ready = true;
   return true;
@@ -795,11 +799,15 @@ void Renderer::DrawBatches(const Batches& batches, size_t& cursor, bool shadowPa
   }
 }
 
-void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height) {
+void Renderer::Render(const Scene* scene, const Camera* camera, int width, int height,
+                      const std::function<void()>& meanwhile) {
   _stats = RenderStats{};
   width = std::max(1, width);
   height = std::max(1, height);
-  if (!_ready) return;
+  if (!_ready) {
+    if (meanwhile) meanwhile();
+    return;
+  }
   if (timeSteps) {
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
@@ -808,9 +816,15 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
   _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
+  // The clear goes to the GPU at once: it runs while the scene is collected and the shadow map
+  // set up, when there is nothing else to rasterise.
   ClearFrame(camera, width, height);
+  HandOff();
   MarkStep(RenderStep::Clear);
-  if (!scene || !camera) return;
+  if (!scene || !camera) {
+    if (meanwhile) meanwhile();
+    return;
+  }
 
   Collect(*scene, _list);
   _stats.renderers = _list.renderers;
@@ -825,29 +839,44 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   // under ASan those are not the game's leaks. Scene reading above stays checked.
   __lsan::ScopedDisabler driverAllocations;
 #endif
+  // The shadow map, handed to the GPU at once: the camera's passes sample it, so their first
+  // draw waits for it, and the work below that needs no GPU fills that wait.
   BeginScenePasses();
   if (shadow.on) {
     // The casters were uploaded after every instance the camera draws.
     ShadowPass(shadow.lightViewProj,
                InstanceCount(_opaque) + InstanceCount(_figures) + InstanceCount(_translucent));
-    glViewport(0, 0, width, height);
+    HandOff();
   }
   MarkStep(RenderStep::Shadow);
+  if (post) PrepareEdgeStrips(*camera);
+  if (meanwhile) meanwhile();
+  glBindFramebuffer(GL_FRAMEBUFFER, _drawFbo);
+  glViewport(0, 0, width, height);
   UseLitProgram(*camera, shadow);
   size_t cursor = 0;
   OpaquePass(cursor, shadow);
+  // The opaque scene rasterises while the figures and the translucent shapes are set up.
+  HandOff();
   MarkStep(RenderStep::Opaque);
   FigurePass(cursor, *camera, shadow);
   MarkStep(RenderStep::Figures);
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
-  if (post) PostPass(*camera, width, height);
+  if (post) {
+    PostPass(*camera, width, height);
+    HandOff();
+  }
   MarkStep(RenderStep::Edges);
   if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
+}
+
+void Renderer::HandOff() {
+  if (handOffPasses) glFlush();
 }
 
 void Renderer::MarkStep(RenderStep step) {
@@ -1102,6 +1131,8 @@ void Renderer::OpaquePass(size_t& cursor, const ShadowView& shadow) {
     DrawRange(_meshes[s], at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     at += _opaque[s].size();
   }
+  // What stands on the floors goes to the GPU while the floors are set up.
+  HandOff();
   at = cursor;
   const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
   for (size_t s = 0; s < kMeshSlots; ++s) {
@@ -1413,22 +1444,33 @@ void Renderer::CollectEdgeStrips(const Camera& camera) {
       }
 }
 
-void Renderer::PostPass(const Camera& camera, int width, int height) {
+void Renderer::PrepareEdgeStrips(const Camera& camera) {
   CollectEdgeStrips(camera);
+  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
+               _stripCorners.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::PostPass(const Camera& camera, int width, int height) {
   const bool offScreen = !readBackPicture;
   if (offScreen) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
-    _pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // A band of rows at a time, each uploaded while it is still in the cache.
+    const int rows = std::min(height, kReadBackRows);
+    _pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(rows) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, width, height, kReadBackOrder, GL_UNSIGNED_BYTE, _pixels.data());
     glBindTexture(GL_TEXTURE_2D, _readBack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
-                    _pixels.data());
+    for (int y = 0; y < height; y += rows) {
+      const int n = std::min(rows, height - y);
+      glReadPixels(0, y, width, n, kReadBackOrder, GL_UNSIGNED_BYTE, _pixels.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
@@ -1461,12 +1503,15 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
   glUniform1i(Loc(program, "u_blueFirst"), !offScreen && kReadBackOrder != GL_RGBA ? 1 : 0);
   const size_t lines = _stripCorners.size() / (2 * kStripFloats);
   glBindVertexArray(_strips.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, _strips.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_stripCorners.size() * sizeof(float)),
-               _stripCorners.data(), GL_STREAM_DRAW);
   if (lines) {
     glLineWidth(1.0f);
-    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines * 2));
+    // In two halves, the first rasterised while the second is set up.
+    const size_t half = handOffPasses ? lines / 2 : 0;
+    if (half) {
+      glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(half * 2));
+      HandOff();
+    }
+    glDrawArrays(GL_LINES, static_cast<GLint>(half * 2), static_cast<GLsizei>((lines - half) * 2));
     ++_stats.drawCalls;
   }
   _stats.edgeStrips = lines;

@@ -7,12 +7,15 @@
 // them, then as they are), then the translucent instances and the ground marks, and last the
 // edge smoothing (from the frame drawn off screen to the window) and the camera's light shafts
 // over the picture (Render's steps below, in that order). Only what the camera's view holds is
-// drawn, and only the casters inside the shadow map cast. Every pass draws each shape's
-// instances in one instanced call, so the number of draw calls does not grow with the number of
-// objects (Game2: about 16). Needs a current GL context from Init to Shutdown.
+// drawn, and only the casters inside the shadow map cast. A round shape is drawn from a coarser
+// mesh where it is small on screen (in the shadow map: in its texels), at most half a pixel off
+// its true outline (MeshDetail). Every pass draws each shape's instances at each level of detail
+// in one instanced call, so the number of draw calls does not grow with the number of objects
+// (Game2: about 25). Needs a current GL context from Init to Shutdown.
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,8 +81,12 @@ class Renderer {
   void Shutdown();
 
   // Draws `scene` (null: just clear) seen from `camera` (null: clear to a neutral colour) into the
-  // window's framebuffer of width x height pixels.
-  void Render(const Scene* scene, const Camera* camera, int width, int height);
+  // window's framebuffer of width x height pixels. `meanwhile`, if given, runs once inside, while
+  // the GPU draws the shadow map that the camera's passes then wait for: work for the CPU alone
+  // (laying out the HUD) that would otherwise leave the GPU idle. It must not change what this
+  // frame draws: the scene was already collected when it runs.
+  void Render(const Scene* scene, const Camera* camera, int width, int height,
+              const std::function<void()>& meanwhile = {});
 
   bool shadows = true;
   // Smooth edges: a filter over the finished picture that blends along hard edges (drawn only
@@ -102,6 +109,10 @@ class Renderer {
   // Waits for the GPU after every step and records how long each took (stats().stepMs): for
   // benchmarks only, since the waits themselves slow the frame.
   bool timeSteps = false;
+  // Hands each finished pass to the GPU at once (glFlush) instead of at the next wait, so a
+  // software renderer's threads rasterise it while this thread sets up the next one. Init sets
+  // it where the picture is read back (a rasterizer on the CPU); a GPU gains nothing from it.
+  bool handOffPasses = false;
 
   const RenderStats& stats() const { return _stats; }
 
@@ -180,6 +191,10 @@ class Renderer {
   void InitEdgeStrips();
   void ReleaseEdgeStrips();
   void CollectEdgeStrips(const Camera& camera);
+  // This frame's lines collected and put in their buffer, ahead of PostPass that draws them.
+  void PrepareEdgeStrips(const Camera& camera);
+  // glFlush with handOffPasses on.
+  void HandOff();
   void ReleaseBindings();
   // With timeSteps: waits for the GPU and books the time since the last mark to `step`.
   void MarkStep(RenderStep step);

@@ -530,6 +530,65 @@ INSTANTIATE_TEST_SUITE_P(Pictures, RendererGLHiddenEdges, ::testing::Bool(),
                            return std::string(info.param ? "read_back" : "off_screen");
                          });
 
+// The frame's work is handed to the GPU pass by pass (or left for its waits), and the caller's
+// work given to do meanwhile runs once, while the shadow map is drawn. Neither changes the
+// picture: a frame drawn after one with its post elsewhere comes out as the first frame of a
+// fresh renderer does (no shadow, lines or clear left over from the frame before), the same
+// every way, with the edge filter and the shadows on.
+TEST_F(RendererGL, a_frame_shows_its_own_state_however_its_work_is_handed_to_the_gpu) {
+  const std::string scene = R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 8, -6], "rotation": [50, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [40, -60, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [30, 0.2, 30], "castShadows": false}]},
+    {"id": "post", "name": "Post", "position": [POST_X, 1.5, 0], "rotation": [0, 30, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.6, 3, 0.6]}]}]})";
+  auto load = [&](fbtest::SceneTestContext& ctx, const char* x) {
+    std::string text = scene;
+    text.replace(text.find("POST_X"), 6, x);
+    return ctx.LoadText(text);
+  };
+  auto picture = [] {
+    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  fb::Screen::SetSize(kSize, kSize);
+  std::vector<unsigned char> first;
+  for (bool handOff : {false, true})
+    for (bool meanwhile : {false, true}) {
+      SCOPED_TRACE(std::string(handOff ? "handed off" : "left for the waits") +
+                   (meanwhile ? ", with work meanwhile" : ""));
+      fb::render::Renderer fresh, reused;
+      std::string error;
+      ASSERT_TRUE(fresh.Init(error) && reused.Init(error)) << error;
+      int ran = 0;
+      auto render = [&](fb::render::Renderer& r, fbtest::SceneTestContext& ctx) {
+        r.handOffPasses = handOff;
+        if (meanwhile)
+          r.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize, [&] { ++ran; });
+        else
+          r.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+        return picture();
+      };
+      fbtest::SceneTestContext before, after;
+      ASSERT_TRUE(load(before, "-2.5"));
+      const auto moved = render(reused, before);
+      ASSERT_TRUE(load(after, "2"));
+      const auto second = render(reused, after);
+      EXPECT_GT(reused.stats().edgeStrips, 0u);
+      const auto alone = render(fresh, after);
+      EXPECT_EQ(ran, meanwhile ? 3 : 0) << "the work given runs once a frame";
+      EXPECT_NE(moved, second) << "the post did not move";
+      EXPECT_TRUE(second == alone) << "the frame kept something of the one before";
+      if (first.empty()) first = second;
+      EXPECT_TRUE(second == first) << "the picture depends on how the work was handed over";
+    }
+}
+
 // A round shape far away is drawn from a coarser mesh than the same shape close by, and the edge
 // filter's lines follow the mesh drawn (fewer of them); the far one still shows where it stands.
 // In the shadow map a small caster takes a coarser mesh than a large one in the same place.
