@@ -526,6 +526,26 @@ CasterBox CasterBoxOf(const MeshInstance& caster, const glm::mat4& lightViewProj
           &caster};
 }
 
+// Whether some caster's box in the map, other than `target`'s own, comes within `reach` of
+// `target`'s box (both hexagons: apart exactly when the normal of one of their sides parts them).
+bool ShadowCanReach(const CasterBox& target, const std::vector<CasterBox>& casters, float reach) {
+  for (const CasterBox& r : casters) {
+    if (r.caster->model == target.caster->model) continue;
+    const glm::vec2 apart = r.centre - target.centre;
+    const std::array<glm::vec2, 6> sides{target.edges[0], target.edges[1], target.edges[2],
+                                         r.edges[0],      r.edges[1],      r.edges[2]};
+    bool meets = true;
+    for (size_t k = 0; k < sides.size() && meets; ++k) {
+      const glm::vec2 normal(-sides[k].y, sides[k].x);
+      float width = reach * glm::length(normal);
+      for (const glm::vec2& e : sides) width += 0.5f * std::fabs(glm::dot(normal, e));
+      meets = std::fabs(glm::dot(normal, apart)) <= width;
+    }
+    if (meets) return true;
+  }
+  return false;
+}
+
 // The squares of a floor's split top (cells x cells; square (i, j) the i-th along the box's x and
 // the j-th along its z, at i * cells + j in `shadowed`) that a caster's shadow can darken, set
 // to 1, the rest to 0. A lookup at a point of the floor reads only texels within `reach` of that
@@ -1085,6 +1105,10 @@ void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
   SetLitUniforms(_litNear, camera, shadow);
   SetLitUniforms(_litFloor, camera, shadow);
   if (_litFloorSunny != _litFloor) SetLitUniforms(_litFloorSunny, camera, shadow);
+  if (shadow.on) {
+    SetLitUniforms(_programs[kLitPlainNear], camera, shadow);
+    SetLitUniforms(_programs[kLitPlain], camera, shadow);
+  }
   SetLitUniforms(_programs[kind], camera, shadow);  // current on return
 }
 
@@ -1121,20 +1145,32 @@ void Renderer::OpaquePass(size_t& cursor, const ShadowView& shadow) {
   // on entry and on return.
   GLint lit = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &lit);
+  const bool skip = shadow.on && shadowFreeFloors;
+  if (skip) {
+    _casterBoxes.clear();
+    for (const Batches* casters : {&_casters, &_openCasters})
+      for (const auto& b : *casters)
+        for (const MeshInstance& c : b)
+          _casterBoxes.push_back(CasterBoxOf(c, shadow.lightViewProj));
+  }
+  const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
   size_t at = cursor;
   for (size_t s = 0; s < kMeshSlots; ++s) {
-    if (_nearEnd[s] != 0) {
-      glUseProgram(_litNear);
-      DrawRange(_meshes[s], at, _nearEnd[s]);
-      glUseProgram(static_cast<unsigned>(lit));
+    if (s == box && skip) {
+      DrawBoxes(at, static_cast<unsigned>(lit), shadow);
+    } else {
+      if (_nearEnd[s] != 0) {
+        glUseProgram(_litNear);
+        DrawRange(_meshes[s], at, _nearEnd[s]);
+        glUseProgram(static_cast<unsigned>(lit));
+      }
+      DrawRange(_meshes[s], at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     }
-    DrawRange(_meshes[s], at + _nearEnd[s], _floorStart[s] - _nearEnd[s]);
     at += _opaque[s].size();
   }
   // What stands on the floors goes to the GPU while the floors are set up.
   HandOff();
   at = cursor;
-  const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
   for (size_t s = 0; s < kMeshSlots; ++s) {
     const size_t first = at + _floorStart[s], count = _opaque[s].size() - _floorStart[s];
     if (s == box && count != 0) {
@@ -1146,6 +1182,35 @@ void Renderer::OpaquePass(size_t& cursor, const ShadowView& shadow) {
     at += _opaque[s].size();
   }
   cursor = at;
+}
+
+float Renderer::LookupReach() const {
+  // The soft pair's 0.75 texel, the filter's texel, the texel a caster covers when it covers the
+  // texel's centre, and some to spare for rounding; in the map's view, which spans 2 across.
+  return 3.0f * 2.0f / static_cast<float>(std::max(_shadowTexSize - 2, 1));
+}
+
+void Renderer::DrawBoxes(size_t first, unsigned lit, const ShadowView& shadow) {
+  // A box cannot shade its own faces toward the sun (it is convex), and its faces turned away
+  // take no sunlight whatever the lookups say: a box no other caster's shadow can reach is drawn
+  // without them. Runs of boxes alike are drawn in one call each, in the near-to-far order.
+  const size_t slot = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
+  const std::vector<MeshInstance>& boxes = _opaque[slot];
+  const float reach = LookupReach();
+  auto sunny = [&](size_t k) {
+    return !ShadowCanReach(CasterBoxOf(boxes[k], shadow.lightViewProj), _casterBoxes, reach);
+  };
+  size_t k = 0;
+  while (k < _floorStart[slot]) {
+    const bool near = k < _nearEnd[slot], free = sunny(k);
+    size_t end = k + 1;
+    while (end < (near ? _nearEnd[slot] : _floorStart[slot]) && sunny(end) == free) ++end;
+    if (free) _stats.shadowFreeBoxes += end - k;
+    glUseProgram(free ? _programs[near ? kLitPlainNear : kLitPlain] : near ? _litNear : lit);
+    DrawRange(_meshes[slot], first + k, end - k);
+    k = end;
+  }
+  glUseProgram(lit);
 }
 
 void Renderer::DrawFloors(size_t first, const ShadowView& shadow) {
@@ -1181,14 +1246,7 @@ void Renderer::DrawFloors(size_t first, const ShadowView& shadow) {
   }
   // Each floor in two calls: its other faces and the squares a shadow can reach with the
   // lookups, then the squares no shadow reaches without them (their indices in that order).
-  _casterBoxes.clear();
-  for (const Batches* casters : {&_casters, &_openCasters})
-    for (const auto& b : *casters)
-      for (const MeshInstance& c : b) _casterBoxes.push_back(CasterBoxOf(c, shadow.lightViewProj));
-  // The lookups' reach in the map: the soft pair's 0.75 texel, the filter's texel, the texel a
-  // caster covers when it covers the texel's centre, and some to spare for rounding.
-  const float texel = 2.0f / static_cast<float>(std::max(_shadowTexSize - 2, 1));
-  const float reach = 3.0f * texel;
+  const float reach = LookupReach();
   std::vector<FloorSplit>& splits = _floorSplits;
   splits.clear();
   for (size_t k = 0; k < count; ++k) {

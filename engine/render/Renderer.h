@@ -57,6 +57,7 @@ struct RenderStats {
   size_t edgeStrips = 0;         // edges the edge filter is drawn along
   size_t floorSquares = 0;       // squares of the floors' split tops drawn
   size_t shadowFreeSquares = 0;  // of those, drawn without shadow lookups (no shadow reaches)
+  size_t shadowFreeBoxes = 0;    // boxes (not floors) drawn without them, no other's shadow near
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -162,6 +163,11 @@ class Renderer {
   // The box floors (the uploads' instances from `first`): the squares of their tops a shadow
   // can reach with the lookups, the others without.
   void DrawFloors(size_t first, const ShadowView& shadow);
+  // The boxes but the floors (the uploads' instances from `first`; `lit` the frame's lit
+  // program): those another caster's shadow can reach with the lookups, the others without.
+  void DrawBoxes(size_t first, unsigned lit, const ShadowView& shadow);
+  // How far a shadow lookup reads around its point, in the shadow map's view.
+  float LookupReach() const;
   // Silhouettes through the scenery, then the figures (with the lit program in use on entry).
   void FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow);
   void TranslucentPass(size_t& cursor);

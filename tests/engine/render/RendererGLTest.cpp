@@ -304,15 +304,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasterCase>& info) { return info.param.name; });
 
 // A floor seen from straight above in a slanting sun, with what stands on it: the squares of its
-// top no shadow reaches are drawn without the shadow lookups, and the picture is the one drawn
-// with the lookups everywhere, shadows and all; where the casters stand, the ground in their
-// shadow is darker than the same ground drawn without shadows. A row per arrangement.
+// top no shadow reaches, and the boxes no other caster's shadow reaches, are drawn without the
+// shadow lookups, and the picture is the one drawn with the lookups everywhere, shadows and all;
+// where the casters stand, the ground in their shadow is darker than the same ground drawn
+// without shadows. A row per arrangement.
 struct FloorCase {
   const char* name;
   const char* objects;  // the objects on the floor (each with a leading comma)
   bool floorCasts;      // the floor itself goes into the shadow map too
   bool shadows;
-  float minSunny;  // the share of the floor's squares drawn without lookups, at least
+  float minSunny;     // the share of the floor's squares drawn without lookups, at least
+  size_t sunnyBoxes;  // the boxes drawn without them
 };
 
 void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
@@ -362,6 +364,7 @@ TEST_P(RendererGLFloor, squares_no_shadow_reaches_skip_the_lookups_and_look_the_
         << "too few squares drawn without lookups";
   else
     EXPECT_EQ(stats.shadowFreeSquares, 0u) << "without shadows the floor draws as before";
+  EXPECT_EQ(stats.shadowFreeBoxes, c.sunnyBoxes);
   size_t differ = 0, darker = 0;
   for (size_t i = 0; i < split.size(); i += 4) {
     for (size_t k = 0; k < 3; ++k)
@@ -385,18 +388,26 @@ constexpr const char* kBlock = R"(,
 
 INSTANTIATE_TEST_SUITE_P(
     Arrangements, RendererGLFloor,
-    ::testing::Values(FloorCase{"a_block_in_the_middle", kBlock, false, true, 0.8f},
-                      FloorCase{"a_block_on_a_floor_that_casts_too", kBlock, true, true, 0.8f},
-                      FloorCase{"a_block_at_the_floors_edge", R"(,
+    ::testing::Values(
+        FloorCase{"a_block_in_the_middle", kBlock, false, true, 0.8f, 1},
+        // The floor's own box is a caster near the block: the block keeps its lookups.
+        FloorCase{"a_block_on_a_floor_that_casts_too", kBlock, true, true, 0.8f, 0},
+        FloorCase{"a_block_at_the_floors_edge", R"(,
     {"id": "block", "name": "Block", "position": [9.6, 1, -4], "rotation": [0, 20, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1.5, 2, 1]}]})",
-                                false, true, 0.8f},
-                      FloorCase{"a_tall_pole_whose_shadow_reaches_far", R"(,
+                  false, true, 0.8f, 1},
+        FloorCase{"a_tall_pole_whose_shadow_reaches_far", R"(,
     {"id": "pole", "name": "Pole", "position": [-2, 6, -2], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.3, 12, 0.3]}]})",
-                                false, true, 0.6f},
-                      FloorCase{"no_casters", "", false, true, 1.0f},
-                      FloorCase{"shadows_off", kBlock, false, false, 0.0f}),
+                  false, true, 0.6f, 1},
+        FloorCase{"a_block_beside_a_pole", R"(,
+    {"id": "pole", "name": "Pole", "position": [-2, 6, -2], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.3, 12, 0.3]}]},
+    {"id": "block", "name": "Block", "position": [-2, 0.5, -1.3], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1, 1, 1]}]})",
+                  false, true, 0.6f, 0},
+        FloorCase{"no_casters", "", false, true, 1.0f, 0},
+        FloorCase{"shadows_off", kBlock, false, false, 0.0f, 0}),
     [](const ::testing::TestParamInfo<FloorCase>& info) { return info.param.name; });
 
 // A shape turned about the view axis: its slanted edges come out as stairs of whole pixels
