@@ -104,8 +104,8 @@ class Renderer {
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
-  // The squares of a floor's top that no caster's shadow can reach drawn without the shadow
-  // lookups (the same picture for less work); off only to compare against.
+  // The squares of a floor's top and the boxes that no caster's shadow can reach drawn without
+  // the shadow lookups (the same picture for less work); off only to compare against.
   bool shadowFreeFloors = true;
   // Waits for the GPU after every step and records how long each took (stats().stepMs): for
   // benchmarks only, since the waits themselves slow the frame.
