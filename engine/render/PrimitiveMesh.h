@@ -41,7 +41,9 @@ MeshData BuildPrimitive(MeshRenderer::Shape shape, int segments = 20);
 
 // The unit box with its top face split into `cells` x `cells` squares (at least one): the same
 // surface, with corners often enough across it for a value worked out per corner and blended
-// (a floor's fog) to stay close to the value at every point.
+// (a floor's fog) to stay close to the value at every point. Its indices list the other five
+// faces first, then the squares, six indices each, square (i, j) (the i-th along x, the j-th
+// along z) at i * cells + j: the renderer draws the squares apart by that order.
 MeshData BuildSplitTopBox(int cells);
 
 }  // namespace fb::render

@@ -299,12 +299,15 @@ void main() {
 }
 )";
 
-// A floor's top is split into this many squares a side (Game2's 40-unit ground: 5-unit squares).
-// The distance blended linearly over a triangle of the split, legs s long, seen from at least d
-// away, is out by at most s * s / (4 * d): where Game2's fog (from 22 to 60 units) begins,
-// 0.28 units, under two steps of 8-bit colour. Finer splits cost more than they save: a software
-// renderer shades the pixels along every triangle's edges once for each side.
-constexpr int kFloorCells = 8;
+// A floor's top is split into this many squares a side (Game2's 40-unit ground: 1.7-unit
+// squares), for two things. The fog is blended from the squares' corners: over a triangle with
+// legs s seen from d away the blended distance is out by at most s * s / (4 * d), a fraction of a
+// step of 8-bit colour here. And the squares no caster's shadow reaches are drawn without the
+// shadow lookups (DrawFloors): the finer the split, the more of the ground is found free of
+// shadow, but a software renderer shades the pixels along every triangle's edges once for each
+// side. Instructions a frame of Game2's match with soft shadows and anti-aliasing, by squares a
+// side: 8: 147.6 M (before the free squares), 16: 145.5 M, 24: 143.6 M, 32: 144.5 M, 64: 155.5 M.
+constexpr int kFloorCells = 24;
 
 // How much nearer than a hidden character an occluder must be for its silhouette to show.
 constexpr float kSilhouettePull = 0.6f;
@@ -511,6 +514,91 @@ bool ClosedFacingOut(size_t shape, const MeshInstance& i) {
          glm::determinant(glm::mat3(i.model)) > 0.0f;
 }
 
+// Where in the shadow map (the light's orthographic view: x and y as the map lies) a caster can
+// be drawn: its unit box (a capsule's stretch included) seen along the light, a centre and the
+// pictures of the box's three edges, the box's picture being every sum of the centre and up to
+// half of each edge either way (a hexagon).
+CasterBox CasterBoxOf(const MeshInstance& caster, const glm::mat4& lightViewProj) {
+  const float halfY = 0.5f + std::max(caster.stretch, 0.0f);
+  const glm::mat4 m = lightViewProj * caster.model;
+  return {glm::vec2(m[3]),
+          {glm::vec2(m[0]), glm::vec2(m[1]) * (2.0f * halfY), glm::vec2(m[2])},
+          &caster};
+}
+
+// The squares of a floor's split top (cells x cells; square (i, j) the i-th along the box's x and
+// the j-th along its z, at i * cells + j in `shadowed`) that a caster's shadow can darken, set
+// to 1, the rest to 0. A lookup at a point of the floor reads only texels within `reach` of that
+// point in the map (the filter's and the soft pair's spread), so a square whose picture in the
+// map keeps `reach` clear of every caster's box reads nothing but the map's clear depth: lit.
+// The floor's own box does not count (its top cannot shade itself: the lookups' bias keeps it
+// lit). Both pictures are convex (the square's a parallelogram, the box's a hexagon), so they
+// are apart exactly when the normal of one of their sides parts them.
+void MarkShadowedSquares(const MeshInstance& floor, const glm::mat4& lightViewProj, int cells,
+                         const std::vector<CasterBox>& casters, float reach,
+                         std::vector<uint8_t>& shadowed) {
+  const auto n = static_cast<size_t>(cells);
+  const float cf = static_cast<float>(cells);
+  const glm::mat4 m = lightViewProj * floor.model;
+  // The top's corner at (-x, -z) and its steps of one square along x and along z, in the map.
+  const glm::vec2 o(m * glm::vec4(-0.5f, 0.5f, -0.5f, 1.0f)), a = glm::vec2(m[0]) / cf,
+                                                              b = glm::vec2(m[2]) / cf;
+  const float det = a.x * b.y - a.y * b.x;
+  // A top the sun grazes (seen edge on in the map) gains nothing from the split.
+  if (!(std::fabs(det) > 1e-6f * glm::length(a) * glm::length(b))) {
+    shadowed.assign(n * n, 1);
+    return;
+  }
+  shadowed.assign(n * n, 0);
+  const auto perp = [](const glm::vec2& v) { return glm::vec2(-v.y, v.x); };
+  for (const CasterBox& r : casters) {
+    if (r.caster->model == floor.model) continue;
+    // Along the normal of each side (the square's a and b, the box's edges) the two centres
+    // must lie no further apart than the two half widths and the reach.
+    const std::array<glm::vec2, 5> sides{a, b, r.edges[0], r.edges[1], r.edges[2]};
+    std::array<glm::vec2, 5> normals;
+    std::array<float, 5> widths;
+    for (size_t k = 0; k < sides.size(); ++k) {
+      normals[k] = perp(sides[k]);
+      widths[k] = reach * glm::length(normals[k]);
+      for (const glm::vec2& e : sides) widths[k] += 0.5f * std::fabs(glm::dot(normals[k], e));
+    }
+    // The squares whose centres can come that close, from the caster's bounds along the map's x
+    // and y, in squares along the top.
+    glm::vec2 half(reach);
+    for (const glm::vec2& e : r.edges) half += 0.5f * glm::abs(e);
+    half += 0.5f * (glm::abs(a) + glm::abs(b));
+    glm::vec2 uvLo(std::numeric_limits<float>::max()), uvHi(-std::numeric_limits<float>::max());
+    for (const glm::vec2& c :
+         {r.centre - half, r.centre + half, r.centre + glm::vec2(-half.x, half.y),
+          r.centre + glm::vec2(half.x, -half.y)}) {
+      const glm::vec2 d = c - o;
+      const glm::vec2 uv((d.x * b.y - d.y * b.x) / det, (a.x * d.y - a.y * d.x) / det);
+      uvLo = glm::min(uvLo, uv);
+      uvHi = glm::max(uvHi, uv);
+    }
+    // Square i's centre lies at i + 0.5 squares along.
+    if (uvHi.x < 0.5f || uvHi.y < 0.5f || uvLo.x > cf - 0.5f || uvLo.y > cf - 0.5f) continue;
+    auto first = [&](float u) {
+      return static_cast<int>(std::clamp(std::ceil(u - 0.5f), 0.0f, cf - 1.0f));
+    };
+    auto last = [&](float u) {
+      return static_cast<int>(std::clamp(std::floor(u - 0.5f), 0.0f, cf - 1.0f));
+    };
+    for (int i = first(uvLo.x); i <= last(uvHi.x); ++i)
+      for (int j = first(uvLo.y); j <= last(uvHi.y); ++j) {
+        uint8_t& mark = shadowed[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
+        if (mark) continue;
+        const glm::vec2 apart =
+            o + a * (static_cast<float>(i) + 0.5f) + b * (static_cast<float>(j) + 0.5f) - r.centre;
+        bool meets = true;
+        for (size_t k = 0; k < normals.size() && meets; ++k)
+          meets = std::fabs(glm::dot(normals[k], apart)) <= widths[k];
+        mark = meets ? 1 : 0;
+      }
+  }
+}
+
 // A mesh slot's shape and level of detail (Renderer::kMeshSlots), and whether it holds a mesh.
 MeshRenderer::Shape SlotShape(size_t slot) {
   return static_cast<MeshRenderer::Shape>(slot / kDetailLevels);
@@ -600,6 +688,7 @@ bool Renderer::Init(std::string& error) {
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = static_cast<int>(data.indices.size());
+    if (s == kMeshSlots) _floorOrder = data.indices;
     glBindBuffer(GL_ARRAY_BUFFER, _instanceVbo);
     for (GLuint a = 3; a <= 10; ++a) {
       glEnableVertexAttribArray(a);
@@ -766,7 +855,7 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   glViewport(0, 0, width, height);
   UseLitProgram(*camera, shadow);
   size_t cursor = 0;
-  OpaquePass(cursor);
+  OpaquePass(cursor, shadow);
   // The opaque scene rasterises while the figures and the translucent shapes are set up.
   HandOff();
   MarkStep(RenderStep::Opaque);
@@ -992,8 +1081,10 @@ void Renderer::UseLitProgram(const Camera& camera, const ShadowView& shadow) {
   const size_t kind = !shadow.on ? kLitPlain : softShadows ? kLitSoft : kLitHard;
   _litNear = _programs[kind + kLitPlainNear - kLitPlain];
   _litFloor = _programs[kind + kLitPlainFloor - kLitPlain];
+  _litFloorSunny = _programs[kLitPlainFloor];
   SetLitUniforms(_litNear, camera, shadow);
   SetLitUniforms(_litFloor, camera, shadow);
+  if (_litFloorSunny != _litFloor) SetLitUniforms(_litFloorSunny, camera, shadow);
   SetLitUniforms(_programs[kind], camera, shadow);  // current on return
 }
 
@@ -1024,7 +1115,7 @@ void Renderer::SetCameraUniforms(unsigned program, const Camera& camera, const S
   glUniform1f(Loc(program, "u_pull"), pull);
 }
 
-void Renderer::OpaquePass(size_t& cursor) {
+void Renderer::OpaquePass(size_t& cursor, const ShadowView& shadow) {
   // Everything but the floors, then the floors, each shape's part in one call (two where some of
   // it lies nearer than the fog: that part without the fog's sums). The lit program is current
   // on entry and on return.
@@ -1047,9 +1138,7 @@ void Renderer::OpaquePass(size_t& cursor) {
   for (size_t s = 0; s < kMeshSlots; ++s) {
     const size_t first = at + _floorStart[s], count = _opaque[s].size() - _floorStart[s];
     if (s == box && count != 0) {
-      // Box floors with their fog from the corners of their finely split top.
-      glUseProgram(_litFloor);
-      DrawRange(_floorMesh, first, count);
+      DrawFloors(first, shadow);
       glUseProgram(static_cast<unsigned>(lit));
     } else {
       DrawRange(_meshes[s], first, count);
@@ -1057,6 +1146,71 @@ void Renderer::OpaquePass(size_t& cursor) {
     at += _opaque[s].size();
   }
   cursor = at;
+}
+
+void Renderer::DrawFloors(size_t first, const ShadowView& shadow) {
+  const size_t box = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
+  const std::vector<MeshInstance>& floors = _opaque[box];
+  const size_t count = floors.size() - _floorStart[box];
+  constexpr auto squares = static_cast<size_t>(kFloorCells * kFloorCells);
+  const size_t sides = _floorOrder.size() - 6 * squares;  // the box's other faces come first
+  _floorIndices.clear();
+  _stats.floorSquares += count * squares;
+  auto draw = [&](unsigned program, size_t from, size_t indices, size_t instance, size_t n) {
+    if (indices == 0) return;
+    glUseProgram(program);
+    BindInstances(_floorMesh, instance);
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(indices), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(from * sizeof(uint32_t)),
+                            static_cast<GLsizei>(n));
+    ++_stats.drawCalls;
+    _stats.triangles += n * indices / 3;
+  };
+  auto upload = [&](const std::vector<uint32_t>& indices) {
+    glBindVertexArray(_floorMesh.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _floorMesh.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STREAM_DRAW);
+  };
+  if (!shadow.on || !shadowFreeFloors) {
+    // All of every floor in one call, its mesh's own order.
+    upload(_floorOrder);
+    draw(_litFloor, 0, _floorOrder.size(), first, count);
+    return;
+  }
+  // Each floor in two calls: its other faces and the squares a shadow can reach with the
+  // lookups, then the squares no shadow reaches without them (their indices in that order).
+  _casterBoxes.clear();
+  for (const Batches* casters : {&_casters, &_openCasters})
+    for (const auto& b : *casters)
+      for (const MeshInstance& c : b) _casterBoxes.push_back(CasterBoxOf(c, shadow.lightViewProj));
+  // The lookups' reach in the map: the soft pair's 0.75 texel, the filter's texel, the texel a
+  // caster covers when it covers the texel's centre, and some to spare for rounding.
+  const float texel = 2.0f / static_cast<float>(std::max(_shadowTexSize - 2, 1));
+  const float reach = 3.0f * texel;
+  std::vector<FloorSplit>& splits = _floorSplits;
+  splits.clear();
+  for (size_t k = 0; k < count; ++k) {
+    MarkShadowedSquares(floors[_floorStart[box] + k], shadow.lightViewProj, kFloorCells,
+                        _casterBoxes, reach, _shadowedSquares);
+    const size_t at = _floorIndices.size();
+    _floorIndices.insert(_floorIndices.end(), _floorOrder.begin(), _floorOrder.begin() + sides);
+    for (uint8_t pass : {1, 0})
+      for (size_t q = 0; q < squares; ++q)
+        if (_shadowedSquares[q] == pass) {
+          const auto from = _floorOrder.begin() + static_cast<std::ptrdiff_t>(sides + 6 * q);
+          _floorIndices.insert(_floorIndices.end(), from, from + 6);
+        }
+    const auto sunny = static_cast<size_t>(
+        std::count(_shadowedSquares.begin(), _shadowedSquares.end(), uint8_t{0}));
+    _stats.shadowFreeSquares += sunny;
+    splits.push_back({at, sides + 6 * (squares - sunny), 6 * sunny});
+  }
+  upload(_floorIndices);
+  for (size_t k = 0; k < count; ++k) draw(_litFloor, splits[k].at, splits[k].shaded, first + k, 1);
+  for (size_t k = 0; k < count; ++k)
+    draw(_litFloorSunny, splits[k].at + splits[k].shaded, splits[k].sunny, first + k, 1);
 }
 
 void Renderer::DrawRange(const Mesh& m, size_t first, size_t count) {

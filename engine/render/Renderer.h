@@ -34,6 +34,14 @@ class Scene;
 
 namespace fb::render {
 
+// Where in the shadow map a caster can be drawn: its unit box seen along the light (x and y as
+// the map lies), the box's centre and the pictures of its three edges.
+struct CasterBox {
+  glm::vec2 centre;
+  std::array<glm::vec2, 3> edges;
+  const MeshInstance* caster;
+};
+
 // Render's steps, for the per-step timings (Renderer::timeSteps); Edges is the copy of the picture
 // the edge filter reads and the filter itself (0 without anti-aliasing).
 enum class RenderStep { Clear, Upload, Shadow, Opaque, Figures, Translucent, Edges, Shafts, Count };
@@ -44,9 +52,11 @@ struct RenderStats {
   size_t triangles = 0;        // drawn for the camera (the shadow map's not counted)
   size_t shadowTriangles = 0;  // drawn into the shadow map
   size_t renderers = 0;
-  size_t culled = 0;      // instances outside the camera's view, not drawn
-  size_t casters = 0;     // instances drawn into the shadow map
-  size_t edgeStrips = 0;  // edges the edge filter is drawn along
+  size_t culled = 0;             // instances outside the camera's view, not drawn
+  size_t casters = 0;            // instances drawn into the shadow map
+  size_t edgeStrips = 0;         // edges the edge filter is drawn along
+  size_t floorSquares = 0;       // squares of the floors' split tops drawn
+  size_t shadowFreeSquares = 0;  // of those, drawn without shadow lookups (no shadow reaches)
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -93,6 +103,9 @@ class Renderer {
   // The camera's LightShafts effect, when it has one and it is enabled.
   bool lightShafts = true;
   int shadowMapSize = 1024;  // texels; a software renderer pays for every one
+  // The squares of a floor's top that no caster's shadow can reach drawn without the shadow
+  // lookups (the same picture for less work); off only to compare against.
+  bool shadowFreeFloors = true;
   // Waits for the GPU after every step and records how long each took (stats().stepMs): for
   // benchmarks only, since the waits themselves slow the frame.
   bool timeSteps = false;
@@ -145,7 +158,10 @@ class Renderer {
   // Makes `program` current with the camera's and the light's matrices, the eye and the pull.
   static void SetCameraUniforms(unsigned program, const Camera& camera, const ShadowView& shadow,
                                 float pull);
-  void OpaquePass(size_t& cursor);
+  void OpaquePass(size_t& cursor, const ShadowView& shadow);
+  // The box floors (the uploads' instances from `first`): the squares of their tops a shadow
+  // can reach with the lookups, the others without.
+  void DrawFloors(size_t first, const ShadowView& shadow);
   // Silhouettes through the scenery, then the figures (with the lit program in use on entry).
   void FigurePass(size_t& cursor, const Camera& camera, const ShadowView& shadow);
   void TranslucentPass(size_t& cursor);
@@ -217,6 +233,15 @@ class Renderer {
   std::array<size_t, kMeshSlots> _nearEnd{};     // and the first not wholly nearer than the fog
   unsigned _litNear = 0;                         // this frame's lit program without the fog
   unsigned _litFloor = 0;                        // and for box floors
+  unsigned _litFloorSunny = 0;          // for box floors' squares no shadow reaches: no lookups
+  std::vector<uint32_t> _floorOrder;    // the floor mesh's indices as built
+  std::vector<uint32_t> _floorIndices;  // this frame's, each floor's shaded squares first
+  struct FloorSplit {
+    size_t at, shaded, sunny;  // where a floor's indices start; how many with lookups, without
+  };
+  std::vector<FloorSplit> _floorSplits;
+  std::vector<CasterBox> _casterBoxes;  // where this frame's casters lie in the shadow map
+  std::vector<uint8_t> _shadowedSquares;
   std::vector<float> _upload;
   RenderStats _stats;
   std::chrono::steady_clock::time_point _stepStart;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -301,6 +302,102 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"("position": [2, 1, 0], "rotation": [0, 0, -90], "components": [
       {"type": "MeshRenderer", "shape": "Plane", "color": [1, 0, 0, 1], "size": [2, 1, 2]}])"}),
     [](const ::testing::TestParamInfo<CasterCase>& info) { return info.param.name; });
+
+// A floor seen from straight above in a slanting sun, with what stands on it: the squares of its
+// top no shadow reaches are drawn without the shadow lookups, and the picture is the one drawn
+// with the lookups everywhere, shadows and all; where the casters stand, the ground in their
+// shadow is darker than the same ground drawn without shadows. A row per arrangement.
+struct FloorCase {
+  const char* name;
+  const char* objects;  // the objects on the floor (each with a leading comma)
+  bool floorCasts;      // the floor itself goes into the shadow map too
+  bool shadows;
+  float minSunny;  // the share of the floor's squares drawn without lookups, at least
+};
+
+void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
+
+class RendererGLFloor : public RendererGL, public ::testing::WithParamInterface<FloorCase> {
+ protected:
+  // The whole picture, RGBA.
+  static std::vector<unsigned char> Picture() {
+    std::vector<unsigned char> p(static_cast<size_t>(kSize * kSize) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+};
+
+TEST_P(RendererGLFloor, squares_no_shadow_reaches_skip_the_lookups_and_look_the_same) {
+  const FloorCase& c = GetParam();
+  std::string text = R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 18, 0], "rotation": [90, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 1, 1]}]},
+    {"id": "sun", "name": "Sun", "rotation": [50, 30, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [20, 0.2, 20], "castShadows": CASTS}]}
+    OBJECTS]})";
+  text.replace(text.find("CASTS"), 5, c.floorCasts ? "true" : "false");
+  text.replace(text.find("OBJECTS"), 7, c.objects);
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(text));
+  fb::render::Renderer renderer;
+  ASSERT_TRUE(StartPlain(renderer));
+  const fb::Camera* camera = fb::Camera::main();
+  ASSERT_NE(camera, nullptr);
+  auto draw = [&](bool shadows, bool split) {
+    renderer.shadows = shadows;
+    renderer.shadowFreeFloors = split;
+    renderer.Render(&ctx.scene(), camera, kSize, kSize);
+    return Picture();
+  };
+  const std::vector<unsigned char> unlit = draw(false, true), whole = draw(c.shadows, false);
+  const std::vector<unsigned char> split = draw(c.shadows, true);
+  const fb::render::RenderStats stats = renderer.stats();
+  ASSERT_GT(stats.floorSquares, 0u);
+  if (c.shadows)
+    EXPECT_GE(static_cast<float>(stats.shadowFreeSquares),
+              c.minSunny * static_cast<float>(stats.floorSquares))
+        << "too few squares drawn without lookups";
+  else
+    EXPECT_EQ(stats.shadowFreeSquares, 0u) << "without shadows the floor draws as before";
+  size_t differ = 0, darker = 0;
+  for (size_t i = 0; i < split.size(); i += 4) {
+    for (size_t k = 0; k < 3; ++k)
+      if (std::abs(split[i + k] - whole[i + k]) > 1) {
+        ++differ;
+        break;
+      }
+    if (split[i] + 60 < unlit[i]) ++darker;
+  }
+  EXPECT_EQ(differ, 0u) << "pixels not as drawn with the lookups everywhere";
+  const bool casts = c.shadows && std::string(c.objects).find("Box") != std::string::npos;
+  if (casts)
+    EXPECT_GT(darker, 100u) << "no shadow on the floor";
+  else
+    EXPECT_EQ(darker, 0u);
+}
+
+constexpr const char* kBlock = R"(,
+    {"id": "block", "name": "Block", "position": [0, 1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1, 2, 1]}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrangements, RendererGLFloor,
+    ::testing::Values(FloorCase{"a_block_in_the_middle", kBlock, false, true, 0.8f},
+                      FloorCase{"a_block_on_a_floor_that_casts_too", kBlock, true, true, 0.8f},
+                      FloorCase{"a_block_at_the_floors_edge", R"(,
+    {"id": "block", "name": "Block", "position": [9.6, 1, -4], "rotation": [0, 20, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1.5, 2, 1]}]})",
+                                false, true, 0.8f},
+                      FloorCase{"a_tall_pole_whose_shadow_reaches_far", R"(,
+    {"id": "pole", "name": "Pole", "position": [-2, 6, -2], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.3, 12, 0.3]}]})",
+                                false, true, 0.6f},
+                      FloorCase{"no_casters", "", false, true, 1.0f},
+                      FloorCase{"shadows_off", kBlock, false, false, 0.0f}),
+    [](const ::testing::TestParamInfo<FloorCase>& info) { return info.param.name; });
 
 // A shape turned about the view axis: its slanted edges come out as stairs of whole pixels
 // without the edge filter, and with it as steps blended between the shape's and the
