@@ -294,9 +294,10 @@ BENCHMARK(BM_Game2Count)
 
 // Where the frame goes: the match frame of BM_Game2Smooth (same arguments) with the GPU waited
 // for after every step, so each step's time covers its own drawing. Counters: the median
-// milliseconds per step over the run (sim: the match's own step; ui: the HUD, its layout, which
-// runs inside the clear step while the shadow map is drawn, and its drawing; present: the swap to
-// the display). The waits cost a little, so the steps add up to a bit more than a frame.
+// milliseconds per step over the run (sim: the match's own step; ui: the HUD, its layout and its
+// drawing; present: the swap to the display). The HUD's layout and the collection of the edge
+// filter's lines run while the shadow map is drawn, so they count in the opaque step too (and
+// the layout in ui as well). The waits cost a little, so the steps add up to more than a frame.
 void BM_Game2Steps(benchmark::State& state) {
   Match m;
   if (!StartMatch(state, m)) return;
