@@ -336,6 +336,8 @@ uint32_t SteadyWork(std::vector<uint32_t>& words, int rounds) {
 // conditions. Counters:
 //   frame_us_p50, frame_p99_over_p50    the first play's frames, as BM_Game2Matches counts them
 //   fastest_us_p50, fastest_p99_over_p50  the fastest play of each frame
+//   typical_us_p50, typical_p99_over_p50  the median play of each frame: a frame slow in most
+//                                       of its plays stays slow here, one slowed once does not
 //   steady_us_p50, steady_p99_over_p50  the fixed work: the spread the machine alone gives to
 //                                       work that never varies
 void BM_Game2FrameTail(benchmark::State& state) {
@@ -362,6 +364,7 @@ void BM_Game2FrameTail(benchmark::State& state) {
   const int rounds =
       std::max(1, static_cast<int>(16000.0 * kProbeRounds / std::max(1.0, Percentile(probe, 50))));
   std::vector<double> firstPlay, fastest, steady;
+  std::vector<std::vector<double>> playsOf;  // every play's time of each frame
   for (auto _ : state) {
     double wallNs = 0;
     for (int play = 0; play < plays; ++play) {
@@ -382,8 +385,10 @@ void BM_Game2FrameTail(benchmark::State& state) {
           if (play == 0) {
             firstPlay.push_back(ns);
             fastest.push_back(ns);
+            playsOf.push_back({ns});
           } else if (frame < fastest.size()) {
             fastest[frame] = std::min(fastest[frame], ns);
+            playsOf[frame].push_back(ns);
           }
         }
       }
@@ -404,6 +409,10 @@ void BM_Game2FrameTail(benchmark::State& state) {
   };
   report("frame", firstPlay);
   report("fastest", fastest);
+  std::vector<double> typical;
+  typical.reserve(playsOf.size());
+  for (const std::vector<double>& p : playsOf) typical.push_back(Percentile(p, 50));
+  report("typical", typical);
   report("steady", steady);
   state.counters["frames"] = static_cast<double>(firstPlay.size());
 }
