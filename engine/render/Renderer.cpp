@@ -526,22 +526,39 @@ CasterBox CasterBoxOf(const MeshInstance& caster, const glm::mat4& lightViewProj
           &caster};
 }
 
+// Two convex pictures in the map, given by their centres' distance apart and the sides of both,
+// lie within `reach` of each other exactly when no side's normal parts them: along each normal
+// the centres are no further apart than the two half widths and the reach.
+template <size_t N>
+class SideTest {
+ public:
+  SideTest(const std::array<glm::vec2, N>& sides, float reach) {
+    for (size_t k = 0; k < N; ++k) {
+      _normals[k] = glm::vec2(-sides[k].y, sides[k].x);
+      _widths[k] = reach * glm::length(_normals[k]);
+      for (const glm::vec2& e : sides) _widths[k] += 0.5f * std::fabs(glm::dot(_normals[k], e));
+    }
+  }
+  bool Meets(const glm::vec2& apart) const {
+    for (size_t k = 0; k < N; ++k)
+      if (!(std::fabs(glm::dot(_normals[k], apart)) <= _widths[k])) return false;
+    return true;
+  }
+
+ private:
+  std::array<glm::vec2, N> _normals;
+  std::array<float, N> _widths;
+};
+
 // Whether some caster's box in the map, other than `target`'s own, comes within `reach` of
-// `target`'s box (both hexagons: apart exactly when the normal of one of their sides parts them).
+// `target`'s box (both hexagons).
 bool ShadowCanReach(const CasterBox& target, const std::vector<CasterBox>& casters, float reach) {
   for (const CasterBox& r : casters) {
     if (r.caster->model == target.caster->model) continue;
-    const glm::vec2 apart = r.centre - target.centre;
-    const std::array<glm::vec2, 6> sides{target.edges[0], target.edges[1], target.edges[2],
-                                         r.edges[0],      r.edges[1],      r.edges[2]};
-    bool meets = true;
-    for (size_t k = 0; k < sides.size() && meets; ++k) {
-      const glm::vec2 normal(-sides[k].y, sides[k].x);
-      float width = reach * glm::length(normal);
-      for (const glm::vec2& e : sides) width += 0.5f * std::fabs(glm::dot(normal, e));
-      meets = std::fabs(glm::dot(normal, apart)) <= width;
-    }
-    if (meets) return true;
+    const SideTest<6> test(
+        {target.edges[0], target.edges[1], target.edges[2], r.edges[0], r.edges[1], r.edges[2]},
+        reach);
+    if (test.Meets(r.centre - target.centre)) return true;
   }
   return false;
 }
@@ -570,19 +587,10 @@ void MarkShadowedSquares(const MeshInstance& floor, const glm::mat4& lightViewPr
     return;
   }
   shadowed.assign(n * n, 0);
-  const auto perp = [](const glm::vec2& v) { return glm::vec2(-v.y, v.x); };
   for (const CasterBox& r : casters) {
     if (r.caster->model == floor.model) continue;
-    // Along the normal of each side (the square's a and b, the box's edges) the two centres
-    // must lie no further apart than the two half widths and the reach.
-    const std::array<glm::vec2, 5> sides{a, b, r.edges[0], r.edges[1], r.edges[2]};
-    std::array<glm::vec2, 5> normals;
-    std::array<float, 5> widths;
-    for (size_t k = 0; k < sides.size(); ++k) {
-      normals[k] = perp(sides[k]);
-      widths[k] = reach * glm::length(normals[k]);
-      for (const glm::vec2& e : sides) widths[k] += 0.5f * std::fabs(glm::dot(normals[k], e));
-    }
+    // The sides: the square's a and b, the box's edges.
+    const SideTest<5> test({a, b, r.edges[0], r.edges[1], r.edges[2]}, reach);
     // The squares whose centres can come that close, from the caster's bounds along the map's x
     // and y, in squares along the top.
     glm::vec2 half(reach);
@@ -609,12 +617,10 @@ void MarkShadowedSquares(const MeshInstance& floor, const glm::mat4& lightViewPr
       for (int j = first(uvLo.y); j <= last(uvHi.y); ++j) {
         uint8_t& mark = shadowed[static_cast<size_t>(i) * n + static_cast<size_t>(j)];
         if (mark) continue;
-        const glm::vec2 apart =
-            o + a * (static_cast<float>(i) + 0.5f) + b * (static_cast<float>(j) + 0.5f) - r.centre;
-        bool meets = true;
-        for (size_t k = 0; k < normals.size() && meets; ++k)
-          meets = std::fabs(glm::dot(normals[k], apart)) <= widths[k];
-        mark = meets ? 1 : 0;
+        mark = test.Meets(o + a * (static_cast<float>(i) + 0.5f) +
+                          b * (static_cast<float>(j) + 0.5f) - r.centre)
+                   ? 1
+                   : 0;
       }
   }
 }
@@ -1197,14 +1203,15 @@ void Renderer::DrawBoxes(size_t first, unsigned lit, const ShadowView& shadow) {
   const size_t slot = SlotOf(static_cast<size_t>(MeshRenderer::Shape::Box), 0);
   const std::vector<MeshInstance>& boxes = _opaque[slot];
   const float reach = LookupReach();
-  auto sunny = [&](size_t k) {
-    return !ShadowCanReach(CasterBoxOf(boxes[k], shadow.lightViewProj), _casterBoxes, reach);
-  };
+  _sunnyBoxes.resize(_floorStart[slot]);
+  for (size_t k = 0; k < _sunnyBoxes.size(); ++k)
+    _sunnyBoxes[k] =
+        !ShadowCanReach(CasterBoxOf(boxes[k], shadow.lightViewProj), _casterBoxes, reach);
   size_t k = 0;
   while (k < _floorStart[slot]) {
-    const bool near = k < _nearEnd[slot], free = sunny(k);
+    const bool near = k < _nearEnd[slot], free = _sunnyBoxes[k];
     size_t end = k + 1;
-    while (end < (near ? _nearEnd[slot] : _floorStart[slot]) && sunny(end) == free) ++end;
+    while (end < (near ? _nearEnd[slot] : _floorStart[slot]) && _sunnyBoxes[end] == free) ++end;
     if (free) _stats.shadowFreeBoxes += end - k;
     glUseProgram(free ? _programs[near ? kLitPlainNear : kLitPlain] : near ? _litNear : lit);
     DrawRange(_meshes[slot], first + k, end - k);

@@ -247,6 +247,7 @@ class Renderer {
   };
   std::vector<FloorSplit> _floorSplits;
   std::vector<CasterBox> _casterBoxes;  // where this frame's casters lie in the shadow map
+  std::vector<uint8_t> _sunnyBoxes;     // DrawBoxes: which boxes no other caster's shadow reaches
   std::vector<uint8_t> _shadowedSquares;
   std::vector<float> _upload;
   RenderStats _stats;
