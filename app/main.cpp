@@ -5,10 +5,10 @@
 // with window options hands its command line over to it unchanged.
 #include <cstdio>
 
-#include "app/Bake.h"
-#include "app/Options.h"
+#include "app/headless/Bake.h"
+#include "app/headless/Options.h"
 #if FUSEBOX_HAS_WINDOW
-#include "app/Play.h"
+#include "app/window/Play.h"
 #endif
 #ifdef FUSEBOX_WINDOW_PROGRAM
 #include <unistd.h>
@@ -20,9 +20,9 @@
 #include <system_error>
 #include <vector>
 #endif
-#include "app/Replay.h"
-#include "app/Runner.h"
-#include "app/Sim.h"
+#include "app/headless/Replay.h"
+#include "app/headless/Runner.h"
+#include "app/headless/Sim.h"
 #include "engine/EngineTypes.h"
 #include "game/GameTypes.h"
 

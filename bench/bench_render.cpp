@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MatchDriver.h"
+#include "app/headless/MatchDriver.h"
 #include "engine/EngineTypes.h"
 #include "engine/camera/Camera.h"
 #include "engine/log/Log.h"

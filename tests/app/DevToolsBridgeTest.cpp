@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/DevToolsBridge.h"
+#include "app/headless/DevToolsBridge.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "tests/game/ai/AITestSupport.h"

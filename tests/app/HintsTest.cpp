@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Hints.h"
+#include "app/headless/Hints.h"
 
 using fb::Settings;
 using fb::app::Hints;

@@ -4,7 +4,7 @@
 // record holds one stuck event naming the kid, as many as the kid's log lines say.
 #include <gtest/gtest.h>
 
-#include "app/MatchRecord.h"
+#include "app/headless/MatchRecord.h"
 #include "game/ai/AIKid.h"
 #include "game/core/GameController.h"
 #include "tests/support/SceneTestContext.h"

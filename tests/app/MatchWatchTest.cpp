@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/MatchWatch.h"
+#include "app/headless/MatchWatch.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"
 #include "engine/runtime/SceneManager.h"

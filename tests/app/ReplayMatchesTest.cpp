@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/MatchDriver.h"
-#include "app/Replay.h"
-#include "app/Runner.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/Replay.h"
+#include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"

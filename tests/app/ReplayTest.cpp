@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Replay.h"
+#include "app/headless/Replay.h"
 #include "engine/core/Transform.h"
 #include "engine/runtime/SceneManager.h"
 #include "game/core/Character.h"

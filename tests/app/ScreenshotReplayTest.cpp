@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MatchDriver.h"
-#include "app/Runner.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/SimReport.h"
+#include "app/headless/SimReport.h"
 #include "tests/support/ParamName.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "app/MatchRecord.h"
-#include "app/SimResults.h"
+#include "app/headless/MatchRecord.h"
+#include "app/headless/SimResults.h"
 
 #include "tests/support/ParamName.h"
 

@@ -1,4 +1,4 @@
-#include "app/SimReport.h"
+#include "app/headless/SimReport.h"
 
 #include <sys/stat.h>
 

@@ -4,7 +4,7 @@
 // settings, so "Show hints again" brings them back.
 #include <string>
 
-#include "app/MatchWatch.h"
+#include "app/headless/MatchWatch.h"
 #include "engine/settings/Settings.h"
 
 namespace fb::app {

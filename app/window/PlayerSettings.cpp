@@ -1,4 +1,4 @@
-#include "app/PlayerSettings.h"
+#include "app/window/PlayerSettings.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/Options.h"
+#include "app/headless/Options.h"
 
 namespace fb::app {
 

@@ -1,4 +1,4 @@
-#include "app/Options.h"
+#include "app/headless/Options.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/Sim.h"
+#include "app/headless/Sim.h"
 
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/MatchDriver.h"
-#include "app/Runner.h"
-#include "app/SimReport.h"
-#include "app/SimResults.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/Runner.h"
+#include "app/headless/SimReport.h"
+#include "app/headless/SimResults.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"

@@ -1,4 +1,4 @@
-#include "app/SoundCues.h"
+#include "app/window/SoundCues.h"
 
 namespace fb::app {
 

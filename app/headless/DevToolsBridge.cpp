@@ -1,4 +1,4 @@
-#include "app/DevToolsBridge.h"
+#include "app/headless/DevToolsBridge.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"

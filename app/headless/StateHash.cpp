@@ -1,4 +1,4 @@
-#include "app/StateHash.h"
+#include "app/headless/StateHash.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/Play.h"
+#include "app/window/Play.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,14 +13,14 @@
 #include <emscripten/emscripten.h>
 #endif
 
-#include "app/DevToolsBridge.h"
-#include "app/Hints.h"
-#include "app/MatchDriver.h"
-#include "app/MatchWatch.h"
-#include "app/PlayerSettings.h"
-#include "app/Replay.h"
-#include "app/Runner.h"
-#include "app/SoundCues.h"
+#include "app/headless/DevToolsBridge.h"
+#include "app/headless/Hints.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/MatchWatch.h"
+#include "app/headless/Replay.h"
+#include "app/headless/Runner.h"
+#include "app/window/PlayerSettings.h"
+#include "app/window/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"

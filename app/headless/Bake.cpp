@@ -1,4 +1,4 @@
-#include "app/Bake.h"
+#include "app/headless/Bake.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // `fusebox bake`: writes the baked navigation mesh of a scene (engine/nav/NavMeshBake.h), the
 // file the build ships beside the scene so that loading it skips the Recast build.
-#include "app/Options.h"
+#include "app/headless/Options.h"
 
 namespace fb::app {
 

@@ -1,7 +1,7 @@
 #pragma once
 // SoundCues: the match heard through the window's Audio: the heartbeat (kid side) or the cue of
 // a near kid (maniac side), the hum at a generator, and a sound for each moment of the match.
-#include "app/MatchWatch.h"
+#include "app/headless/MatchWatch.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Heartbeat.h"
 

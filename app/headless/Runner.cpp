@@ -1,9 +1,9 @@
-#include "app/Runner.h"
+#include "app/headless/Runner.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "app/MatchDriver.h"
+#include "app/headless/MatchDriver.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "engine/runtime/SceneManager.h"

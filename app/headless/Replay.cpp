@@ -1,4 +1,4 @@
-#include "app/Replay.h"
+#include "app/headless/Replay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MatchDriver.h"
-#include "app/Options.h"
-#include "app/Runner.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/Options.h"
+#include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"

@@ -1,4 +1,4 @@
-#include "app/MatchRecord.h"
+#include "app/headless/MatchRecord.h"
 
 #include <algorithm>
 

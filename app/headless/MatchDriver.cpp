@@ -1,4 +1,4 @@
-#include "app/MatchDriver.h"
+#include "app/headless/MatchDriver.h"
 
 #include "engine/analytics/Analytics.h"
 #include "engine/log/Log.h"

@@ -21,8 +21,8 @@
 
 #include <glm/glm.hpp>
 
-#include "app/Options.h"
-#include "app/StateHash.h"
+#include "app/headless/Options.h"
+#include "app/headless/StateHash.h"
 #include "engine/input/Input.h"
 #include "engine/random/Random.h"
 

@@ -1,4 +1,4 @@
-#include "app/SimResults.h"
+#include "app/headless/SimResults.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/Hints.h"
+#include "app/headless/Hints.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/MatchWatch.h"
+#include "app/headless/MatchWatch.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"

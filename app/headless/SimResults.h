@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MatchDriver.h"
-#include "app/MatchRecord.h"
-#include "app/Options.h"
+#include "app/headless/MatchDriver.h"
+#include "app/headless/MatchRecord.h"
+#include "app/headless/Options.h"
 #include "engine/log/Log.h"
 
 namespace fb::app {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/MatchRecord.h"
-#include "app/Options.h"
-#include "app/StateHash.h"
+#include "app/headless/MatchRecord.h"
+#include "app/headless/Options.h"
+#include "app/headless/StateHash.h"
 #include "engine/input/Input.h"
 
 namespace fb {

@@ -11,8 +11,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "app/Options.h"
-#include "app/SimResults.h"
+#include "app/headless/Options.h"
+#include "app/headless/SimResults.h"
 
 namespace fb::app {
 

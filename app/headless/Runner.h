@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/Options.h"
+#include "app/headless/Options.h"
 
 namespace fb::app {
 
