@@ -18,6 +18,7 @@
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/serial/FileText.h"
+#include "engine/serial/JsonTree.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -103,8 +104,11 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
     return false;
   };
   if (text.size() > kMaxBytes) return fail("(root)", "larger than 64 MiB");
-  json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (j.is_discarded()) return fail("(root)", "not valid JSON");
+  json j;
+  JsonTree::Error parseError;
+  if (!ParseJson(text, JsonTree::kMaxNesting, j, parseError))
+    return fail("(root)", parseError.kind == JsonTree::Error::Kind::TooDeep ? "nested too deeply"
+                                                                            : "not valid JSON");
   if (!j.is_object()) return fail("(root)", "expected an object");
   auto need = [&](const char* key, json::value_t type, const char* what) -> const json* {
     auto it = j.find(key);

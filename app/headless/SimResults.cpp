@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/serial/JsonTree.h"
+
 namespace fb::app {
 
 using nlohmann::json;
@@ -82,8 +84,9 @@ std::string EncodeStats(const MatchStats& s) {
 }
 
 bool DecodeStats(const std::string& line, MatchStats& s) {
-  json j = json::parse(line, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
+  json j;
+  JsonTree::Error parseError;
+  if (!ParseJson(line, JsonTree::kMaxNesting, j, parseError) || !j.is_object()) return false;
   try {
     s.seed = j.at("seed").get<int>();
     s.side = j.at("side").get<std::string>();

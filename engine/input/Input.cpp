@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/serial/FileText.h"
+#include "engine/serial/JsonTree.h"
 
 namespace fb {
 
@@ -92,8 +93,11 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& label,
     return false;
   };
   if (text.size() > kMaxScriptBytes) return fail("(root)", "file larger than 32 MiB");
-  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return fail("(root)", "not valid JSON");
+  json root;
+  JsonTree::Error parseError;
+  if (!ParseJson(text, JsonTree::kMaxNesting, root, parseError))
+    return fail("(root)", parseError.kind == JsonTree::Error::Kind::TooDeep ? "nested too deeply"
+                                                                            : "not valid JSON");
   if (!root.is_object()) return fail("(root)", "expected an object with \"events\"");
   for (auto it = root.begin(); it != root.end(); ++it)
     if (it.key() != "events") return fail(it.key(), "unknown key");

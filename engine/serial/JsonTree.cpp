@@ -1,12 +1,17 @@
 #include "engine/serial/JsonTree.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 // Without RAPIDJSON_SSE2/SSE42: RapidJSON's SIMD whitespace skip reads whole 16-byte blocks, past
 // the end of the text (and it gained nothing measurable on a scene file).
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
-#include <rapidjson/stream.h>
+
+#include "engine/core/StdCompat.h"
 
 namespace fb {
 
@@ -237,15 +242,44 @@ struct RapidHandler {
   }
   bool Null() { return sax.null(); }
   bool Bool(bool b) { return sax.boolean(b); }
-  bool Int(int i) { return sax.number_integer(i); }
-  bool Uint(unsigned u) { return sax.number_unsigned(u); }
-  bool Int64(int64_t i) { return sax.number_integer(i); }
-  bool Uint64(uint64_t u) { return sax.number_unsigned(u); }
-  bool Double(double d) {
+  // Numbers come as text (RawNumber); these are never called.
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(int64_t) { return false; }
+  bool Uint64(uint64_t) { return false; }
+  // Numbers come as their text (RapidJSON's own conversion is never asked for: its full-precision
+  // way overruns its big-number buffer on a long mantissa, and its fast way can round another way
+  // than strtod). The text is read as nlohmann's lexer reads it: a whole number as a 64-bit
+  // integer when it fits, anything else as the nearest double (from_chars and strtod, which
+  // nlohmann calls, both round correctly; strtod decides where from_chars reports a range error,
+  // so that an underflow gives strtod's value). A number beyond a double is refused here, and
+  // nlohmann's message stands.
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool copied) {
+    // Copied numbers end in a NUL on the reader's stack (this reader never parses in place).
+    if (!copied || s[n] != '\0') return false;
     static const json::string_t kNoText;
+    const char* end = s + n;
+    if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+      if (s[0] == '-') {
+        int64_t v = 0;
+        if (auto r = std::from_chars(s, end, v); r.ec == std::errc() && r.ptr == end)
+          return sax.number_integer(v);
+      } else {
+        uint64_t v = 0;
+        if (auto r = std::from_chars(s, end, v); r.ec == std::errc() && r.ptr == end)
+          return sax.number_unsigned(v);
+      }
+    }
+    double d = 0;
+    if (auto r = FromChars(s, end, d); r.ec != std::errc() || r.ptr != end) {
+      char* stop = nullptr;
+      d = std::strtod(s, &stop);
+      if (stop != end) return false;
+    }
+    if (!std::isfinite(d)) return false;
     return sax.number_float(d, kNoText);
   }
-  bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }  // not asked for
+  bool Double(double) { return false; }  // numbers come as text (above)
   bool String(const char* s, rapidjson::SizeType n, bool) {
     return Clean(s, n) && sax.Text(std::string_view(s, n));
   }
@@ -288,14 +322,17 @@ bool JsonTree::ParseWith(const std::string& text, int maxDepth, Error& error, bo
   sax.pending.reserve(256);
   bool ok = false;
   if (rapid) {
-    // Full precision: the same double as strtod gives (nlohmann's way) for every number. The
-    // reader recurses, at most as deep as the handler's depth limit lets it.
+    // The reader recurses, at most as deep as the handler's depth limit lets it. It reads from
+    // a stream that knows where the text ends and gives NUL bytes past it: the UTF-8 check takes
+    // a cut sequence's missing bytes without looking for the end, and a stream over a C string
+    // would hand it the bytes after the buffer. A NUL byte is never inside the text (Parse sends
+    // such a text to nlohmann), so the one the stream gives at the end stops every scan there.
     constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
-    rapidjson::StringStream in(text.c_str());  // ends at the string's own NUL (none inside)
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::MemoryStream in(text.data(), text.size());
     rapidjson::Reader reader;
     RapidHandler<Sax> handler{sax};
-    ok = !reader.Parse<kFlags>(in, handler).IsError();
+    ok = !reader.Parse<kFlags>(in, handler).IsError() && in.Tell() == text.size();
   } else {
     ok = nlohmann::json::sax_parse(text, &sax);
   }
@@ -314,6 +351,13 @@ bool JsonTree::ParseWith(const std::string& text, int maxDepth, Error& error, bo
   };
   for (JsonNode& n : _nodes) fix(n);
   fix(_root);
+  return true;
+}
+
+bool ParseJson(const std::string& text, int maxDepth, nlohmann::json& out, JsonTree::Error& error) {
+  JsonTree tree;
+  if (!tree.Parse(text, maxDepth, error)) return false;
+  out = tree.root().ToJson();
   return true;
 }
 

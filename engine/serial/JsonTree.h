@@ -1,12 +1,14 @@
 #pragma once
 // JsonTree: the scene loader's read-only view of a parsed scene file. RapidJSON's reader parses
-// (it reads a scene several times faster than nlohmann's); a text it refuses goes through
-// nlohmann's SAX parser, whose verdict and message stand, so what is accepted and what every
-// fault says are nlohmann's. The tree keeps every value in one block and every text in one
-// buffer, so that a 130 KB scene costs a handful of allocations instead of one or more per value
-// (nlohmann's own tree), and freeing it costs as little. It answers like nlohmann's tree on what
-// the loader asks (the same type names, numbers and conversions, an object's members in key order
-// with the last of a repeated key kept), so the loader's rules and messages stay as they were.
+// (it reads a scene several times faster than nlohmann's), from a stream bounded by the text's
+// end, with every number handed over as text and converted as nlohmann converts it; a text it
+// refuses goes through nlohmann's SAX parser, whose verdict and message stand, so what is
+// accepted and what every fault says are nlohmann's. The tree keeps every value in one block and
+// every text in one buffer, so that a 130 KB scene costs a handful of allocations instead of one or
+// more per value (nlohmann's own tree), and freeing it costs as little. It answers like nlohmann's
+// tree on what the loader asks (the same type names, numbers and conversions, an object's members
+// in key order with the last of a repeated key kept), so the loader's rules and messages stay as
+// they were.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -84,6 +86,9 @@ std::string JsonNode::get<std::string>() const;
 
 class JsonTree {
  public:
+  // Nesting that no file of the game comes near; a reader that has no limit of its own uses it.
+  static constexpr int kMaxNesting = 256;
+
   // What went wrong with a text that did not parse.
   struct Error {
     enum class Kind { None, Syntax, NumberOutOfRange, TooDeep } kind = Kind::None;
@@ -107,5 +112,11 @@ class JsonTree {
   JsonNode _root;
   bool _rapid = false;
 };
+
+// Reads `text` as one JSON value into nlohmann's tree by the same reader, with the same verdict,
+// as a scene file, so that every JSON file the game reads (scenes, replays, settings, input
+// scripts) goes one way. False, with `error` set and `out` left alone, when JsonTree::Parse
+// refuses the text.
+bool ParseJson(const std::string& text, int maxDepth, nlohmann::json& out, JsonTree::Error& error);
 
 }  // namespace fb

@@ -1,6 +1,7 @@
 #include "engine/settings/Settings.h"
 
 #include "engine/serial/FileText.h"
+#include "engine/serial/JsonTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,8 +68,12 @@ bool ReadBool(const json& root, const char* key, bool& out, std::string& error) 
 }  // namespace
 
 bool SettingsFromJson(const std::string& text, Settings& out, std::string& error) {
-  json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return error = "not valid JSON", false;
+  json root;
+  JsonTree::Error parseError;
+  if (!ParseJson(text, JsonTree::kMaxNesting, root, parseError))
+    return error = parseError.kind == JsonTree::Error::Kind::TooDeep ? "nested too deeply"
+                                                                     : "not valid JSON",
+           false;
   if (!root.is_object()) return error = "expected an object", false;
   Settings s;
   if (!ReadFloat(root, "masterVolume", 0, 1, s.masterVolume, error) ||

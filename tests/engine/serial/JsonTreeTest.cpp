@@ -42,6 +42,11 @@ std::string Differs(const fb::JsonNode& n, const json& j, const std::string& at)
 
 class JsonTreeSame : public ::testing::TestWithParam<const char*> {};
 
+const std::string kLongMantissasText =
+    "[0." + std::string(280, '6') + "e-600, " + std::string(27, '6') + "." + std::string(250, '6') +
+    "e-600, 1." + std::string(400, '9') + ", -" + std::string(300, '1') + "e-10]";
+const char* const kLongMantissas = kLongMantissasText.c_str();
+
 TEST_P(JsonTreeSame, as_nlohmanns_tree) {
   const std::string text = GetParam();
   fb::JsonTree tree;
@@ -69,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
             5e-324, 2.4703282292062328e-324, 1E+2, 1e0, -1.5E-3, 100000000000000000000e-20])",
         "\xEF\xBB\xBF{\"bom\": 1}", "{\"key\": \"caf\xC3\xA9 \xF0\x9F\x98\x80\"}",
         R"({"pair": "\ud83d\ude00", "t": "\t\b\f\r\n\/\\"})",
+        // Mantissas longer than any double holds, with exponents far below the smallest: once
+        // a crash inside the reader's full-precision conversion.
+        kLongMantissas,
         // More members than the short sort takes, with repeats.
         R"({"s": 1, "q": 2, "a": 3, "r": 4, "c": 5, "p": 6, "e": 7, "o": 8, "g": 9, "n": 10,
             "i": 11, "m": 12, "k": 13, "l": 14, "j": 15, "h": 16, "f": 17, "a": 18, "d": 19,
@@ -142,6 +150,8 @@ TEST_P(JsonTreeRefuses, with_the_kind_and_place_of_the_fault) {
 }
 
 using Kind = fb::JsonTree::Error::Kind;
+const std::string kCutSequenceText = "\"" + std::string(40, 'a') + "\xF2";
+const char* const kCutSequence = kCutSequenceText.c_str();
 INSTANTIATE_TEST_SUITE_P(
     Texts, JsonTreeRefuses,
     ::testing::Values(
@@ -154,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{R"(["\udc00"])", Kind::Syntax, 8}, Fault{R"(["\ud800"])", Kind::Syntax, 9},
         Fault{"[\"\xED\xA0\x80\"]", Kind::Syntax, 4}, Fault{"[\"\xC0\xAF\"]", Kind::Syntax, 3},
         Fault{"[\"\xFF\"]", Kind::Syntax, 3}, Fault{"[NaN]", Kind::Syntax, 2},
-        Fault{"[01]", Kind::Syntax, 3}, Fault{"[1.]", Kind::Syntax, 4}));
+        Fault{"[01]", Kind::Syntax, 3}, Fault{"[1.]", Kind::Syntax, 4},
+        // A string cut inside a UTF-8 sequence at the very end of the text: the check of the
+        // sequence's missing bytes once read past the buffer (seen under ASan).
+        Fault{kCutSequence, Kind::Syntax, 43}, Fault{"[\"\xE2\x82", Kind::Syntax, 5},
+        Fault{"\"\xF0\x9F\x98", Kind::Syntax, 5}));
 
 // nlohmann reads a NUL byte as the end of the text; the tree reads such texts as it does.
 TEST(JsonTree, a_nul_inside_the_text_reads_as_nlohmann_reads_it) {

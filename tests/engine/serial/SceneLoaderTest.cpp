@@ -64,6 +64,17 @@ const Malformed kMalformed[] = {
     {"NumberBeyondFloat", R"({"objects": [{"components": [{"type": "Recorder", "value": 1e39}]}]})",
      "objects[0].components[0].value", "out of range"},
     {"TopLevelNotAnObject", "[]", "", "top level must be an object"},
+    // Once crashes of the reader: a mantissa longer than its big-number buffer, and a string
+    // cut inside a UTF-8 sequence at the end of the file (read past the buffer).
+    {"LongMantissa", "0." + std::string(280, '6') + "e-600", "", "top level must be an object"},
+    {"LongMantissaWithAWholePart", std::string(27, '6') + "." + std::string(250, '6') + "e-600", "",
+     "top level must be an object"},
+    {"LongMantissaInAField",
+     R"({"objects": [{"components": [{"type": "Recorder", "value": 0.)" + std::string(280, '6') +
+         R"(e-600, "speed": 1}]}]})",
+     "objects[0].components[0].speed", "unknown field of Recorder"},
+    {"StringCutInsideAUtf8Sequence", "\"" + std::string(40, 'a') + "\xF2", "",
+     "line 1, column 43: syntax error"},
     {"MissingObjects", R"({"templates": []})", "", "missing \"objects\""},
     {"UnknownTopLevelKey", R"({"objects": [], "physiks": {}})", "physiks", "unknown top-level key"},
     {"UnknownObjectKey", R"({"objects": [{"name": "A", "colour": 1}]})", "objects[0].colour",
@@ -279,6 +290,39 @@ TEST(SceneLoader, fields_not_given_keep_their_defaults) {
   EXPECT_TRUE(rec->peer.IsEmpty());
   EXPECT_EQ(r.scene->roots()[0]->name(), "GameObject");
 }
+
+// The object limit counts every object of the file (roots, children and templates alike): a
+// file with exactly the limit loads, one object more is refused at the object that passes it.
+struct ObjectCount {
+  const char* name;
+  size_t objects;
+  bool loads;
+};
+std::ostream& operator<<(std::ostream& os, const ObjectCount& c) { return os << c.name; }
+
+class SceneObjectLimit : public ::testing::TestWithParam<ObjectCount> {};
+
+TEST_P(SceneObjectLimit, counts_every_object_up_to_the_limit) {
+  const ObjectCount& c = GetParam();
+  // Roots, the last with a child, and one template: objects - 2 roots.
+  std::string text = R"({"objects": [)";
+  for (size_t i = 0; i + 3 < c.objects; ++i) text += "{},";
+  text += R"({"children": [{}]}], "templates": [{"id": "t"}]})";
+  fb::LoadResult r = fb::SceneLoader::LoadText(text, "Many.json", "Many");
+  ASSERT_EQ(static_cast<bool>(r), c.loads) << r.error.message();
+  if (c.loads) {
+    EXPECT_EQ(r.scene->roots().size(), c.objects - 2);
+  } else {
+    EXPECT_EQ(r.error.path, "templates[0]");
+    EXPECT_NE(r.error.reason.find("too many objects"), std::string::npos) << r.error.message();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SceneLoader, SceneObjectLimit,
+    ::testing::Values(ObjectCount{"AtTheLimit", fb::SceneLoader::kMaxObjects, true},
+                      ObjectCount{"OneBeyondTheLimit", fb::SceneLoader::kMaxObjects + 1, false}),
+    fbtest::ParamName());
 
 }  // namespace
 
