@@ -109,4 +109,37 @@ TEST(PathMemo, a_door_closed_between_two_searches_is_not_walked_through) {
   EXPECT_EQ(path.corners, open.corners);
 }
 
+// Where the path crosses the wall's line (z = 0), as x; NaN when it does not.
+float CrossingX(const fb::NavPath& path) {
+  for (size_t i = 1; i < path.corners.size(); ++i) {
+    const glm::vec3 a = path.corners[i - 1], b = path.corners[i];
+    if ((a.z < 0) != (b.z < 0)) return a.x + (b.x - a.x) * (0 - a.z) / (b.z - a.z);
+  }
+  return NAN;
+}
+
+// A wall with a door and, further along, a gap: closing the door leaves both sides one island,
+// so the search itself must see the door closed. The same question asked again gets the way
+// round through the gap, not the remembered way through the door; open again, the door's way.
+TEST(PathMemo, a_door_closed_since_a_search_is_not_walked_through_when_there_is_another_way) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadFixture("engine/nav/fixtures/door_and_gap.json"));
+  fb::NavMeshSystem* nav = fbtest::NavOf(ctx);
+  ASSERT_TRUE(nav && nav->hasMesh());
+  auto* door = ctx.Get<fb::NavMeshObstacle>("Door");
+  ASSERT_NE(door, nullptr);
+  const glm::vec3 south(0, 0, -3), north(0, 0, 3);
+  fb::NavPath open, closed, again;
+  door->SetEnabled(false);
+  ASSERT_TRUE(nav->CalculatePath(south, north, open));
+  EXPECT_LT(std::abs(CrossingX(open)), 1.2f) << "through the open door";
+  door->SetEnabled(true);
+  EXPECT_EQ(nav->IslandAt(south), nav->IslandAt(north)) << "the gap joins the sides";
+  ASSERT_TRUE(nav->CalculatePath(south, north, closed));
+  EXPECT_GT(CrossingX(closed), 4.0f) << "round through the gap, not through the closed door";
+  door->SetEnabled(false);
+  ASSERT_TRUE(nav->CalculatePath(south, north, again));
+  EXPECT_EQ(again.corners, open.corners);
+}
+
 }  // namespace
