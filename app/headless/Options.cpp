@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 namespace fb::app {
 
