@@ -11,7 +11,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 namespace fb {
 
