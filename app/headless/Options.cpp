@@ -79,8 +79,16 @@ sim only:
                         match time, counts, and the time and place of every repair, catch,
                         escape and stuck computer player
   --csv FILE            one row per match
-  --report DIR          PNG pictures: a heatmap of catches, escapes and stucks over the map,
-                        and the player's win rate with its 95 % interval
+  --report DIR          a balance report: DIR/index.html (open it in a browser) with the
+                        player's win rate per side and difficulty, heatmaps of catches,
+                        escapes and stuck computer players over the map's walls and placed
+                        objects on one scale per kind, and a table of figures per cell; the
+                        pictures also as PNG files. Runs for other sides and levels into the
+                        same DIR join the same report
+  --compare A B         play nothing: compare two --json results files (two builds, two
+                        levels, two maps): win-rate and per-match differences with their
+                        significance; with --report DIR also DIR/compare.html with maps of
+                        where each kind of event grew or shrank (--scene names the map)
   The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
   keeps each match's whole log as a block headed "# seed S". A scene or file that cannot be
   used stops sim before the first match. Progress: a bar on standard error when it is a
@@ -98,6 +106,23 @@ Exit codes:
   2  bad command line
   3  run --replay: the match went another way than the recording (the log says where)
 )";
+}
+
+std::string QuoteCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i) line += ' ';
+    if (!a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789-_./=:,+@%") == std::string::npos) {
+      line += a;
+      continue;
+    }
+    line += '\'';
+    for (char c : a) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
 }
 
 long long FramesFor(double seconds, const Options& o) {
@@ -201,6 +226,11 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--csv", o.csvFile)) return false;
     } else if (a == "--report") {
       if (!value("--report", o.reportDir)) return false;
+    } else if (a == "--compare") {
+      if (!value("--compare", o.compareA) || !value("--compare", o.compareB)) {
+        error = "--compare needs two results files (A.jsonl B.jsonl)";
+        return false;
+      }
     } else if (a == "--out") {
       if (!value("--out", o.outFile)) return false;
     } else if (a == "--side") {

@@ -44,6 +44,8 @@ struct Options {
   int jobs = 1;
   std::string side = "kid";
   std::string jsonFile, csvFile, reportDir;  // sim results: JSON lines, a table, pictures
+  std::string compareA, compareB;            // sim --compare: two results files, nothing played
+  std::string commandLine;  // the command as given, for the report to say what made it
   // Baking a navigation mesh.
   std::string outFile;
 };
@@ -55,5 +57,7 @@ long long FramesFor(double seconds, const Options& o);
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 const char* UsageText();
+// argv as one line a POSIX shell reads back as the same words.
+std::string QuoteCommandLine(int argc, char** argv);
 
 }  // namespace fb::app
