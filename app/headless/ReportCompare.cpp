@@ -124,7 +124,7 @@ std::string CompareText(const std::vector<std::pair<const ReportCell*, const Rep
     for (const Measure& m : kMeasures) {
       const Difference d = MeanDifference(Values(*a, m), Values(*b, m));
       char name[48];
-      std::snprintf(name, sizeof name, "%-19s", m.name);
+      std::snprintf(name, sizeof name, "%-32s", m.name);
       t += std::string("  per match: ") + name + " A " + Fmt(m.format, d.a) + ", B " +
            Fmt(m.format, d.b) + ": " + Signed(m.format, d.diff) + ", p = " + Fmt("%.3g", d.p) +
            (d.p < 0.05 ? " *" : "") + "\n";
