@@ -62,7 +62,11 @@ int main(int argc, char** argv) {
   }
   options.commandLine = fb::app::QuoteCommandLine(argc, argv);
   if (options.help) {
-    std::fputs(fb::app::UsageText(), stdout);
+    std::fputs(fb::app::UsageText(options.command).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("fusebox %s\n", fb::app::VersionText());
     return 0;
   }
 #ifdef FUSEBOX_WINDOW_PROGRAM

@@ -196,7 +196,7 @@ std::string BuildId() {
   }
   char text[32];
   std::snprintf(text, sizeof text, "%016llx", h);
-  return text;
+  return std::string(VersionText()) + " #" + text;
 }
 
 namespace {

@@ -43,7 +43,8 @@ struct ReportPictures {
 };
 ReportPictures DrawReportPictures(const std::vector<ReportCell>& cells, const ReportMap& map);
 
-// What identifies the running program: a hash of its own file, so two builds tell apart.
+// What identifies the running program: its version and a hash of its own file, so that two
+// builds of one version tell apart.
 std::string BuildId();
 
 // An RGB picture and the drawing it needs; exposed for the tests.
