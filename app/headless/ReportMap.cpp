@@ -54,7 +54,9 @@ ReportMap ReadReportMap(const Scene& scene) {
 
   float groundArea = 0;
   scene.ForEachObject([&](GameObject& go) {
-    if (!go.activeInHierarchy() || go.GetComponent<RigidBody>()) return;
+    // An exit's blocks count while they are still switched off: they stand once it opens.
+    const bool atExit = Under(go, [](GameObject& p) { return p.GetComponent<Goal>() != nullptr; });
+    if ((!go.activeInHierarchy() && !atExit) || go.GetComponent<RigidBody>()) return;
     const BoxCollider* box = go.GetComponent<BoxCollider>();
     if (!box || box->isTrigger) return;
     const Transform& t = go.transform();
@@ -79,8 +81,7 @@ ReportMap ReadReportMap(const Scene& scene) {
       return;
     ReportMap::Block b;
     b.corners = c;
-    if (go.GetComponent<NavMeshObstacle>() ||
-        Under(go, [](GameObject& p) { return p.GetComponent<Goal>() != nullptr; }))
+    if (go.GetComponent<NavMeshObstacle>() || atExit)
       b.kind = ReportMap::Block::Kind::Gate;
     else if (std::max(sideA, sideB) < 1.0f)
       b.kind = ReportMap::Block::Kind::Post;
