@@ -83,7 +83,7 @@ table{border-collapse:collapse;margin:8px 0 4px;min-width:60%}
 th,td{border:1px solid #333;padding:5px 10px;text-align:left;vertical-align:top}
 th{background:#1d2026;font-weight:600}td.num{white-space:nowrap}
 code{font:13px ui-monospace,monospace;color:#cfd3da;word-break:break-all}
-.bars{display:flex;gap:3px;align-items:flex-end;height:38px}
+.bars{display:flex;gap:3px;align-items:flex-end;height:40px}
 .bars span{display:inline-block;width:34px;background:#4a80e0;color:#fff;font-size:11px;text-align:center}
 .key{color:#bbb;font-size:14px}
 )";
@@ -165,7 +165,7 @@ std::string ReportPage(const std::vector<ReportCell>& cells, const ReportMap& ma
       for (int k = 0; k < 5; ++k) {
         const double share = f.matches ? static_cast<double>(f.escapes[k]) / f.matches : 0;
         t += "<span title=\"" + std::to_string(f.escapes[k]) +
-             " matches\" style=\"height:" + Fmt("%.0f", 6 + 32 * share) + "px\">" +
+             " matches\" style=\"height:" + Fmt("%.0f", 14 + 24 * share) + "px\">" +
              std::to_string(k) + "</span>";
       }
       t += "</div>";
