@@ -31,7 +31,7 @@ struct CommandSpec {
 constexpr CommandSpec kCommands[] = {
     {"", kWindow, "fusebox [window options]", "play in a window",
      R"(In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
-inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
+inspector, F3 the debug overlay, F4 the navigation mesh. "Settings" on the start menu and in
 the pause box sets the sound, the picture and the hints. The log, the match notifications and
 the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
 unless --log-file / --analytics / --settings say. Every match played is recorded in replays/

@@ -220,6 +220,8 @@ int RunSim(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
+  if (!o.reportDir.empty())
+    std::printf("  report              %s/index.html\n", o.reportDir.c_str());
   if (static_cast<int>(all.size()) != n) {
     std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n",
                  n - static_cast<int>(all.size()), n);
