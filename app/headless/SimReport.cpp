@@ -219,13 +219,14 @@ struct MarkStyle {
 MarkStyle StyleOf(ReportMap::Mark::Kind k) {
   using K = ReportMap::Mark::Kind;
   switch (k) {
-    case K::Generator: return {{1.0f, 0.85f, 0.2f}, "G0..: generator spots of zone 0.."};
-    case K::KidSpawn: return {{0.45f, 0.9f, 1.0f}, "K0..: kid spawn spots of zone 0.."};
-    case K::Cage: return {{0.95f, 0.45f, 0.95f}, "cage0..: cages, in the order they fill"};
+    case K::Generator:
+      return {{1.0f, 0.85f, 0.2f}, "G0, G1 ...: a generator zone's spots (one gets the generator)"};
+    case K::KidSpawn: return {{0.45f, 0.9f, 1.0f}, "K0, K1 ...: a kid spawn zone's spots"};
+    case K::Cage: return {{0.95f, 0.45f, 0.95f}, "cage0, cage1 ...: cages, in the order they fill"};
     case K::Release:
-      return {{0.95f, 0.45f, 0.95f}, "release0..: where each cage sets its kid free"};
-    case K::Exit: return {{0.35f, 1.0f, 0.45f}, "exit0..: exits (orange: their gates)"};
-    case K::ExitPoint: return {{0.35f, 1.0f, 0.45f}, "out0..: where a kid escapes"};
+      return {{0.95f, 0.45f, 0.95f}, "release0 ...: where that cage sets its kid free"};
+    case K::Exit: return {{0.35f, 1.0f, 0.45f}, "exit0, exit1 ...: exits (orange: their gates)"};
+    case K::ExitPoint: return {{0.35f, 1.0f, 0.45f}, "out0, out1 ...: where a kid escapes"};
     case K::ManiacStart: return {{1.0f, 0.3f, 0.3f}, "maniac: where the maniac starts"};
   }
   return {kInk, ""};
@@ -461,7 +462,10 @@ void DrawLegend(Picture& pic, int x, int y, int w, const HeatPanel& panel) {
     const int tw = Picture::TextWidth(label, 1);
     pic.Text(std::clamp(px - tw / 2, x - 10, x + w + 10 - tw), y + kBar + 6, label, kInk, 1);
   };
-  if (panel.diverging) {
+  if (!(panel.top > 0)) {
+    pic.Text(x, y + kBar + 6, panel.diverging ? "no change" : "none in any cell of this report",
+             kInk, 1);
+  } else if (panel.diverging) {
     tick(0, "-" + Short(panel.top));
     tick(0.5f, "0");
     tick(1, "+" + Short(panel.top));
