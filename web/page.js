@@ -21,6 +21,10 @@
     // the same way on every run, for tests and benchmarks.
     dt: { flag: '--dt', value: true },
     frames: { flag: '--frames', value: true },
+    // The 3D scene's resolution pinned (a fraction of the screen's, or auto), and the test-only
+    // cost per pixel that the automatic scale is tried against.
+    'render-scale': { flag: '--render-scale', value: true },
+    'pixel-cost': { flag: '--pixel-cost', value: true },
   };
   // Options that belong to the page itself.
   const PAGE_OPTIONS = {

@@ -59,6 +59,11 @@ Window only:
                         (with --replay: its frame times, and --frames past its end is the end)
   --settings FILE       read and save the settings in FILE (a screenshot run only reads it)
   --open-settings       start with the settings box open
+  --render-scale S      draw the 3D scene at the fraction S (0.25 to 1) of the window's width
+                        and height, or auto: chosen from the frame time; the HUD is always at
+                        full size (default: the settings' choice, auto; a screenshot run: 1)
+  --pixel-cost N        for tests of the automatic scale: every pixel of the 3D scene costs N
+                        more invisible fills (0 to 64)                                      [0]
   --record FILE         write the recording of the match to FILE (when it ends, when the next
                         one begins or the window closes; after "Play again" the file holds the
                         newest match), also in a screenshot run
@@ -180,6 +185,18 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       if (!value("--settings", o.settingsFile)) return false;
     } else if (a == "--open-settings") {
       o.openSettings = true;
+    } else if (a == "--render-scale") {
+      if (!value("--render-scale", v)) return false;
+      if (v == "auto") {
+        o.renderScale = 0;
+      } else if (!ParseFloat(v, o.renderScale) || o.renderScale < 0.25f || o.renderScale > 1) {
+        return error = "--render-scale takes auto or a fraction from 0.25 to 1", false;
+      }
+    } else if (a == "--pixel-cost") {
+      if (!value("--pixel-cost", v)) return false;
+      if (!ParseInt(v, n) || n < 0 || n > 64)
+        return error = "--pixel-cost takes a whole number from 0 to 64", false;
+      o.pixelCost = static_cast<int>(n);
     } else if (a == "--matches") {
       if (!value("--matches", v)) return false;
       if (!ParseInt(v, n) || n < 1 || n > 100000)

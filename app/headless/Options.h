@@ -37,6 +37,8 @@ struct Options {
   int width = 1280, height = 720;
   std::string screenshot;
   bool openSettings = false;
+  float renderScale = 0;  // 0: the settings' choice (automatic unless pinned there)
+  int pixelCost = 0;      // extra fills of every scene pixel (tests of the scale's control)
   std::string
       settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.

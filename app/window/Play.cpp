@@ -30,6 +30,7 @@
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SettingsPanel.h"
@@ -52,6 +53,10 @@ constexpr long long kCaptureDrawnFrames = 3;
 // A new match asked for from outside the frame loop (the page, when its address's seed
 // changes): the seed, taken up at the start of the window's next frame.
 std::optional<int> requestedSeed;
+// The page's hold on the scene's pixel cost (-1: as the options say) and what it reads back: the
+// render scale of the last frame drawn.
+int requestedPixelCost = -1;
+float currentRenderScale = 1.0f;
 
 struct Toggles {
   bool paused = false;     // Escape
@@ -79,6 +84,8 @@ class PlayedWindow {
 
  private:
   void Draw();
+  // The render scale for this frame, from the last frame's time.
+  void UpdateScale(float frameSeconds);
   // A new recording from the session's state now: before the first load, or before a frame
   // that reloads the scene (`reload`).
   void BeginRecording(const std::string& scene, bool reload);
@@ -91,6 +98,8 @@ class PlayedWindow {
   std::unique_ptr<MatchDriver> driver;  // one per match started from the map's start
   platform::Window window;
   render::Renderer renderer;
+  // The 3D scene's resolution, from the frame time (or pinned by --render-scale or the settings).
+  render::RenderScale scale;
   render::UIRenderer ui;
   PlayerSettings settings;
   audio::Audio audio;
@@ -107,6 +116,7 @@ class PlayedWindow {
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
+  int pixelCost = 0;  // --pixel-cost, or the page's fusebox_set_pixel_cost
   bool quit = false;
   float lastFrameSeconds = 0;
   double last = 0;
@@ -171,6 +181,7 @@ bool PlayedWindow::Open() {
     settings.Load(path, !capture);
   }
   if (o.openSettings) settings.OpenPanel();
+  pixelCost = o.pixelCost;
 
   platform::WindowConfig config;
   // No multisampled window: the renderer smooths edges with a filter of its own (a software
@@ -215,6 +226,19 @@ bool PlayedWindow::Open() {
   return true;
 }
 
+void PlayedWindow::UpdateScale(float frameSeconds) {
+  // The option pins it for the run, else the player's setting; a screenshot run draws at full
+  // size unless told (its picture must not depend on how fast the machine was).
+  const float pin = o.renderScale > 0 ? o.renderScale
+                    : capture         ? 1.0f
+                                      : settings.values.renderScale;
+  scale.Pin(pin);
+  scale.SetFloor(render::RenderScale::FloorFor(drawable.x, drawable.y));
+  scale.Update(frameSeconds);
+  currentRenderScale = scale.scale();
+  if (requestedPixelCost >= 0) pixelCost = requestedPixelCost;
+}
+
 void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
   recorder.Begin(scene, o.seed, drawable, reload, driver->hasher().hashes().size());
   // A driver puts the player's character on autopilot in its first match only: a reload keeps
@@ -257,6 +281,8 @@ void PlayedWindow::SaveReplay() {
 void PlayedWindow::Draw() {
   Scene* scene = SceneManager::active();
   settings.Apply(renderer);
+  renderer.renderScale = scale.scale();
+  renderer.pixelCost = pixelCost;
   // The overlay counts the last whole frame's draw calls (this one's are still being made).
   const OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
   auto hud = [&] {
@@ -370,6 +396,7 @@ bool PlayedWindow::Frame() {
   }
   drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
+  UpdateScale(realDt);
 
   // A screenshot run draws only its last frames: the game does not depend on drawing, and a
   // long match then takes seconds, not minutes, under a software renderer.
@@ -448,6 +475,8 @@ int PlayedWindow::Close() {
 }  // namespace
 
 void RequestNewMatch(int seed) { requestedSeed = seed; }
+void RequestPixelCost(int cost) { requestedPixelCost = std::clamp(cost, 0, 64); }
+float RenderScaleNow() { return currentRenderScale; }
 
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
@@ -462,4 +491,11 @@ int RunWindow(const Options& given) {
 #if defined(__EMSCRIPTEN__)
 // The page's way in: `Module._fusebox_new_match(seed)`.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_new_match(int seed) { fb::app::RequestNewMatch(seed); }
+// For the page's tests and benchmarks: `Module._fusebox_set_pixel_cost(n)` makes every pixel of
+// the 3D scene cost n more fills from the next frame on; `Module._fusebox_render_scale()` is the
+// scale the last frame was drawn at.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_pixel_cost(int cost) {
+  fb::app::RequestPixelCost(cost);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE float fusebox_render_scale() { return fb::app::RenderScaleNow(); }
 #endif

@@ -14,6 +14,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/GL.h"
 #include "engine/render/Palette.h"
+#include "engine/render/RenderScale.h"
 #include "engine/visual/LightShafts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -764,6 +765,7 @@ void Renderer::Shutdown() {
   _sceneSize = {0, 0};
   _sceneTargetOk = false;
   _drawFbo = 0;
+  ReleaseScaledTarget();
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -838,10 +840,22 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
+  // Below full scale the scene is drawn into a smaller picture that is stretched over the window
+  // at the end; the picture is then off screen already, so the edge filter never reads back.
+  const int windowWidth = width, windowHeight = height;
+  RenderScale::ScaledSize(width, height, std::clamp(renderScale, RenderScale::kLowestScale, 1.0f),
+                          width, height);
+  const bool scaled = scene && camera && (width != windowWidth || height != windowHeight) &&
+                      EnsureScaledTarget(width, height);
+  if (!scaled) width = windowWidth, height = windowHeight;
+  _presentFbo = scaled ? _scaledFbo : 0;
+  _stats.sceneWidth = width;
+  _stats.sceneHeight = height;
+  const bool readBack = readBackPicture && !scaled;
   // The edge filter reads the picture read back from the window or drawn off screen; without it
   // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
-  _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
+  _drawFbo = post && !readBack ? _sceneFbo : _presentFbo;
   // The clear goes to the GPU at once: it runs while the scene is collected and the shadow map
   // set up, when there is nothing else to rasterise.
   ClearFrame(camera, width, height);
@@ -890,13 +904,15 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
+  if (pixelCost > 0) PixelCostPass(width, height);
   if (post) {
-    PostPass(*camera, width, height);
+    PostPass(*camera, width, height, readBack);
     HandOff();
   }
   MarkStep(RenderStep::Edges);
   if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
+  if (scaled) UpscalePass(windowWidth, windowHeight);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
 }
@@ -1517,11 +1533,11 @@ void Renderer::PrepareEdgeStrips(const Camera& camera) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void Renderer::PostPass(const Camera& camera, int width, int height) {
-  const bool offScreen = !readBackPicture;
+void Renderer::PostPass(const Camera& camera, int width, int height, bool readBack) {
+  const bool offScreen = !readBack;
   if (offScreen) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _presentFbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
     // A band of rows at a time, each uploaded while it is still in the cache.
@@ -1537,7 +1553,7 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _presentFbo);
   glViewport(0, 0, width, height);
   // The strips read the picture as it was and write over it (where two edges meet in a pixel,
   // the later one's blend is kept). In the window the scene's depth is there to test against.

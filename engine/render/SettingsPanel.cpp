@@ -50,6 +50,20 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
   box("Colour-blind palette", s.colourBlindPalette);
   box("Anti-aliasing", s.antiAliasing);
   box("Light shafts", s.lightShafts);
+  // The 3D scene's resolution: chosen from the frame time, or pinned (the HUD stays sharp).
+  bool automatic = !(s.renderScale > 0);
+  if (ImGui::Checkbox("Automatic resolution", &automatic)) {
+    s.renderScale = automatic ? 0.0f : 1.0f;
+    r.changed = r.clicked = true;
+  }
+  if (!automatic) {
+    float percent = s.renderScale * 100;
+    if (ImGui::SliderFloat("Resolution", &percent, Settings::kMinRenderScale * 100, 100, "%.0f%%",
+                           ImGuiSliderFlags_AlwaysClamp)) {
+      s.renderScale = percent / 100;
+      r.changed = true;
+    }
+  }
   box("Show frame time", s.showFrameTime);
 
   ImGui::Separator();
