@@ -1,20 +1,14 @@
-// The renderer's scaled picture: at a render scale below 1 the 3D scene is drawn into a smaller
+// The scaled picture: at a render scale below 1 the 3D scene is drawn into a smaller
 // target and stretched over the window, and the HUD is drawn over that at the window's own size.
 // Also the test-only pixel cost that the scale's control is tried against.
 #include <string>
 
-#include "engine/render/GL.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/internal/RendererParts.h"
 
 namespace fb::render {
 
 namespace {
-
-#if defined(__EMSCRIPTEN__)
-constexpr const char* kCostVersion = "#version 300 es\n";
-#else
-constexpr const char* kCostVersion = "#version 330 core\n";
-#endif
 
 // One triangle over the whole picture, from the vertex's index alone.
 constexpr const char* kCostVertex = R"(
@@ -31,40 +25,6 @@ uniform float u_amount;
 out vec4 o_color;
 void main() { o_color = vec4(u_amount); }
 )";
-
-unsigned CompileCostProgram() {
-  auto stage = [](GLenum type, const char* body) {
-    const GLuint s = glCreateShader(type);
-    const char* parts[] = {kCostVersion, body};
-    glShaderSource(s, 2, parts, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      glDeleteShader(s);
-      return 0u;
-    }
-    return s;
-  };
-  const GLuint vs = stage(GL_VERTEX_SHADER, kCostVertex);
-  const GLuint fs = stage(GL_FRAGMENT_SHADER, kCostFragment);
-  GLuint program = 0;
-  if (vs && fs) {
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(program);
-      program = 0;
-    }
-  }
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
-  return program;
-}
 
 }  // namespace
 
@@ -123,7 +83,8 @@ void Renderer::UpscalePass(int width, int height) {
 
 void Renderer::PixelCostPass(int width, int height) {
   if (!_costProgram) {
-    _costProgram = CompileCostProgram();
+    std::string error;
+    _costProgram = Link({kCostVertex, kCostFragment, ""}, error);
     glGenVertexArrays(1, &_costVao);
   }
   if (!_costProgram) return;
@@ -134,7 +95,7 @@ void Renderer::PixelCostPass(int width, int height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
   glUseProgram(_costProgram);
-  glUniform1f(glGetUniformLocation(_costProgram, "u_amount"), 0.0f);
+  glUniform1f(Loc(_costProgram, "u_amount"), 0.0f);
   glBindVertexArray(_costVao);
   for (int i = 0; i < pixelCost; ++i) glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
