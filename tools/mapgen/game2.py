@@ -306,7 +306,9 @@ objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainC
      "endColor": [1.0, 0.9, 0.65, 0.0], "origin": [0.88, 1.12], "length": 1.25, "rays": 7, "raySoftness": 0.35,
      "intensity": 1.0},
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
-     "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
+     "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6, "framing": "@camera/CameraFraming"},
+    # The view fitted to the screen's shape, and kept over the field inside the boundary walls.
+    {"type": "CameraFraming", "fieldOfView": 50, "fieldMin": [-HALF, -HALF], "fieldMax": [HALF, HALF]}]))
 
 # The menu camera sits 2.4 behind and 2.9 above the turntable: keep that space free of walls.
 TURNTABLE = (0, 0, -14.0)
