@@ -229,9 +229,9 @@ bool PlayedWindow::Open() {
 void PlayedWindow::UpdateScale(float frameSeconds) {
   // The option pins it for the run, else the player's setting; a screenshot run draws at full
   // size unless told (its picture must not depend on how fast the machine was).
-  const float pin = o.renderScale > 0 ? o.renderScale
-                    : capture         ? 1.0f
-                                      : settings.values.renderScale;
+  const float pin = o.renderScaleGiven ? o.renderScale
+                    : capture          ? 1.0f
+                                       : settings.values.renderScale;
   scale.Pin(pin);
   scale.SetFloor(render::RenderScale::FloorFor(drawable.x, drawable.y));
   scale.Update(frameSeconds);
