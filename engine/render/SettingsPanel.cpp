@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+#include "engine/camera/Camera.h"
+
 namespace fb::render {
 
 namespace {
@@ -84,7 +86,10 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
 bool DrawSettingsButton() {
   ImGuiIO& io = ImGui::GetIO();
   const float margin = ImGui::GetFontSize();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - margin, margin), ImGuiCond_Always,
+  // In the safe area's top right corner, clear of a notch or the system's bars.
+  const glm::vec4 safe = Screen::safeArea();
+  const ImVec2 corner(io.DisplaySize.x * safe.z, io.DisplaySize.y * (1.0f - safe.w));
+  ImGui::SetNextWindowPos(ImVec2(corner.x - margin, corner.y + margin), ImGuiCond_Always,
                           ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowBgAlpha(0.0f);
   ImGui::Begin("##settings-button", nullptr,
