@@ -1,6 +1,7 @@
 #include "app/window/Play.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
@@ -37,6 +39,11 @@
 #include "engine/render/UIRenderer.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "game/ai/AIDiagnostics.h"
 #include "game/core/Difficulty.h"
 
@@ -56,6 +63,7 @@ std::optional<int> requestedSeed;
 // The page's hold on the scene's pixel cost (-1: as the options say) and what it reads back: the
 // render scale of the last frame drawn.
 int requestedPixelCost = -1;
+float requestedBudget = 0;  // seconds a frame may take (0: the display's 1/60 s)
 float currentRenderScale = 1.0f;
 
 struct Toggles {
@@ -234,6 +242,7 @@ void PlayedWindow::UpdateScale(float frameSeconds) {
                                        : settings.values.renderScale;
   scale.Pin(pin);
   scale.SetFloor(render::RenderScale::FloorFor(drawable.x, drawable.y));
+  if (requestedBudget > 0) scale.targetSeconds = requestedBudget;
   scale.Update(frameSeconds);
   currentRenderScale = scale.scale();
   if (requestedPixelCost >= 0) pixelCost = requestedPixelCost;
@@ -475,8 +484,42 @@ int PlayedWindow::Close() {
 }  // namespace
 
 void RequestNewMatch(int seed) { requestedSeed = seed; }
+
+void PrintLayout() {
+  std::string out = "UI layout: {\"screen\": [" + std::to_string(Screen::width()) + ", " +
+                    std::to_string(Screen::height()) + "], \"safe\": [";
+  const glm::vec4 safe = Screen::safeArea();
+  for (int i = 0; i < 4; ++i) out += (i ? ", " : "") + std::to_string(safe[i]);
+  out += "], \"rects\": [";
+  bool first = true;
+  auto add = [&](const std::string& name, const RectTransform::Rect& r) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s{\"name\": \"%s\", \"rect\": [%.1f, %.1f, %.1f, %.1f]}",
+                  first ? "" : ", ", name.c_str(), r.min.x, r.min.y, r.max.x, r.max.y);
+    out += line;
+    first = false;
+  };
+  if (Scene* scene = SceneManager::active()) {
+    std::vector<RectTransform*> shown;
+    UISystem::CollectDrawList(*scene, shown);
+    for (RectTransform* rt : shown) {
+      GameObject* go = rt->gameObject();
+      if (go->GetComponent<Button>() || go->GetComponent<Text>() || go->GetComponent<Image>())
+        add(go->name(), rt->ScreenRect());
+    }
+  }
+  const glm::vec4 b = render::SettingsButtonRect();
+  if (b.z > b.x) add("Settings", {{b.x, b.y}, {b.z, b.w}});
+  out += "]}";
+  std::printf("%s\n", out.c_str());
+  std::fflush(stdout);
+}
+
 void RequestPixelCost(int cost) { requestedPixelCost = std::clamp(cost, 0, 64); }
 float RenderScaleNow() { return currentRenderScale; }
+void RequestFrameBudget(float seconds) {
+  requestedBudget = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, 1.0f) : 0.0f;
+}
 
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
@@ -498,4 +541,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_pixel_cost(int cost) {
   fb::app::RequestPixelCost(cost);
 }
 extern "C" EMSCRIPTEN_KEEPALIVE float fusebox_render_scale() { return fb::app::RenderScaleNow(); }
+// The frame time the automatic scale holds, milliseconds (0: 1/60 s): a test on a slow machine
+// gives a looser budget so that the pixel cost, not the machine, decides.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_frame_budget(float ms) {
+  fb::app::RequestFrameBudget(ms / 1000.0f);
+}
+// The page's safe area (env(safe-area-inset-*)) as fractions of the screen from its bottom left.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_safe_area(float left, float bottom, float right,
+                                                           float top) {
+  fb::Screen::SetSafeArea(left, bottom, right, top);
+}
+// For the page's layout tests: one line "UI layout: {...}" on the console with the drawing
+// buffer's size, the safe area and the rectangle (pixels, origin bottom left) of every UI element
+// shown (a button, a text or a picture), and of the Settings button when it was drawn last frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_print_layout() { fb::app::PrintLayout(); }
 #endif

@@ -19,5 +19,10 @@ void RequestNewMatch(int seed);
 void RequestPixelCost(int cost);
 // The render scale the running window drew its last frame at (1 before the first).
 float RenderScaleNow();
+// The frame time the automatic render scale holds, seconds (0: the display's 1/60 s).
+void RequestFrameBudget(float seconds);
+// Prints one line "UI layout: {...}": the screen, the safe area and the rectangles of the UI
+// elements shown (the page's layout tests read it).
+void PrintLayout();
 
 }  // namespace fb::app

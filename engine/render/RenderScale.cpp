@@ -44,7 +44,8 @@ bool RenderScale::Update(float frameSeconds) {
     _settle = false;
     return false;
   }
-  if (!(frameSeconds > 0.0f) || frameSeconds > kIgnoredSeconds) return false;
+  if (!(frameSeconds > 0.0f) || frameSeconds > std::max(kIgnoredSeconds, 4.0f * targetSeconds))
+    return false;
   _frames[static_cast<size_t>(_count++)] = frameSeconds;
   if (_count < kWindowFrames) return false;
   _count = 0;

@@ -10,6 +10,8 @@
 namespace fb::render {
 
 namespace {
+glm::vec4 lastButton{0.0f};
+int lastButtonFrame = -10;
 constexpr ImGuiWindowFlags kBoxFlags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings;
@@ -102,10 +104,21 @@ bool DrawSettingsButton() {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(margin, margin * 0.6f));
   const bool clicked = ImGui::Button("Settings");
+  const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 k = io.DisplayFramebufferScale;
+  lastButton = {at.x * k.x, (io.DisplaySize.y - at.y - size.y) * k.y, (at.x + size.x) * k.x,
+                (io.DisplaySize.y - at.y) * k.y};
+  lastButtonFrame = ImGui::GetFrameCount();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);
   ImGui::End();
   return clicked;
+}
+
+glm::vec4 SettingsButtonRect() {
+  return ImGui::GetCurrentContext() && ImGui::GetFrameCount() - lastButtonFrame <= 1
+             ? lastButton
+             : glm::vec4(0.0f);
 }
 
 void DrawFrameTime(float frameSeconds) {

@@ -379,7 +379,7 @@ def safe(o):
 
 # Upright, the title comes down below the Settings button in the top right corner, and the
 # turntable's arrows stand at the screen's sides.
-PORTRAIT_TITLE = -122
+PORTRAIT_TITLE = -150
 menu = safe(obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
     # A banner under the title: the display figures stand tall enough to reach behind it.
     image("titleBack", "panel", (0.5, 1), (0, -8), (560, 160), (0.08, 0.09, 0.12, 0.72), pivot=(0.5, 1),

@@ -45,7 +45,7 @@ constexpr ScreenCase kScreens[] = {
 
 // The corner the Settings button takes (drawn over the menu by the window, not in the scene):
 // CSS pixels from the safe area's top right, its margin included.
-constexpr float kSettingsWidth = 150, kSettingsHeight = 64;
+constexpr float kSettingsWidth = 150, kSettingsHeight = 80;
 
 bool Overlap(const Rect& a, const Rect& b) {
   constexpr float e = 0.5f;  // touching edges are not an overlap
