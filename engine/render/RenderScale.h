@@ -18,7 +18,8 @@
 //   as many windows (up to kMaxCalmWindows); steps below it keep the short wait. A step that
 //   reaches it and holds forgets it.
 // Frames longer than kIgnoredSeconds (or four targets, if more) — loading, a stalled tab, a
-// breakpoint — are not pixels and are left out; so is the frame right after a change (new targets are made in it).
+// breakpoint — are not pixels and are left out; so is the frame right after a change (new targets
+// are made in it).
 //
 // Pin() fixes the scale (a player's setting, a benchmark, a test); Update then changes nothing.
 // Pure and deterministic: no clock, no GL; the renderer only reads scale().
