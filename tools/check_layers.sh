@@ -2,7 +2,7 @@
 # Fails when an include crosses the floors the wrong way. The build already refuses what its
 # include directories can express (tests/layers); this checks the rest, and says it plainly:
 #   engine never includes game/ or app/;
-#   engine core (core, seq, event, math, time, random, log) never includes serial, runtime, a
+#   engine core (core, seq, event, math, time, random, log, file) never includes serial, runtime, a
 #     service or the screen; serial never includes runtime, a service or the screen;
 #   the headless engine (everything but render, platform, audio) never includes the screen;
 #   game never includes app/, the screen, nor a library header (SDL, GL, ImGui, Recast/Detour,
@@ -24,9 +24,10 @@ hits() {
 
 services='engine/(physics|nav|anim|fx|ui|camera|input|analytics|visual|settings)/|engine/EngineTypes\.h'
 screen='engine/(render|platform|audio)/'
-core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log)
+core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
+  engine/file)
 headless=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
-  engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
+  engine/file engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
   engine/camera engine/input engine/analytics engine/visual engine/settings engine/EngineTypes.h
   engine/EngineTypes.cpp)
 

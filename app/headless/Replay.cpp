@@ -15,9 +15,9 @@
 #include "app/headless/Options.h"
 #include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"
-#include "engine/serial/FileText.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -324,10 +324,7 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
 }
 
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, ReplayToJson(r), reason)) return true;
-  error = "replay: " + reason;
-  return false;
+  return WriteFileWhole(path, ReplayToJson(r), "replay", error);
 }
 
 Options ReplayOptions(const Options& given, const Replay& r) {
@@ -490,6 +487,10 @@ int RunReplayHeadless(const Options& given) {
   // The recording's last frames may have asked for the next match ("Play again"): not played.
   SceneManager::CancelPendingLoad();
   SceneManager::Unload();
+  if (!FinishCommon(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   if (divergence.empty() && OutcomeWord(result.outcome) != rec.outcome)
     divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) +
                  "\", the recording \"" + rec.outcome + "\"";

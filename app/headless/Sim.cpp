@@ -18,6 +18,8 @@
 #include "app/headless/Runner.h"
 #include "app/headless/SimReport.h"
 #include "app/headless/SimResults.h"
+#include "engine/analytics/Analytics.h"
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
@@ -60,21 +62,22 @@ MatchStats PlayOne(const Options& base, int seed) {
   s.events = driver.record().events();
   SceneManager::Unload();
   Log::ClearSinks();
-  if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines))
-    s.error = "cannot write the log file " + o.logFile;
+  if (std::string why; !Analytics::Close(why)) s.error = why;
+  if (std::string why; !o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines, why))
+    s.error = why;
   return s;
 }
 
-// Creates (truncates) a file that sim writes at the end, so that a bad path fails first.
-bool CanWrite(const std::string& path, const char* what, std::string& error) {
+// Starts the log file afresh (a stream: sim appends each match's block as it ends).
+bool StartLog(const std::string& path, std::string& error) {
   if (path.empty()) return true;
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    error = std::string("cannot write the ") + what + " " + path;
-    return false;
-  }
-  std::fclose(f);
-  return true;
+  OutputFile f;
+  return f.OpenStream(path, "log file", /*append=*/false, error) && f.Commit(error);
+}
+
+// A whole file sim writes at the end: a bad target fails before the first match.
+bool CanWrite(const std::string& path, const char* what, std::string& error) {
+  return path.empty() || CheckWholeTarget(path, what, error);
 }
 
 // What a match needs that does not depend on its seed, checked once before any is played: the
@@ -99,22 +102,21 @@ bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
       nav->DebugTriangles(map);
   SceneManager::Unload();
   Log::ClearSinks();
-  return CanWrite(o.logFile, "log file", error) && CanWrite(o.jsonFile, "JSON file", error) &&
+  return StartLog(o.logFile, error) && CanWrite(o.jsonFile, "JSON file", error) &&
          CanWrite(o.csvFile, "CSV file", error) &&
          (o.reportDir.empty() || PrepareReportDir(o.reportDir, error));
 }
 
 bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::string& error) {
   if (!o.jsonFile.empty()) {
-    std::ofstream out(o.jsonFile, std::ios::trunc);
-    for (const MatchStats& s : all) out << EncodeStats(s) << '\n';
-    if (!out) return error = "cannot write the JSON file " + o.jsonFile, false;
+    std::string text;
+    for (const MatchStats& s : all) text += EncodeStats(s) + '\n';
+    if (!WriteFileWhole(o.jsonFile, text, "JSON file", error)) return false;
   }
   if (!o.csvFile.empty()) {
-    std::ofstream out(o.csvFile, std::ios::trunc);
-    out << CsvHeader() << '\n';
-    for (const MatchStats& s : all) out << CsvRow(s) << '\n';
-    if (!out) return error = "cannot write the CSV file " + o.csvFile, false;
+    std::string text = CsvHeader() + '\n';
+    for (const MatchStats& s : all) text += CsvRow(s) + '\n';
+    if (!WriteFileWhole(o.csvFile, text, "CSV file", error)) return false;
   }
   return true;
 }

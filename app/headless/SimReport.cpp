@@ -12,6 +12,8 @@
 #include <stb_easy_font.h>
 #include <stb_image_write.h>
 
+#include "engine/file/OutputFile.h"
+
 namespace fb::app {
 
 namespace fs = std::filesystem;
@@ -56,8 +58,16 @@ int Picture::TextWidth(const std::string& s, int scale) {
   return stb_easy_font_width(copy.data()) * scale;
 }
 
-bool Picture::WritePng(const std::string& path) const {
-  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+bool Picture::WritePng(const std::string& path, std::string& error) const {
+  // Encoded in memory and written whole (stb's own writer does not check its writes).
+  std::string png;
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                           static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3))
+    return error = "cannot encode " + path, false;
+  return WriteFileWhole(path, png, "", error);
 }
 
 bool PrepareReportDir(const std::string& dir, std::string& error) {
@@ -166,7 +176,7 @@ std::string Percent(double v) {
 }
 
 bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<MatchStats>& all,
-                  const MapTriangles& map) {
+                  const MapTriangles& map, std::string& error) {
   constexpr int kW = 1000, kH = 860, kTop = 70;
   Picture pic(kW, kH, {0.07f, 0.08f, 0.1f});
   const TopView view = FitView(map, all, kW, kH, kTop);
@@ -200,7 +210,7 @@ bool WriteHeatmap(const std::string& path, const Options& o, const std::vector<M
     pic.Text(x + 22, 44, text, kInk, 2);
     x += 22 + Picture::TextWidth(text, 2) + 24;
   }
-  return pic.WritePng(path);
+  return pic.WritePng(path, error);
 }
 
 struct Group {
@@ -208,7 +218,8 @@ struct Group {
 };
 
 bool WriteWinRate(const std::string& path,
-                  const std::map<std::pair<std::string, std::string>, Group>& groups) {
+                  const std::map<std::pair<std::string, std::string>, Group>& groups,
+                  std::string& error) {
   const std::map<std::string, int> order{{"easy", 0}, {"normal", 1}, {"hard", 2}};
   std::vector<std::pair<std::pair<std::string, std::string>, Group>> rows(groups.begin(),
                                                                           groups.end());
@@ -279,7 +290,7 @@ bool WriteWinRate(const std::string& path,
     pic.Text(std::min(px(r.ci.high) + 8, w - kPad - fw), y + kRow - 20, r.figure, kInk, kScale);
     y += kRow;
   }
-  return pic.WritePng(path);
+  return pic.WritePng(path, error);
 }
 
 }  // namespace
@@ -288,13 +299,11 @@ bool WriteReport(const std::string& dir, const Options& o, const std::vector<Mat
                  const MapTriangles& map, std::string& error) {
   const std::string tag = o.side + "-" + o.difficulty;
   const std::string results = dir + "/results-" + tag + ".jsonl";
-  {
-    std::ofstream out(results, std::ios::trunc);
-    for (const MatchStats& s : all) out << EncodeStats(s) << '\n';
-    if (!out) return error = "cannot write " + results, false;
-  }
+  std::string lines;
+  for (const MatchStats& s : all) lines += EncodeStats(s) + '\n';
+  if (!WriteFileWhole(results, lines, "", error)) return false;
   const std::string heat = dir + "/heatmap-" + tag + ".png";
-  if (!WriteHeatmap(heat, o, all, map)) return error = "cannot write " + heat, false;
+  if (!WriteHeatmap(heat, o, all, map, error)) return false;
 
   std::map<std::pair<std::string, std::string>, Group> groups;
   std::error_code ec;
@@ -312,7 +321,7 @@ bool WriteReport(const std::string& dir, const Options& o, const std::vector<Mat
     }
   }
   const std::string rate = dir + "/winrate.png";
-  if (!WriteWinRate(rate, groups)) return error = "cannot write " + rate, false;
+  if (!WriteWinRate(rate, groups, error)) return false;
   return true;
 }
 

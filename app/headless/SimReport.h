@@ -37,7 +37,8 @@ struct Picture {
   void Text(int x, int y, const std::string& s, glm::vec3 colour, int scale = 2);
   // How many pixels wide Text draws `s` at `scale`, for laying captions out before drawing.
   static int TextWidth(const std::string& s, int scale = 2);
-  bool WritePng(const std::string& path) const;
+  // Written whole (engine/file/OutputFile.h); false with the message in `error`.
+  bool WritePng(const std::string& path, std::string& error) const;
 };
 
 }  // namespace fb::app

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file/OutputFile.h"
+
 namespace fb::app {
 
 using nlohmann::json;
@@ -136,19 +138,14 @@ std::string CsvRow(const MatchStats& s) {
          std::to_string(s.Count(K::PutBack));
 }
 
-bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
+bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines,
+                    std::string& error) {
   std::string block = "# seed " + std::to_string(seed) + "\n";
   for (const LogLine& l : lines) block += FileSink::Format(l);
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < block.size()) {
-    const ssize_t w = write(fd, block.data() + done, block.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  close(fd);
-  return done == block.size();
+  OutputFile f;
+  if (!f.OpenStream(path, "log file", /*append=*/true, error)) return false;
+  f.Write(block);
+  return f.Commit(error);
 }
 
 Interval WinInterval(int wins, int n) {

@@ -33,9 +33,10 @@ bool DecodeStats(const std::string& line, MatchStats& s);
 std::string CsvHeader();
 std::string CsvRow(const MatchStats& s);
 
-// Appends one match's log to `path` as a block headed by its seed, in one write; false when the
-// file cannot be written.
-bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines);
+// Appends one match's log to `path` as a block headed by its seed, in one write; false with the
+// message when the file cannot be written.
+bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines,
+                    std::string& error);
 
 // The 95 % (Wilson score) interval of a rate of `wins` in `n` trials, as fractions.
 struct Interval {

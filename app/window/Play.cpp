@@ -23,6 +23,7 @@
 #include "app/window/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/OutputFile.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
@@ -136,12 +137,11 @@ bool PlayedWindow::Open() {
   exitCode = 1;
   if (capture) {
     // Fail before rendering anything when the picture could not be written anyway.
-    FILE* f = std::fopen(o.screenshot.c_str(), "wb");
-    if (!f) {
-      std::fprintf(stderr, "fusebox: cannot write the screenshot %s\n", o.screenshot.c_str());
+    std::string why;
+    if (!CheckWholeTarget(o.screenshot, "screenshot", why)) {
+      std::fprintf(stderr, "fusebox: %s\n", why.c_str());
       return false;
     }
-    std::fclose(f);
   }
 
   std::string error;
@@ -441,6 +441,10 @@ int PlayedWindow::Close() {
     SceneManager::Unload();
     renderer.Shutdown();
     window.Close();
+    if (std::string error; !FinishCommon(error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      exitCode = 1;
+    }
   }
   return exitCode;
 }

@@ -1,6 +1,6 @@
 #include "engine/settings/Settings.h"
 
-#include "engine/serial/FileText.h"
+#include "engine/file/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -133,10 +133,7 @@ SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& m
 }
 
 bool SaveSettings(const std::string& path, const Settings& s, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, SettingsToJson(s), reason)) return true;
-  error = "settings: " + reason;
-  return false;
+  return WriteFileWhole(path, SettingsToJson(s), "settings file", error);
 }
 
 }  // namespace fb
