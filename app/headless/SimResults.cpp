@@ -8,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/file/OutputFile.h"
-
 namespace fb::app {
 
 using nlohmann::json;
@@ -54,14 +52,15 @@ double Rounded(float v) {
 
 }  // namespace
 
-std::string EncodeStats(const MatchStats& s) {
+std::string EncodeStats(const MatchStats& s, bool exact) {
+  auto num = [exact](float v) { return exact ? static_cast<double>(v) : Rounded(v); };
   json events = json::array();
   for (const MatchEvent& e : s.events)
     events.push_back({{"kind", KindName(e.kind)},
-                      {"time", Rounded(e.time)},
-                      {"x", Rounded(e.position.x)},
-                      {"y", Rounded(e.position.y)},
-                      {"z", Rounded(e.position.z)},
+                      {"time", num(e.time)},
+                      {"x", num(e.position.x)},
+                      {"y", num(e.position.y)},
+                      {"z", num(e.position.z)},
                       {"who", e.who}});
   json j = {{"seed", s.seed},
             {"side", s.side},
@@ -70,13 +69,13 @@ std::string EncodeStats(const MatchStats& s) {
             {"maniacScore", s.result.maniacScore},
             {"kidsScore", s.result.kidsScore},
             {"reward", s.result.reward},
-            {"matchTime", Rounded(s.result.matchTime)},
+            {"matchTime", num(s.result.matchTime)},
             {"playerEscaped", s.playerEscaped},
             {"repairs", s.Count(MatchEvent::Kind::Repair)},
             {"catches", s.Count(MatchEvent::Kind::Catch)},
             {"escapes", s.Count(MatchEvent::Kind::Escape)},
             {"stucks", s.Count(MatchEvent::Kind::Stuck)},
-            {"longestStuck", Rounded(MatchRecord::LongestStuck(s.events))},
+            {"longestStuck", num(MatchRecord::LongestStuck(s.events))},
             {"putBacks", s.Count(MatchEvent::Kind::PutBack)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;
@@ -138,14 +137,13 @@ std::string CsvRow(const MatchStats& s) {
          std::to_string(s.Count(K::PutBack));
 }
 
-bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines,
-                    std::string& error) {
+std::string MatchLogBlock(int seed, const std::vector<LogLine>& lines, uint64_t firstFrame) {
   std::string block = "# seed " + std::to_string(seed) + "\n";
-  for (const LogLine& l : lines) block += FileSink::Format(l);
-  OutputFile f;
-  if (!f.OpenStream(path, "log file", /*append=*/true, error)) return false;
-  f.Write(block);
-  return f.Commit(error);
+  for (LogLine l : lines) {
+    l.frame -= firstFrame;
+    block += FileSink::Format(l);
+  }
+  return block;
 }
 
 Interval WinInterval(int wins, int n) {
