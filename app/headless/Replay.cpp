@@ -1,6 +1,7 @@
 #include "app/headless/Replay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -420,10 +421,19 @@ std::string NewReplayPath(const std::string& folder) {
 void PruneReplays(const std::string& folder, size_t keep) {
   std::error_code ec;
   std::vector<std::filesystem::path> found;
+  const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind("replay-", 0) == 0 && e.path().extension() == ".json")
+    // Only what the pruning counts goes: regular files (not a link or a folder of that name).
+    if (name.rfind("replay-", 0) != 0 || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
+    if (e.path().extension() == ".json") {
       found.push_back(e.path());
+    } else if (name.find(".json.tmp") != std::string::npos) {
+      // A write that never finished (the program stopped mid-write) leaves its side file; one
+      // a minute old is no write still going on.
+      const auto age = now - e.last_write_time(ec);
+      if (!ec && age > std::chrono::minutes(1)) std::filesystem::remove(e.path(), ec);
+    }
   }
   if (found.size() <= keep) return;
   // Names carry the time, so name order is age order; a "-2" taken in the same second sorts

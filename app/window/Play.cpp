@@ -49,6 +49,8 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // Frames a screenshot run draws before the captured one: enough for every GL object to exist.
 constexpr long long kCaptureDrawnFrames = 3;
+// How long a notice (what the session will not keep) stays on screen.
+constexpr float kNoticeSeconds = 8.0f;
 
 // A new match asked for from outside the frame loop (the page, when its address's seed
 // changes): the seed, taken up at the start of the window's next frame.
@@ -83,6 +85,9 @@ class PlayedWindow {
   // A new recording from the session's state now: before the first load, or before a frame
   // that reloads the scene (`reload`).
   void BeginRecording(const std::string& scene, bool reload);
+  // The per-user folder: the default log, notifications, settings and replays go there when it
+  // can be written; otherwise the session keeps nothing there and the notice says so.
+  void OpenDataFolder();
   void SaveReplay();
   bool NewMatch(int seed);
 
@@ -108,6 +113,9 @@ class PlayedWindow {
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
+  std::string dataFolder;  // "" when nothing can be kept in the user's folder
+  std::string notice;      // said once on screen, over the hints, while noticeLeft > 0
+  float noticeLeft = 0;    // seconds
   bool quit = false;
   float lastFrameSeconds = 0;
   double last = 0;
@@ -125,15 +133,10 @@ bool PlayedWindow::Open() {
     exitCode = 2;
     return false;
   }
-  // A played game keeps its log and its match notifications in the user's folder; a screenshot
-  // run writes only what its flags name.
-  if (!capture) {
-    const std::string pref = platform::Window::PrefPath();
-    if (!pref.empty()) {
-      if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
-      if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
-    }
-  }
+  // A played game keeps its log, its match notifications, its settings and its replays in the
+  // user's folder; a screenshot run writes only what its flags name. A folder that cannot be
+  // made or written does not stop the game: it plays, keeps nothing there, and says so once.
+  if (!capture) OpenDataFolder();
   exitCode = 1;
   if (capture) {
     // Fail before rendering anything when the picture could not be written anyway.
@@ -156,6 +159,11 @@ bool PlayedWindow::Open() {
     o.height = playback.screen.y;
   }
   recording = (!capture || !o.recordFile.empty()) && !playingBack;
+  // A recording that could not be written is an error now, not a warning after the match.
+  if (recording && !o.recordFile.empty() && !CheckWholeTarget(o.recordFile, "replay", error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return false;
+  }
   if (!SetUpMatch(o, *driver, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
@@ -164,11 +172,14 @@ bool PlayedWindow::Open() {
   // A screenshot run shows the defaults (or the named file) and never writes the player's file.
   {
     std::string path = o.settingsFile;
+    bool persist = !capture;
     if (path.empty() && !capture) {
+      // The player's choices still apply from a folder that cannot be written.
       const std::string pref = platform::Window::PrefPath();
       if (!pref.empty()) path = pref + "settings.json";
+      persist = !dataFolder.empty();
     }
-    settings.Load(path, !capture);
+    settings.Load(path, persist);
   }
   if (o.openSettings) settings.OpenPanel();
 
@@ -215,6 +226,24 @@ bool PlayedWindow::Open() {
   return true;
 }
 
+void PlayedWindow::OpenDataFolder() {
+  std::string why;
+  const std::string pref = platform::Window::PrefPath(&why);
+  if (pref.empty() && why.empty()) return;  // the platform keeps no files for us
+  if (pref.empty()) {
+    why = "the data folder cannot be made (" + why + ")";
+  } else if (CheckWholeTarget(pref + "settings.json", "", why)) {
+    dataFolder = pref;
+    if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
+    if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
+    return;
+  }
+  const std::string lost = "the settings, the replays and the log of this session will not be kept";
+  std::fprintf(stderr, "fusebox: %s: %s\n", lost.c_str(), why.c_str());
+  notice = "Nothing will be kept: the game cannot write to its data folder";
+  noticeLeft = kNoticeSeconds;
+}
+
 void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
   recorder.Begin(scene, o.seed, drawable, reload, driver->hasher().hashes().size());
   // A driver puts the player's character on autopilot in its first match only: a reload keeps
@@ -234,9 +263,8 @@ void PlayedWindow::SaveReplay() {
   if (replayPath.empty()) {
     replayPath = o.recordFile;
     if (replayPath.empty()) {
-      const std::string pref = platform::Window::PrefPath();
-      if (pref.empty() || recorder.replay().side.empty()) return;
-      folder = pref + "replays/";
+      if (dataFolder.empty() || recorder.replay().side.empty()) return;
+      folder = dataFolder + "replays/";
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       replayPath = NewReplayPath(folder);
@@ -264,6 +292,8 @@ void PlayedWindow::Draw() {
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
     if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
       render::DrawHintBanner("End of the replay", 1.0f);
+    else if (noticeLeft > 0)
+      render::DrawHintBanner(notice, std::min(1.0f, noticeLeft / 0.5f));
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
     if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
@@ -364,6 +394,7 @@ bool PlayedWindow::Frame() {
   const float realDt = static_cast<float>(now - last);
   last = now;
   lastFrameSeconds = realDt;
+  if (noticeLeft > 0) noticeLeft -= std::min(realDt, kLongestFrame);
   if (!capture && window.minimised()) {
     window.WaitForEvents(100);
     return true;

@@ -85,6 +85,9 @@ const Output kOutputs[] = {
     {"BakeOut", "bake --scene Game2 --out {}", "baked mesh", true},
     {"SimJson", "sim --matches 1 --json {}", "JSON file", true},
     {"SimCsv", "sim --matches 1 --csv {}", "CSV file", true},
+    // Refused before a window opens: no display needed.
+    {"WindowRecord", "--record {} --frames 1", "replay", true},
+    {"WindowScreenshot", "--screenshot {} --frames 1", "screenshot", true},
     {"RunLogFile", "run --frames 30 --log-file {}", "log file", false},
     {"RunAnalytics", "run --start kid --frames 30 --analytics {}", "analytics file", false},
     {"SimLogFile", "sim --matches 1 --log-file {}", "log file", false},
@@ -120,7 +123,9 @@ TEST_P(BadTarget, is_refused_or_written_through_by_the_outputs_rule) {
   // Root writes into any folder: the read-only case runs as a user the permissions hold back.
   if (target.unprivileged && geteuid() == 0)
     cmd = "setpriv --reuid=65534 --regid=65534 --clear-groups " + cmd;
-  const fbtest::ShellResult r = fbtest::Shell(cmd);
+  const fbtest::ShellResult r = fbtest::Shell("env -u DISPLAY SDL_VIDEODRIVER=offscreen " + cmd);
+  if (r.out.find("the window is not available in this build") != std::string::npos)
+    GTEST_SKIP() << "a build without the window";
   const std::string reason = out.whole ? target.refusal : target.streamRefusal;
   if (reason.empty()) {
     EXPECT_EQ(r.code, 0) << r.out;
