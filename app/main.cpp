@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::fputs(fb::app::UsageText(), stdout);
+    std::fputs(fb::app::UsageText(options.command).c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("fusebox %s\n", fb::app::VersionText());
     return 0;
   }
 #ifdef FUSEBOX_WINDOW_PROGRAM

@@ -3,101 +3,429 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <string_view>
+#include <variant>
 
 #include "engine/core/StdCompat.h"
+
+#ifndef FUSEBOX_VERSION
+#define FUSEBOX_VERSION "unknown"
+#endif
 
 namespace fb::app {
 
 namespace {
-bool ParseInt(const std::string& s, long long& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-bool ParseFloat(const std::string& s, float& out) {
-  auto r = FromChars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
-}
-}  // namespace
 
-const char* UsageText() {
-  return R"(Fusebox: one maniac, four kids, six generators, two exits.
+// The commands, as bits: an option row names every command it serves.
+enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kEvery = 15 };
 
-Usage:
-  fusebox [window options]              play in a window
-  fusebox run [options]                 play headless and print the log
-  fusebox sim [options]                 play many headless matches on autopilot, then a summary
-  fusebox bake --scene S --out FILE     write the baked navigation mesh of a scene (the build
-                                        does this for the shipped scenes)
-  fusebox --help                        this text
+struct CommandSpec {
+  const char* name;  // as typed after `fusebox`; "" is the window
+  unsigned bit;
+  const char* synopsis;  // its usage line
+  const char* summary;   // what it does, in the list of commands (lines after the first indented)
+  const char* about;     // said under its options, or ""
+};
 
-Options (run and window):
-  --scene NAME|FILE     scene to load: a name in assets/scenes, or (run only) a .json path  [Game2]
-  --frames N            frames to step (run: default until the match ends; window: forever)
-  --dt S                frame time in seconds for headless frames (0.0001 to 1)       [0.016667]
-                        (in the window: every frame counts as S, whatever it really took,
-                        so that a seed plays the same match each time)
-  --seed K              seed of the shared random generator                                 [0]
-  --log-level L         info, warning or error                                           [info]
-  --log-file FILE       also write the log to FILE
-  --shuffle-order       visit components in a random order within each frame phase
-  --start kid|maniac    press that side button on the start menu
-  --difficulty L        easy, normal or hard: how the computer players and the clock are set
-                        (the window remembers the menu's choice between matches)     [normal]
-  --input FILE          replay scripted pointer input (JSON timeline of pointer events)
-  --autopilot           put the player's character under computer control
-  --analytics FILE      write the match notifications to FILE as JSON lines
-  --replay FILE         play a recorded match: in the window as it was seen; with run headless,
-                        frame for frame, checking its state hashes (scene, seed and side come
-                        from the recording)
-
-Window only:
-  --fullscreen          fullscreen on the current display
-  --width W, --height H window size in screen units                                [1280x720]
-  --screenshot FILE     step --frames frames (default 1) at the --dt frame time, save the last
-                        one drawn as PNG and quit; --start, --input and --autopilot apply
-                        (with --replay: its frame times, and --frames past its end is the end)
-  --settings FILE       read and save the settings in FILE (a screenshot run only reads it)
-  --open-settings       start with the settings box open
-  --record FILE         write the recording of the match to FILE (when it ends, when the next
-                        one begins or the window closes; after "Play again" the file holds the
-                        newest match), also in a screenshot run
-
-In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
+constexpr CommandSpec kCommands[] = {
+    {"", kWindow, "fusebox [window options]", "play in a window",
+     R"(In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
 inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
 the pause box sets the sound, the picture and the hints. The log, the match notifications and
 the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
 unless --log-file / --analytics / --settings say. Every match played is recorded in replays/
 there, one file per match (the newest 20 kept); the log has a state hash every 10 s of match
-time.
+time.)"},
+    {"run", kRun, "fusebox run [options]", "play headless and print the log",
+     R"(run presses the side button of --start on the start menu, plays until the match is decided
+(or --frames, or an hour of game time), and prints the result line: the outcome, both scores
+and the reward.)"},
+    {"sim", kSim, "fusebox sim [options]",
+     "play many headless matches on autopilot, then a summary",
+     R"(The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
+keeps each match's whole log as a block headed "# seed S"; match i plays seed --seed + i. A
+scene or file that cannot be used stops sim before the first match. Progress: a bar on
+standard error when it is a terminal, else one line per match on standard output.)"},
+    {"bake", kBake, "fusebox bake --scene S --out FILE",
+     "write the baked navigation mesh of a scene (the build\ndoes this for the shipped scenes)",
+     R"(A load reads NAME.navmesh from the build's baked folder and takes it only if it was baked
+from exactly that scene's geometry and navigation settings; otherwise it builds the mesh.)"},
+};
 
-sim only:
-  --matches N           number of matches                                                [10]
-  --side kid|maniac     the side the autopiloted player takes                            [kid]
-  --jobs J              matches played in parallel processes                              [1]
-  --json FILE           one JSON object per match: seed, side, difficulty, outcome, scores,
-                        match time, counts, and the time and place of every repair, catch,
-                        escape and stuck computer player
-  --csv FILE            one row per match
-  --report DIR          PNG pictures: a heatmap of catches, escapes and stucks over the map,
-                        and the player's win rate with its 95 % interval
-  The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
-  keeps each match's whole log as a block headed "# seed S". A scene or file that cannot be
-  used stops sim before the first match. Progress: a bar on standard error when it is a
-  terminal, else one line per match on standard output.
+// Where a flag's value goes. A bool target with no value name is a switch.
+using Target = std::variant<bool Options::*, std::string Options::*, int Options::*,
+                            long long Options::*, float Options::*>;
 
-bake only:
-  --out FILE            where the baked mesh goes (written whole or not at all); --scene says
-                        which scene, a name or a .json path. A load reads NAME.navmesh from the
-                        build's baked folder and takes it only if it was baked from exactly that
-                        scene's geometry and navigation settings; otherwise it builds the mesh.
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
-Exit codes:
-  0  success
-  1  the scene could not be loaded, or a file could not be read or written
-  2  bad command line
-  3  run --replay: the match went another way than the recording (the log says where)
-)";
+struct OptionSpec {
+  const char* flag;
+  const char* valueName;  // as the help shows the value ("K", "FILE"); nullptr: a switch
+  unsigned commands;      // the commands whose help lists it
+  Target target;
+  // A number must lie in [min, max]; a word must be one of `choices` ("a|b|c"); other text is
+  // taken as it is.
+  double min = -kNoLimit, max = kNoLimit;
+  const char* choices = nullptr;
+  const char* takes = nullptr;     // what a number must be: the error reads "FLAG takes ..."
+  bool Options::*given = nullptr;  // set when the flag is given
+  const char* help = "";           // lines; the first one shows `fallback` at its end
+  const char* fallback = nullptr;  // the value without the flag, shown in brackets
+  const char* alias = nullptr;
+};
+
+// Every flag of every command, in the order the help lists them.
+const OptionSpec kOptions[] = {
+    {.flag = "--help",
+     .commands = kEvery,
+     .target = &Options::help,
+     .help = "this text (after a command: that command's options)",
+     .alias = "-h"},
+    {.flag = "--version",
+     .commands = kWindow,
+     .target = &Options::version,
+     .help = "print the program's version"},
+    {.flag = "--scene",
+     .valueName = "NAME|FILE",
+     .commands = kEvery,
+     .target = &Options::scene,
+     .help = "scene to load: a name in assets/scenes, or a .json path",
+     .fallback = "Game2"},
+    {.flag = "--frames",
+     .valueName = "N",
+     .commands = kWindow | kRun,
+     .target = &Options::frames,
+     .min = 0,
+     .takes = "a whole number >= 0",
+     .help = "frames to step (run: default until the match is decided; window: forever)"},
+    {.flag = "--dt",
+     .valueName = "S",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::dt,
+     .min = kMinFrameTime,
+     .max = kMaxFrameTime,
+     .takes = "seconds from 0.0001 to 1",
+     .given = &Options::dtGiven,
+     .help = "frame time in seconds for headless frames (0.0001 to 1)\n"
+             "(in the window: every frame counts as S, whatever it really took,\n"
+             "so that a seed plays the same match each time)",
+     .fallback = "0.016667"},
+    {.flag = "--seed",
+     .valueName = "K",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::seed,
+     .min = -2147483648.0,
+     .max = 2147483647.0,
+     .takes = "a 32-bit whole number",
+     .given = &Options::seedGiven,
+     .help = "seed of the shared random generator (sim: of the first match)",
+     .fallback = "0"},
+    {.flag = "--log-level",
+     .valueName = "info|warning|error",
+     .commands = kWindow | kRun,
+     .target = &Options::logLevel,
+     .choices = "info|warning|error",
+     .help = "the least level of the log lines written",
+     .fallback = "info"},
+    {.flag = "--log-file",
+     .valueName = "FILE",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::logFile,
+     .help = "also write the log to FILE"},
+    {.flag = "--shuffle-order",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::shuffleOrder,
+     .help = "visit components in a random order within each frame phase"},
+    {.flag = "--start",
+     .valueName = "kid|maniac",
+     .commands = kWindow | kRun,
+     .target = &Options::start,
+     .choices = "kid|maniac",
+     .help = "press that side button on the start menu"},
+    {.flag = "--difficulty",
+     .valueName = "easy|normal|hard",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::difficulty,
+     .choices = "easy|normal|hard",
+     .given = &Options::difficultyGiven,
+     .help = "how the computer players and the clock are set (the window\n"
+             "remembers the menu's choice, also between starts)",
+     .fallback = "normal"},
+    {.flag = "--input",
+     .valueName = "FILE",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::inputFile,
+     .help = "replay scripted pointer input (JSON timeline of pointer events)"},
+    {.flag = "--autopilot",
+     .commands = kWindow | kRun,
+     .target = &Options::autopilot,
+     .help = "put the player's character under computer control"},
+    {.flag = "--analytics",
+     .valueName = "FILE",
+     .commands = kWindow | kRun | kSim,
+     .target = &Options::analyticsFile,
+     .help = "write the match notifications to FILE as JSON lines"},
+    {.flag = "--replay",
+     .valueName = "FILE",
+     .commands = kWindow | kRun,
+     .target = &Options::replayFile,
+     .help = "play a recorded match: in the window as it was seen; with run headless,\n"
+             "frame for frame, checking its state hashes and stopping at the first that\n"
+             "differs (scene, seed, side and difficulty come from the recording)"},
+    {.flag = "--fullscreen",
+     .commands = kWindow,
+     .target = &Options::fullscreen,
+     .help = "fullscreen on the current display"},
+    {.flag = "--width",
+     .valueName = "W",
+     .commands = kWindow,
+     .target = &Options::width,
+     .min = 160,
+     .max = 16384,
+     .takes = "a size from 160 to 16384",
+     .help = "window width in screen units",
+     .fallback = "1280"},
+    {.flag = "--height",
+     .valueName = "H",
+     .commands = kWindow,
+     .target = &Options::height,
+     .min = 160,
+     .max = 16384,
+     .takes = "a size from 160 to 16384",
+     .help = "window height in screen units",
+     .fallback = "720"},
+    {.flag = "--screenshot",
+     .valueName = "FILE",
+     .commands = kWindow,
+     .target = &Options::screenshot,
+     .help = "step --frames frames (default 1) at the --dt frame time, save the last\n"
+             "one drawn as PNG and quit; --start, --input and --autopilot apply\n"
+             "(with --replay: its frame times, and --frames past its end is the end)"},
+    {.flag = "--settings",
+     .valueName = "FILE",
+     .commands = kWindow,
+     .target = &Options::settingsFile,
+     .help = "read and save the settings in FILE (a screenshot run only reads it)"},
+    {.flag = "--open-settings",
+     .commands = kWindow,
+     .target = &Options::openSettings,
+     .help = "start with the settings box open"},
+    {.flag = "--record",
+     .valueName = "FILE",
+     .commands = kWindow,
+     .target = &Options::recordFile,
+     .help = "write the recording of the match to FILE (when it ends, when the next\n"
+             "one begins or the window closes; after \"Play again\" the file holds the\n"
+             "newest match), also in a screenshot run"},
+    {.flag = "--matches",
+     .valueName = "N",
+     .commands = kSim,
+     .target = &Options::matches,
+     .min = 1,
+     .max = 100000,
+     .takes = "a whole number from 1 to 100000",
+     .help = "number of matches",
+     .fallback = "10"},
+    {.flag = "--side",
+     .valueName = "kid|maniac",
+     .commands = kSim,
+     .target = &Options::side,
+     .choices = "kid|maniac",
+     .help = "the side the autopiloted player takes",
+     .fallback = "kid"},
+    {.flag = "--jobs",
+     .valueName = "J",
+     .commands = kSim,
+     .target = &Options::jobs,
+     .min = 1,
+     .max = 256,
+     .takes = "a whole number from 1 to 256",
+     .help = "matches played in parallel processes",
+     .fallback = "1"},
+    {.flag = "--json",
+     .valueName = "FILE",
+     .commands = kSim,
+     .target = &Options::jsonFile,
+     .help = "one JSON object per match: seed, side, difficulty, outcome, scores,\n"
+             "match time, counts, and the time and place of every repair, catch,\n"
+             "escape and stuck computer player"},
+    {.flag = "--csv",
+     .valueName = "FILE",
+     .commands = kSim,
+     .target = &Options::csvFile,
+     .help = "one row per match"},
+    {.flag = "--report",
+     .valueName = "DIR",
+     .commands = kSim,
+     .target = &Options::reportDir,
+     .help = "PNG pictures: a heatmap of catches, escapes and stucks over the map,\n"
+             "and the player's win rate with its 95 % interval"},
+    {.flag = "--out",
+     .valueName = "FILE",
+     .commands = kBake,
+     .target = &Options::outFile,
+     .help = "where the baked mesh goes (written whole or not at all)"},
+};
+
+struct ExitCode {
+  int code;
+  unsigned commands;
+  const char* meaning;
+};
+
+constexpr ExitCode kExitCodes[] = {
+    {0, kEvery, "success"},
+    {1, kEvery, "the scene could not be loaded, or a file could not be read or written"},
+    {2, kEvery, "bad command line"},
+    {3, kRun, "run --replay: the match went another way than the recording (the log says where)"},
+};
+
+// "a|b|c" as "a, b or c".
+std::string ChoiceWords(std::string_view choices) {
+  std::vector<std::string_view> words;
+  for (size_t at = 0;;) {
+    const size_t bar = choices.find('|', at);
+    words.push_back(choices.substr(at, bar == std::string_view::npos ? bar : bar - at));
+    if (bar == std::string_view::npos) break;
+    at = bar + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " or " : ", ";
+    out += words[i];
+  }
+  return out;
+}
+
+bool IsChoice(std::string_view choices, std::string_view word) {
+  for (size_t at = 0;;) {
+    const size_t bar = choices.find('|', at);
+    if (choices.substr(at, bar == std::string_view::npos ? bar : bar - at) == word) return true;
+    if (bar == std::string_view::npos) return false;
+    at = bar + 1;
+  }
+}
+
+const CommandSpec* FindCommand(std::string_view name) {
+  for (const CommandSpec& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+const OptionSpec* FindOption(std::string_view flag) {
+  for (const OptionSpec& o : kOptions)
+    if (flag == o.flag || (o.alias && flag == o.alias)) return &o;
+  return nullptr;
+}
+
+// Stores `text` as the option's value; on a value outside what it takes, says so in `error`.
+bool Store(const OptionSpec& spec, const std::string& text, Options& o, std::string& error) {
+  const std::string bad = std::string(spec.flag) + " takes ";
+  const std::string given = ", not \"" + text + "\"";
+  if (auto* s = std::get_if<std::string Options::*>(&spec.target)) {
+    if (spec.choices && !IsChoice(spec.choices, text)) {
+      error = bad + ChoiceWords(spec.choices) + given;
+      return false;
+    }
+    o.*(*s) = text;
+    return true;
+  }
+  const char* end = text.data() + text.size();
+  if (auto* f = std::get_if<float Options::*>(&spec.target)) {
+    float v = 0;
+    auto r = FromChars(text.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v) || v < spec.min || v > spec.max) {
+      error = bad + spec.takes + given;
+      return false;
+    }
+    o.*(*f) = v;
+    return true;
+  }
+  long long n = 0;
+  auto r = std::from_chars(text.data(), end, n);
+  if (r.ec != std::errc() || r.ptr != end || static_cast<double>(n) < spec.min ||
+      static_cast<double>(n) > spec.max) {
+    error = bad + spec.takes + given;
+    return false;
+  }
+  if (auto* i = std::get_if<int Options::*>(&spec.target)) {
+    o.*(*i) = static_cast<int>(n);
+  } else {
+    o.*std::get<long long Options::*>(spec.target) = n;
+  }
+  return true;
+}
+
+// One option's lines of help: the flag and its value at the left, the help beside it, the
+// default in brackets at the end of the first line.
+void AppendOption(std::string& out, const OptionSpec& spec) {
+  constexpr size_t kHelpColumn = 24, kRightEdge = 94;
+  std::string left = "  " + std::string(spec.flag);
+  if (spec.alias) left += ", " + std::string(spec.alias);
+  if (spec.valueName) left += " " + std::string(spec.valueName);
+  left += left.size() + 2 > kHelpColumn ? std::string("\n") + std::string(kHelpColumn, ' ')
+                                        : std::string(kHelpColumn - left.size(), ' ');
+  std::string_view help = spec.help;
+  bool first = true;
+  while (true) {
+    const size_t nl = help.find('\n');
+    std::string line(help.substr(0, nl));
+    if (first && spec.fallback) {
+      const std::string tag = "[" + std::string(spec.fallback) + "]";
+      const size_t used = kHelpColumn + line.size();
+      line += used + 1 + tag.size() <= kRightEdge ? std::string(kRightEdge - used - tag.size(), ' ')
+                                                  : std::string(" ");
+      line += tag;
+    }
+    out += (first ? left : std::string(kHelpColumn, ' ')) + line + "\n";
+    first = false;
+    if (nl == std::string_view::npos) break;
+    help.remove_prefix(nl + 1);
+  }
+}
+
+void AppendExitCodes(std::string& out, unsigned bit) {
+  out += "\nExit codes:\n";
+  for (const ExitCode& e : kExitCodes)
+    if (e.commands & bit) out += "  " + std::to_string(e.code) + "  " + e.meaning + "\n";
+}
+
+}  // namespace
+
+const char* VersionText() { return FUSEBOX_VERSION; }
+
+std::string UsageText(const std::string& command) {
+  const CommandSpec* c = FindCommand(command);
+  if (!c) c = &kCommands[0];
+  std::string out;
+  if (c->bit == kWindow) {
+    out += "Fusebox: one maniac, four kids, six generators, two exits.\n\nUsage:\n";
+    auto entry = [&](const std::string& usage, std::string_view summary) {
+      std::string line = "  " + usage;
+      line += std::string(line.size() < 40 ? 40 - line.size() : 1, ' ');
+      for (size_t nl; (nl = summary.find('\n')) != std::string_view::npos;) {
+        out += line + std::string(summary.substr(0, nl)) + "\n";
+        line = std::string(40, ' ');
+        summary.remove_prefix(nl + 1);
+      }
+      out += line + std::string(summary) + "\n";
+    };
+    for (const CommandSpec& k : kCommands) entry(k.synopsis, k.summary);
+    entry("fusebox COMMAND --help", "the options of that command");
+    entry("fusebox --version", "the program's version");
+    out += "\nWindow options:\n";
+  } else {
+    std::string summary = c->summary;
+    std::replace(summary.begin(), summary.end(), '\n', ' ');
+    out += "fusebox " + std::string(c->name) + ": " + summary + ".\n\nUsage: " + c->synopsis +
+           "\n\nOptions:\n";
+  }
+  for (const OptionSpec& spec : kOptions)
+    if (spec.commands & c->bit) AppendOption(out, spec);
+  if (*c->about) out += "\n" + std::string(c->about) + "\n";
+  AppendExitCodes(out, c->bit);
+  return out;
 }
 
 long long FramesFor(double seconds, const Options& o) {
@@ -110,108 +438,42 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   int i = 1;
   if (i < argc && argv[i][0] != '-') {
     o.command = argv[i++];
-    if (o.command != "run" && o.command != "sim" && o.command != "bake") {
+    if (o.command.empty() || !FindCommand(o.command)) {
       error = "unknown command \"" + o.command + "\" (try --help)";
       return false;
     }
   }
-  auto value = [&](const char* flag, std::string& out) -> bool {
-    if (i + 1 >= argc) {
-      error = std::string(flag) + " needs a value";
-      return false;
-    }
-    out = argv[++i];
-    return true;
-  };
   for (; i < argc; ++i) {
-    std::string a = argv[i], v;
-    long long n = 0;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--scene") {
-      if (!value("--scene", o.scene)) return false;
-    } else if (a == "--frames") {
-      if (!value("--frames", v)) return false;
-      if (!ParseInt(v, n) || n < 0) return error = "--frames takes a whole number >= 0", false;
-      o.frames = n;
-    } else if (a == "--dt") {
-      if (!value("--dt", v)) return false;
-      if (!ParseFloat(v, o.dt) || o.dt < kMinFrameTime || o.dt > kMaxFrameTime)
-        return error = "--dt takes seconds from 0.0001 to 1", false;
-      o.dtGiven = true;
-    } else if (a == "--seed") {
-      if (!value("--seed", v)) return false;
-      if (!ParseInt(v, n) || n < -2147483648LL || n > 2147483647LL)
-        return error = "--seed takes a 32-bit whole number", false;
-      o.seed = static_cast<int>(n);
-      o.seedGiven = true;
-    } else if (a == "--log-level") {
-      if (!value("--log-level", o.logLevel)) return false;
-      if (o.logLevel != "info" && o.logLevel != "warning" && o.logLevel != "error")
-        return error = "--log-level takes info, warning or error", false;
-    } else if (a == "--log-file") {
-      if (!value("--log-file", o.logFile)) return false;
-    } else if (a == "--shuffle-order") {
-      o.shuffleOrder = true;
-    } else if (a == "--start") {
-      if (!value("--start", o.start)) return false;
-      if (o.start != "kid" && o.start != "maniac")
-        return error = "--start takes kid or maniac", false;
-    } else if (a == "--input") {
-      if (!value("--input", o.inputFile)) return false;
-    } else if (a == "--autopilot") {
-      o.autopilot = true;
-    } else if (a == "--analytics") {
-      if (!value("--analytics", o.analyticsFile)) return false;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--width" || a == "--height") {
-      if (!value(a.c_str(), v)) return false;
-      if (!ParseInt(v, n) || n < 160 || n > 16384)
-        return error = a + " takes a size from 160 to 16384", false;
-      (a == "--width" ? o.width : o.height) = static_cast<int>(n);
-    } else if (a == "--screenshot") {
-      if (!value("--screenshot", o.screenshot)) return false;
-    } else if (a == "--replay") {
-      if (!value("--replay", o.replayFile)) return false;
-    } else if (a == "--record") {
-      if (!value("--record", o.recordFile)) return false;
-    } else if (a == "--settings") {
-      if (!value("--settings", o.settingsFile)) return false;
-    } else if (a == "--open-settings") {
-      o.openSettings = true;
-    } else if (a == "--matches") {
-      if (!value("--matches", v)) return false;
-      if (!ParseInt(v, n) || n < 1 || n > 100000)
-        return error = "--matches takes a whole number from 1 to 100000", false;
-      o.matches = static_cast<int>(n);
-    } else if (a == "--jobs") {
-      if (!value("--jobs", v)) return false;
-      if (!ParseInt(v, n) || n < 1 || n > 256)
-        return error = "--jobs takes a whole number from 1 to 256", false;
-      o.jobs = static_cast<int>(n);
-    } else if (a == "--difficulty") {
-      if (!value("--difficulty", o.difficulty)) return false;
-      if (o.difficulty != "easy" && o.difficulty != "normal" && o.difficulty != "hard")
-        return error = "--difficulty takes easy, normal or hard", false;
-      o.difficultyGiven = true;
-    } else if (a == "--json") {
-      if (!value("--json", o.jsonFile)) return false;
-    } else if (a == "--csv") {
-      if (!value("--csv", o.csvFile)) return false;
-    } else if (a == "--report") {
-      if (!value("--report", o.reportDir)) return false;
-    } else if (a == "--out") {
-      if (!value("--out", o.outFile)) return false;
-    } else if (a == "--side") {
-      if (!value("--side", o.side)) return false;
-      if (o.side != "kid" && o.side != "maniac") return error = "--side takes kid or maniac", false;
-    } else {
-      error = "unknown option \"" + a + "\" (try --help)";
+    std::string arg = argv[i];
+    // "--flag=value" is the same as "--flag value".
+    std::string inlineValue;
+    bool hasInline = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+      hasInline = true;
+    }
+    const OptionSpec* spec = FindOption(arg);
+    if (!spec) {
+      error = "unknown option \"" + arg + "\" (try --help)";
       return false;
     }
+    if (auto* on = std::get_if<bool Options::*>(&spec->target); on && !spec->valueName) {
+      if (hasInline) {
+        error = std::string(spec->flag) + " takes no value";
+        return false;
+      }
+      o.*(*on) = true;
+      continue;
+    }
+    if (!hasInline && i + 1 >= argc) {
+      error = std::string(spec->flag) + " needs a value";
+      return false;
+    }
+    if (!Store(*spec, hasInline ? inlineValue : std::string(argv[++i]), o, error)) return false;
+    if (spec->given) o.*(spec->given) = true;
   }
-  if (o.command == "bake" && !o.help && o.outFile.empty())
+  if (o.command == "bake" && !o.help && !o.version && o.outFile.empty())
     return error = "bake needs --out FILE", false;
   return true;
 }

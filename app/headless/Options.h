@@ -1,5 +1,7 @@
 #pragma once
-// Command-line options of `fusebox`.
+// Command-line options of `fusebox`: one table (Options.cpp) names every flag with the commands
+// it serves, what its value must be and its help; the parser, the errors and every command's
+// help text are made from that table.
 #include <string>
 #include <vector>
 
@@ -10,9 +12,13 @@ namespace fb::app {
 inline constexpr float kMinFrameTime = 0.0001f;
 inline constexpr float kMaxFrameTime = 1.0f;
 
+// The program's version, printed by `fusebox --version`.
+const char* VersionText();
+
 struct Options {
   std::string command;  // "" (the window), "run", "sim", "bake"
   bool help = false;
+  bool version = false;
   // Shared by the runner and the window.
   std::string scene = "Game2";
   long long frames = -1;  // -1: until the match ends (run) or forever (window)
@@ -29,9 +35,8 @@ struct Options {
   bool autopilot = false;
   std::string analyticsFile;
   std::string logFile;
-  std::string replayFile;
-  std::string recordFile;  // window: write the match's recording here (also in a screenshot run) //
-                           // play a recorded match instead of the player (window) or headless (run)
+  std::string replayFile;  // play a recorded match instead of the player (window) or headless (run)
+  std::string recordFile;  // window: write the match's recording here (also in a screenshot run)
   // Window only.
   bool fullscreen = false;
   int width = 1280, height = 720;
@@ -48,12 +53,16 @@ struct Options {
   std::string outFile;
 };
 
-// Parses argv; on a bad flag returns false with one message in `error`.
 // Whole frames that fit in `seconds` of game time at the options' frame time; computed in
 // double precision from a clamped frame time, so it cannot overflow.
 long long FramesFor(double seconds, const Options& o);
 
+// Parses argv; on a bad command, flag or value returns false with one message in `error`
+// (the flag and what its value must be).
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
-const char* UsageText();
+
+// The help of one command ("" is the window, with the list of commands): its usage, the
+// options it takes with their defaults, and the exit codes.
+std::string UsageText(const std::string& command = "");
 
 }  // namespace fb::app

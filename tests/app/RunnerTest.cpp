@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
     App, Runner,
     ::testing::Values(
         RunCase{"Help", {"--help"}, 0, {}, "Usage:"},
-        RunCase{"HelpAfterRun", {"run", "--help"}, 0, {}, "Exit codes:"},
+        RunCase{"HelpAfterRun", {"run", "--help"}, 0, {}, "Usage: fusebox run [options]"},
+        RunCase{"HelpAfterSim", {"sim", "-h"}, 0, {}, "Usage: fusebox sim [options]"},
+        RunCase{"Version", {"--version"}, 0, {}, "fusebox 1."},
+        RunCase{"BadValue", {"run", "--seed", "x1"}, 2, {"--seed takes a 32-bit whole number"}, ""},
         RunCase{"UnknownFlag", {"run", "--bogus"}, 2, {"unknown option \"--bogus\""}, ""},
         RunCase{"BadNumber", {"run", "--frames", "ten"}, 2, {"--frames"}, ""},
         RunCase{"MissingValue", {"run", "--seed"}, 2, {"--seed needs a value"}, ""},
