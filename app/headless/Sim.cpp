@@ -1,6 +1,5 @@
 #include "app/headless/Sim.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -239,13 +238,13 @@ int RunSim(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
+  stopSignal = 0;
+  CatchStopSignals(true);
   SimOutputs outputs(o);
   if (!outputs.Open(error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
-  stopSignal = 0;
-  CatchStopSignals(true);
   std::vector<MatchStats> all;
   const int n = o.matches;
   const int jobs = std::min(o.jobs, n);

@@ -77,15 +77,9 @@ bool PrepareReportDir(const std::string& dir, std::string& error) {
     error = "cannot create the report folder " + dir;
     return false;
   }
-  const std::string probe = dir + "/.write-test";
-  FILE* f = std::fopen(probe.c_str(), "w");
-  if (!f) {
-    error = "cannot write into the report folder " + dir;
-    return false;
-  }
-  std::fclose(f);
-  std::remove(probe.c_str());
-  return true;
+  // One of the report's own files, tried the way it will be written: the folder takes a new
+  // file and nothing but a regular file stands in its place.
+  return CheckWholeTarget(dir + "/winrate.png", "", error);
 }
 
 namespace {

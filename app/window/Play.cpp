@@ -113,9 +113,10 @@ class PlayedWindow {
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
-  std::string dataFolder;  // "" when nothing can be kept in the user's folder
-  std::string notice;      // said once on screen, over the hints, while noticeLeft > 0
-  float noticeLeft = 0;    // seconds
+  std::string dataFolder;         // "" when nothing can be kept in the user's folder
+  std::string dataFolderWarning;  // what the session will not keep, for the terminal
+  std::string notice;             // said once on screen, over the hints, while noticeLeft > 0
+  float noticeLeft = 0;           // seconds
   bool quit = false;
   float lastFrameSeconds = 0;
   double last = 0;
@@ -168,6 +169,7 @@ bool PlayedWindow::Open() {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
   }
+  if (!dataFolderWarning.empty()) Log::Warning(dataFolderWarning);
 
   // A screenshot run shows the defaults (or the named file) and never writes the player's file.
   {
@@ -238,8 +240,10 @@ void PlayedWindow::OpenDataFolder() {
     if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
     return;
   }
-  const std::string lost = "the settings, the replays and the log of this session will not be kept";
-  std::fprintf(stderr, "fusebox: %s: %s\n", lost.c_str(), why.c_str());
+  // Said through the log once it is set up (the terminal, like the sound device's warning): the
+  // game goes on, and "fusebox: " on standard error is kept for what stops it.
+  dataFolderWarning =
+      "the settings, the replays and the log of this session will not be kept: " + why;
   notice = "Nothing will be kept: the game cannot write to its data folder";
   noticeLeft = kNoticeSeconds;
 }

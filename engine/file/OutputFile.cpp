@@ -48,11 +48,13 @@ std::string CreateFailure(const std::string& path, int err) {
   return std::strerror(err);
 }
 
-// The permissions a new file gets here: what the user's umask leaves of rw-rw-rw-.
+// The permissions a new file gets here: what the user's umask leaves of rw-rw-rw-, and always
+// the owner's reading and writing (emscripten's umask starts at 0777, which would leave a file
+// nobody may read back).
 mode_t NewFileMode() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
-  return 0666 & ~mask;
+  return (0666 & ~mask) | 0600;
 }
 
 }  // namespace

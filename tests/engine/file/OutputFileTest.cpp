@@ -60,6 +60,24 @@ TEST_F(OutputFileTest, a_whole_file_replaces_the_old_one_keeping_its_permissions
   EXPECT_TRUE(Others("out.txt").empty());
 }
 
+// A new file takes what the umask leaves, and is always the owner's to read back (the browser
+// build's umask is 0777).
+TEST_F(OutputFileTest, a_new_file_is_readable_by_its_owner_whatever_the_umask) {
+  struct Case {
+    mode_t umask, expected;
+  } cases[] = {{022, 0644}, {077, 0600}, {0777, 0600}};
+  for (const Case& c : cases) {
+    const std::string path = dir + "/new-" + std::to_string(c.umask);
+    const mode_t old = ::umask(c.umask);
+    std::string error;
+    const bool written = fb::WriteFileWhole(path, "text", "", error);
+    ::umask(old);
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(c.expected)) << "umask " << c.umask;
+    EXPECT_EQ(ReadAll(path), "text");
+  }
+}
+
 TEST_F(OutputFileTest, the_target_stays_as_it_was_until_the_commit) {
   const std::string path = dir + "/out.txt";
   std::ofstream(path) << "old";
