@@ -63,8 +63,13 @@ std::string MakeLink(const std::string& dir) {
 }
 std::string MakeDevice(const std::string& dir) {
   const std::string path = dir + "/device";
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return path;
-  return "/dev/null";  // not ours to make: the system's, which we may not replace anyway
+  struct stat st {};
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+      ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+    return path;
+  // Where we may not make one (or get a plain file, as under Node), the system's null device
+  // serves, but only for a user who could not replace it anyway.
+  return geteuid() != 0 ? "/dev/null" : "";
 }
 std::string MakePipe(const std::string& dir) {
   ::mkfifo((dir + "/out").c_str(), 0666);
@@ -117,6 +122,7 @@ TEST_P(BadTarget, is_refused_or_written_through_by_the_outputs_rule) {
   const auto& [out, target] = GetParam();
   const std::string dir = TestFolder();
   const std::string path = target.make(dir);
+  if (path.empty()) GTEST_SKIP() << "no device of our own can be made here";
   struct stat before {};
   const bool existed = ::lstat(path.c_str(), &before) == 0;
   std::string cmd = std::string(FUSEBOX_BIN) + " " + Replace(out.args, "{}", fbtest::Quote(path));

@@ -153,8 +153,13 @@ std::string MakeLink(const std::string& dir) {
 // system's null device itself, which then cannot be replaced by us anyway.
 std::string MakeDevice(const std::string& dir) {
   const std::string path = dir + "/device";
-  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return path;
-  return "/dev/null";
+  struct stat st {};
+  if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+      ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode))
+    return path;
+  // Where we may not make one (or get a plain file, as under Node), the system's null device
+  // serves, but only for a user who could not replace it anyway.
+  return geteuid() != 0 ? "/dev/null" : "";
 }
 std::string MakeFolder(const std::string& dir) {
   fs::create_directories(dir + "/out.txt/inside");
@@ -167,6 +172,7 @@ class OutputTarget : public OutputFileTest, public ::testing::WithParamInterface
 TEST_P(OutputTarget, a_whole_file_is_refused_and_the_target_left_as_it_was) {
   const TargetCase& c = GetParam();
   const std::string path = c.make(dir);
+  if (path.empty()) GTEST_SKIP() << "no device of our own can be made here";
   struct stat before {};
   const bool existed = ::lstat(path.c_str(), &before) == 0;
   std::string error;
@@ -188,6 +194,7 @@ TEST_P(OutputTarget, a_whole_file_is_refused_and_the_target_left_as_it_was) {
 TEST_P(OutputTarget, a_stream_writes_where_a_shell_would) {
   const TargetCase& c = GetParam();
   const std::string path = c.make(dir);
+  if (path.empty()) GTEST_SKIP() << "no device of our own can be made here";
   OutputFile f;
   std::string error;
   const bool opened = f.OpenStream(path, "test file", /*append=*/false, error);
