@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/headless/MatchDriver.h"
+#include "app/headless/ReportCompare.h"
+#include "app/headless/ReportMap.h"
 #include "app/headless/Runner.h"
 #include "app/headless/SimReport.h"
 #include "app/headless/SimResults.h"
@@ -70,6 +72,9 @@ Finished PlayOne(const Options& base, int seed) {
   if (GameController* gc = GameController::instance.get())
     s.playerEscaped = o.side == "kid" && !gc->player;
   s.events = driver.record().events();
+  s.releases = driver.record().releases();
+  s.exitsOpened = driver.record().exitsOpened();
+  s.maniacStill = driver.record().longestStill();
   SceneManager::Unload();
   Log::ClearSinks();
   if (std::string why; !Analytics::Close(why)) s.error = why;
@@ -80,7 +85,7 @@ Finished PlayOne(const Options& base, int seed) {
 // What a match needs that does not depend on its seed, checked once before any is played: the
 // scene loads, the input script and the analytics file can be used. Keeps the walkable surface
 // of the map for the report's top view.
-bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
+bool CheckSetUp(const Options& o, ReportMap& map, std::string& error) {
   Log::ClearSinks();
   Log::SetMinLevel(LogLevel::Error);
   Options probe = o;
@@ -94,10 +99,7 @@ bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
     error = r.error.message();
     return false;
   }
-  if (!o.reportDir.empty())
-    if (NavMeshSystem* nav = SceneManager::active()->GetSystem<NavMeshSystem>();
-        nav && nav->hasMesh())
-      nav->DebugTriangles(map);
+  if (!o.reportDir.empty()) map = ReadReportMap(*SceneManager::active());
   SceneManager::Unload();
   Log::ClearSinks();
   return o.reportDir.empty() || PrepareReportDir(o.reportDir, error);
@@ -229,11 +231,12 @@ bool TakeFrames(std::string& buf, std::vector<Finished>& out) {
 }  // namespace
 
 int RunSim(const Options& o) {
+  if (!o.compareA.empty()) return RunCompare(o);
   // Every match loads the same scene: its navigation mesh is built once (here, by the check)
   // and reused, in the forked players too.
   NavMeshSystem::KeepBuiltMeshes(1);
   std::string error;
-  MapTriangles map;
+  ReportMap map;
   if (!CheckSetUp(o, map, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
@@ -370,6 +373,8 @@ int RunSim(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
+  if (!o.reportDir.empty())
+    std::printf("  report              %s/index.html\n", o.reportDir.c_str());
   return 0;
 }
 
