@@ -3,7 +3,7 @@
 # include directories can express (tests/layers); this checks the rest, and says it plainly:
 #   engine never includes game/ or app/;
 #   engine/compat (under everything) includes nothing of ours;
-#   engine core (core, seq, event, math, time, random, log) never includes serial, runtime, a
+#   engine core (core, seq, event, math, time, random, log, file) never includes serial, runtime, a
 #     service or the screen; serial never includes runtime, a service or the screen;
 #   the headless engine (everything but render, platform, audio) never includes the screen;
 #   Boost (Beast, Asio) is the network floor's: in the engine only engine/net includes it;
@@ -40,9 +40,10 @@ outside() {
 
 services='engine/(physics|nav|anim|fx|ui|camera|input|analytics|visual|settings|net)/|engine/EngineTypes\.h'
 screen='engine/(render|platform|audio)/'
-core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log)
+core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
+  engine/file)
 headless=(engine/compat engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
-  engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
+  engine/file engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
   engine/camera engine/input engine/analytics engine/visual engine/settings engine/EngineTypes.h
   engine/EngineTypes.cpp engine/net)
 
