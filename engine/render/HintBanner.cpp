@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "engine/render/UIRenderer.h"
+#include "engine/ui/Words.h"
 
 namespace fb::render {
 
@@ -35,9 +36,10 @@ float WidestWord(ImFont* font, float size, const char* s, const char* end) {
 
 }  // namespace
 
-void DrawHintBanner(const std::string& text, float opacity) {
+void DrawHintBanner(const std::string& held, float opacity) {
   opacity = std::clamp(opacity, 0.0f, 1.0f);
-  if (text.empty() || opacity <= 0.0f) return;
+  if (held.empty() || opacity <= 0.0f) return;
+  const std::string text = Tr(held);
   ImGuiIO& io = ImGui::GetIO();
   // Large and crisp: from the HUD font at about a twentieth of the screen height, and no more
   // than a sixteenth of its width, so a tall screen does not get letters for a wide one.

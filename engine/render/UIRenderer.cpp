@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/Words.h"
 
 namespace fb::render {
 
@@ -305,6 +306,8 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
 
 void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToImGui& to) {
   if (t.text.empty() || t.color.w <= 0.003f) return;
+  // The scene and the game hold their own words; the player reads the chosen language's.
+  const std::string text = Tr(t.text);
   RectTransform::Rect rect = rt.ScreenRect();
   float px = t.fontSize * rt.pixelsPerUnit().y;
   if (px < 1.0f) return;
@@ -317,8 +320,8 @@ void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToIm
   std::vector<std::string> lines;
   size_t start = 0;
   while (true) {
-    size_t nl = t.text.find('\n', start);
-    lines.push_back(t.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }

@@ -1,6 +1,7 @@
 #include "engine/settings/Settings.h"
 
 #include "engine/serial/FileText.h"
+#include "engine/ui/Words.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,6 +35,8 @@ std::string SettingsToJson(const Settings& s) {
             {"antiAliasing", s.antiAliasing},
             {"lightShafts", s.lightShafts},
             {"showFrameTime", s.showFrameTime},
+            {"vibration", s.vibration},
+            {"language", s.language},
             {"hintsSeen", s.hintsSeen}};
   return j.dump(2) + "\n";
 }
@@ -78,8 +81,21 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
       !ReadBool(root, "colourBlindPalette", s.colourBlindPalette, error) ||
       !ReadBool(root, "antiAliasing", s.antiAliasing, error) ||
       !ReadBool(root, "lightShafts", s.lightShafts, error) ||
-      !ReadBool(root, "showFrameTime", s.showFrameTime, error))
+      !ReadBool(root, "showFrameTime", s.showFrameTime, error) ||
+      !ReadBool(root, "vibration", s.vibration, error))
     return false;
+  if (auto it = root.find("language"); it != root.end()) {
+    Language known;
+    // A code exactly as the settings write it: "" or one language's own code.
+    if (!it->is_string() || (!it->get_ref<const std::string&>().empty() &&
+                             (!Words::FromCode(it->get_ref<const std::string&>(), known) ||
+                              it->get_ref<const std::string&>() != Words::Code(known)))) {
+      error = "language: expected \"\" (the device's)";
+      for (Language l : Words::Languages()) error += std::string(", \"") + Words::Code(l) + "\"";
+      return false;
+    }
+    s.language = it->get<std::string>();
+  }
   if (auto it = root.find("hintsSeen"); it != root.end()) {
     if (!it->is_array()) return error = "hintsSeen: expected a list of hint names", false;
     if (it->size() > Settings::kMaxHints)

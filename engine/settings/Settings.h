@@ -4,7 +4,7 @@
 //
 //   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
 //    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true,
-//    "showFrameTime": false, "hintsSeen": ["run"]}
+//    "showFrameTime": false, "vibration": true, "language": "", "hintsSeen": ["run"]}
 //
 // Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
 // A value of the wrong type or outside its range makes the whole file damaged.
@@ -24,6 +24,11 @@ struct Settings {
   bool antiAliasing = false;
   bool lightShafts = true;
   bool showFrameTime = false;
+  // A short buzz when the player's kid is caught or the player's maniac catches, where the
+  // device can.
+  bool vibration = true;
+  // The words' language by its code ("en", "ru"); "" follows the device's or browser's.
+  std::string language;
   std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown
 
   static constexpr float kMinUiScale = 0.75f;
