@@ -27,6 +27,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Controls.h"
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"
@@ -48,6 +49,9 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // Frames a screenshot run draws before the captured one: enough for every GL object to exist.
 constexpr long long kCaptureDrawnFrames = 3;
+// A catch felt in the hand: short enough not to annoy, long enough to notice.
+constexpr int kBuzzMilliseconds = 120;
+constexpr const char* kEndOfReplay = "End of the replay";
 
 // A new match asked for from outside the frame loop (the page, when its address's seed
 // changes): the seed, taken up at the start of the window's next frame.
@@ -171,6 +175,7 @@ bool PlayedWindow::Open() {
     settings.Load(path, !capture);
   }
   if (o.openSettings) settings.OpenPanel();
+  settings.deviceLocales = platform::Window::PreferredLocales();
 
   platform::WindowConfig config;
   // No multisampled window: the renderer smooths edges with a filter of its own (a software
@@ -261,9 +266,11 @@ void PlayedWindow::Draw() {
   const OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
   auto hud = [&] {
     window.BeginImGuiFrame();
+    render::ClearControlRects();
+    render::SetKeyboardInUse(window.keyboardInUse());
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
     if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
-      render::DrawHintBanner("End of the replay", 1.0f);
+      render::DrawHintBanner(kEndOfReplay, 1.0f);
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
     if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
@@ -273,6 +280,11 @@ void PlayedWindow::Draw() {
       if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
       if (c == render::PauseChoice::Continue) toggles.paused = false;
       if (c == render::PauseChoice::Settings) settings.OpenPanel();
+      // Back to the side menu: the map from its start, as "Play again" loads it.
+      if (c == render::PauseChoice::Menu) {
+        toggles.paused = false;
+        SceneManager::Load(o.scene);
+      }
       if (c == render::PauseChoice::Quit) quit = true;
     }
     if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
@@ -407,9 +419,11 @@ bool PlayedWindow::Frame() {
     }
     const MatchView now = Observe();
     const MatchMoments moments = Compare(view, now);
-    view = now;
+    const MatchView before = std::exchange(view, now);
     cues.Update(view, moments, dt, audio);
     if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
+    if (settings.values.vibration && !capture && BuzzDue(before, view, moments))
+      platform::Window::Vibrate(kBuzzMilliseconds);
     if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
     if (moments.won || moments.lost) SaveReplay();
   }

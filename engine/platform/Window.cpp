@@ -198,6 +198,7 @@ WindowEvents Window::Pump() {
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
       case SDL_KEYDOWN:
+        _keySeen = true;
         if (e.key.repeat) break;
         // Escape in an inspector text field ends the edit, not the match.
         if (e.key.keysym.sym == SDLK_ESCAPE && !(_imgui && ImGui::GetIO().WantTextInput))
@@ -208,10 +209,13 @@ WindowEvents Window::Pump() {
         if (e.key.keysym.sym == SDLK_m && !(_imgui && ImGui::GetIO().WantTextInput))
           out.toggleMute = true;
         break;
+      case SDL_FINGERDOWN:
+        _touchSeen = true;
+        Pointer(e);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
       case SDL_MOUSEMOTION:
-      case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: Pointer(e); break;
       case SDL_WINDOWEVENT:
@@ -307,6 +311,29 @@ void Window::PersistPrefPath() {
   EM_ASM({
     if (Module.fuseboxStorage) Module.fuseboxStorage.persist();
   });
+#endif
+}
+
+std::vector<std::string> Window::PreferredLocales() {
+  std::vector<std::string> out;
+  SDL_Locale* locales = SDL_GetPreferredLocales();
+  if (!locales) return out;
+  for (const SDL_Locale* l = locales; l->language; ++l)
+    out.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
+  SDL_free(locales);
+  return out;
+}
+
+void Window::Vibrate(int ms) {
+#if defined(__EMSCRIPTEN__)
+  // Browsers without it (desktops, iOS) have no navigator.vibrate; a refused call is harmless.
+  EM_ASM(
+      {
+        if (navigator.vibrate) navigator.vibrate($0);
+      },
+      ms);
+#else
+  (void)ms;
 #endif
 }
 
