@@ -80,10 +80,10 @@ ControlBox::ControlBox(const char* id, const std::string& title, int cells, floa
   while (_cols > 1 && widthFor(_cols) < kMinCellWidth * _scale) --_cols;
   _rows = (_cells + _cols - 1) / _cols;
   _cellW = std::max(std::min(cellWidth * _scale, widthFor(_cols)), 1.0f);
-  const float boxW = 2 * _pad + static_cast<float>(_cols) * _cellW +
-                     static_cast<float>(_cols - 1) * _gap;
-  const float boxH = _top + static_cast<float>(_rows) * _rowH +
-                     static_cast<float>(_rows - 1) * _gap + _pad;
+  const float boxW =
+      2 * _pad + static_cast<float>(_cols) * _cellW + static_cast<float>(_cols - 1) * _gap;
+  const float boxH =
+      _top + static_cast<float>(_rows) * _rowH + static_cast<float>(_rows - 1) * _gap + _pad;
 
   ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
                           ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -143,9 +143,7 @@ void ControlBox::NextCell() {
                              _top + static_cast<float>(row) * (_rowH + _gap)));
 }
 
-void ControlBox::Record(const char* id) {
-  RecordControl(_prefix + id);
-}
+void ControlBox::Record(const char* id) { RecordControl(_prefix + id); }
 
 bool ControlBox::Button(const char* id, const std::string& caption, bool accent, bool enabled) {
   NextCell();
@@ -181,12 +179,11 @@ bool ControlBox::Toggle(const char* id, const std::string& caption, bool& value)
   const std::string shownState = Tr(state);
   ImFont* font = ImGui::GetFont();
   const float inset = 14.0f * _scale;
-  const float px = FittedSize(font, ImGui::GetFontSize(), caption + "   " + shownState,
-                              size.x - 2 * inset);
+  const float px =
+      FittedSize(font, ImGui::GetFontSize(), caption + "   " + shownState, size.x - 2 * inset);
   const ImVec2 cs = font->CalcTextSizeA(px, 1e9f, 0.0f, caption.c_str());
   const ImVec2 ss = font->CalcTextSizeA(px, 1e9f, 0.0f, shownState.c_str());
-  dl->AddText(font, px, ImVec2(a.x + inset, a.y + (size.y - cs.y) * 0.5f), kWhite,
-              caption.c_str());
+  dl->AddText(font, px, ImVec2(a.x + inset, a.y + (size.y - cs.y) * 0.5f), kWhite, caption.c_str());
   dl->AddText(font, px, ImVec2(a.x + size.x - inset - ss.x, a.y + (size.y - ss.y) * 0.5f),
               value ? kWhite : kDim, shownState.c_str());
   return clicked;
