@@ -17,7 +17,7 @@ constexpr float kTargetHeight = 48.0f;  // window units, at UI scale 1
 constexpr float kTargetGap = 8.0f;      // window units between neighbouring targets
 
 struct ControlRect {
-  std::string id;  // the control's own name ("settings.close", "pause.menu")
+  std::string id;        // the control's own name ("settings.close", "pause.menu")
   float x0, y0, x1, y1;  // window units, origin top left
 };
 
@@ -43,8 +43,7 @@ class ControlBox {
   ControlBox& operator=(const ControlBox&) = delete;
 
   // A push button; `accent` draws it in the menu's blue (the box's main choice).
-  bool Button(const char* id, const std::string& caption, bool accent = false,
-              bool enabled = true);
+  bool Button(const char* id, const std::string& caption, bool accent = false, bool enabled = true);
   // A switch: the caption with its state word, blue while on. True when flipped.
   bool Toggle(const char* id, const std::string& caption, bool& value);
   // A slider over [lo, hi] showing `caption: value` (`format` prints the value, printf style);
