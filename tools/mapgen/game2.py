@@ -26,6 +26,7 @@ CAGE = [0.30, 0.30, 0.34, 1]
 KID_COLOURS = [[0.25, 0.55, 0.95, 1], [0.95, 0.55, 0.20, 1], [0.60, 0.35, 0.85, 1],
                [0.30, 0.80, 0.55, 1], [0.95, 0.85, 0.30, 1]]
 MANIAC = [0.70, 0.12, 0.12, 1]
+MANIAC_HAT = [0.15, 0.15, 0.15, 1]
 
 objects = []
 templates = []
@@ -290,8 +291,10 @@ player_kid = character("playerKid", "PlayerKid", (0, 0, -7.5), KID_COLOURS[4], K
 maniac = character("maniac", "Maniac", (0, 0, 0), MANIAC, MANIAC_SPEED,
                    {"type": "AIManiac", "character": "@maniac/Character", "agent": "@maniac/NavAgent"},
                    extra=[{"type": "Maniac", "character": "@maniac/Character"}], layer="Maniac")
-# The maniac has no touch ring of its own.
+# The maniac has no touch ring of its own. It wears its hat in the match as on the turntable, so
+# that it never reads as a red kid.
 maniac["children"] = [c for c in maniac["children"] if c["name"] != "TouchRing"]
+maniac["children"].append(obj("maniac_hat", "Hat", comps=[mesh("Cone", MANIAC_HAT, (0.5, 0.5, 0.5), (0, 1.85, 0))]))
 objects += kids + [player_kid, maniac]
 
 # --- camera, light, turntable ------------------------------------------------------------------
@@ -324,7 +327,7 @@ def figure(id_, colour, facing, z, hat=None):
 objects.append(obj("turntable", "Turntable", TURNTABLE, children=[
     obj("turntableDisc", "Disc", comps=[mesh("Cylinder", [0.25, 0.25, 0.3, 1], (2.2, 0.15, 2.2), (0, 0.075, 0))]),
     figure("showKid", KID_COLOURS[4], 180, -0.7, hat=[0.9, 0.9, 0.95, 1]),
-    figure("showManiac", MANIAC, 0, 0.7, hat=[0.15, 0.15, 0.15, 1]),
+    figure("showManiac", MANIAC, 0, 0.7, hat=MANIAC_HAT),
 ]))
 
 # --- UI ----------------------------------------------------------------------------------------
