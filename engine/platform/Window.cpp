@@ -18,6 +18,13 @@
 #include "engine/render/GL.h"
 #include "engine/render/UIRenderer.h"
 
+#if defined(__EMSCRIPTEN__)
+// Browsers without it (desktops, iOS) have no navigator.vibrate; a refused call is harmless.
+EM_JS(void, fb_vibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
+#endif
+
 namespace fb::platform {
 
 Window::~Window() { Close(); }
@@ -326,12 +333,7 @@ std::vector<std::string> Window::PreferredLocales() {
 
 void Window::Vibrate(int ms) {
 #if defined(__EMSCRIPTEN__)
-  // Browsers without it (desktops, iOS) have no navigator.vibrate; a refused call is harmless.
-  EM_ASM(
-      {
-        if (navigator.vibrate) navigator.vibrate($0);
-      },
-      ms);
+  fb_vibrate(ms);
 #else
   (void)ms;
 #endif
