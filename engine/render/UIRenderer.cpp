@@ -126,6 +126,16 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
   } else if (sprite == "icon-exit") {
     add(Rect(w * 0.2f, h * 0.08f, w * 0.8f, h * 0.92f));
     add(Rect(w * 0.3f, h * 0.08f, w * 0.7f, h * 0.82f), 0.3f);
+  } else if (sprite == "icon-clock") {
+    add(Ellipse(c, glm::vec2(m * 0.46f)));
+    add(Ellipse(c, glm::vec2(m * 0.36f)), 0.2f);
+    add(Bar(c, c + glm::vec2(0, m * 0.28f), m * 0.08f));
+    add(Bar(c, c + glm::vec2(m * 0.2f, 0), m * 0.08f));
+  } else if (sprite == "marker") {
+    // The player's own mark: a bright wedge pointing down at the head, on a dark rim that keeps
+    // it apart from any ground or figure.
+    add({{w * 0.5f, 0}, {w, h}, {0, h}}, 0.12f);
+    add({{w * 0.5f, h * 0.2f}, {w * 0.84f, h * 0.88f}, {w * 0.16f, h * 0.88f}});
   } else if (sprite == "icon-cage") {
     for (int i = 0; i < 5; ++i) {
       float x = w * (0.14f + 0.18f * static_cast<float>(i));
