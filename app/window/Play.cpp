@@ -15,6 +15,7 @@
 
 #include "app/headless/DevToolsBridge.h"
 #include "app/headless/Hints.h"
+#include "app/headless/HudBanners.h"
 #include "app/headless/MatchDriver.h"
 #include "app/headless/MatchWatch.h"
 #include "app/headless/Replay.h"
@@ -269,10 +270,18 @@ void PlayedWindow::Draw() {
     render::ClearControlRects();
     render::SetKeyboardInUse(window.keyboardInUse());
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
-      render::DrawHintBanner(kEndOfReplay, 1.0f);
-    else
-      render::DrawHintBanner(hints.text(), hints.opacity());
+    {
+      // The window's messages in one column under what the match display shows at the top.
+      const float perUnit = drawable.y > 0 && render::DisplayHeight() > 0
+                                ? static_cast<float>(drawable.y) / render::DisplayHeight()
+                                : 1.0f;
+      float y = BannersTop() / perUnit;
+      const float gap = render::kTargetGap;
+      if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
+        y = render::DrawHintBanner(kEndOfReplay, 1.0f, y) + gap;
+      else
+        y = render::DrawHintBanner(hints.text(), hints.opacity(), y) + gap;
+    }
     if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
     if (toggles.paused && !settings.panelOpen()) {

@@ -51,6 +51,8 @@ void RecordControl(const std::string& id) {
   g_rects.push_back({id, a.x, a.y, b.x, b.y});
 }
 
+float DisplayHeight() { return ImGui::GetIO().DisplaySize.y; }
+
 void SetKeyboardInUse(bool inUse) { g_keyboard = inUse; }
 bool KeyboardInUse() { return g_keyboard; }
 

@@ -27,6 +27,9 @@ const std::vector<ControlRect>& ControlRects();
 // Records the last ImGui item as the control `id` (a control drawn outside a box).
 void RecordControl(const std::string& id);
 
+// The UI's height in window units (ImGui's display), for placing by a drawable's pixels.
+float DisplayHeight();
+
 // Whether the captions name their keys.
 void SetKeyboardInUse(bool inUse);
 bool KeyboardInUse();

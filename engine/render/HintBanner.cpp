@@ -36,9 +36,9 @@ float WidestWord(ImFont* font, float size, const char* s, const char* end) {
 
 }  // namespace
 
-void DrawHintBanner(const std::string& held, float opacity) {
+float DrawHintBanner(const std::string& held, float opacity, float top) {
   opacity = std::clamp(opacity, 0.0f, 1.0f);
-  if (held.empty() || opacity <= 0.0f) return;
+  if (held.empty() || opacity <= 0.0f) return std::max(top, 0.0f);
   const std::string text = Tr(held);
   ImGuiIO& io = ImGui::GetIO();
   // Large and crisp: from the HUD font at about a twentieth of the screen height, and no more
@@ -72,12 +72,13 @@ void DrawHintBanner(const std::string& held, float opacity) {
     lines.push_back({s, shown, font->CalcTextSizeA(size, FLT_MAX, 0.0f, s, shown).x});
     s = e;
   }
-  if (lines.empty()) return;
+  if (lines.empty()) return std::max(top, 0.0f);
   float textWidth = 0.0f;
   for (const Line& l : lines) textWidth = std::max(textWidth, l.width);
   const float lineHeight = size;
   const float textHeight = lineHeight * static_cast<float>(lines.size());
-  const ImVec2 centre(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.3f);
+  const ImVec2 centre(io.DisplaySize.x * 0.5f,
+                      top >= 0.0f ? top + pad.y + textHeight * 0.5f : io.DisplaySize.y * 0.3f);
   const ImVec2 a(centre.x - textWidth * 0.5f - pad.x, centre.y - textHeight * 0.5f - pad.y);
   const ImVec2 b(centre.x + textWidth * 0.5f + pad.x, centre.y + textHeight * 0.5f + pad.y);
   ImDrawList* dl = ImGui::GetForegroundDrawList();
@@ -88,6 +89,7 @@ void DrawHintBanner(const std::string& held, float opacity) {
     dl->AddText(font, size, ImVec2(centre.x - l.width * 0.5f, y), colour, l.begin, l.end);
     y += lineHeight;
   }
+  return b.y;
 }
 
 }  // namespace fb::render
