@@ -22,6 +22,7 @@
 #include "app/headless/Runner.h"
 #include "app/window/PlayerSettings.h"
 #include "app/window/SoundCues.h"
+#include "app/window/UiSnapshot.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/input/Input.h"
@@ -81,6 +82,11 @@ class PlayedWindow {
   bool Frame();
   // After the last frame: unload and close. Returns the program's exit code.
   int Close();
+  // What the screen shows now (app/window/UiSnapshot.h).
+  std::string Snapshot() const {
+    return UiSnapshot(SceneManager::active(), drawable,
+                      {render::DisplayWidth(), render::DisplayHeight()}, window.keyboardInUse());
+  }
 
  private:
   void Draw();
@@ -472,8 +478,19 @@ int PlayedWindow::Close() {
 
 void RequestNewMatch(int seed) { requestedSeed = seed; }
 
+namespace {
+// The window being played, for the page's questions between frames.
+std::weak_ptr<PlayedWindow> g_played;
+}  // namespace
+
+std::string WindowSnapshot() {
+  const std::shared_ptr<PlayedWindow> played = g_played.lock();
+  return played ? played->Snapshot() : std::string("{}");
+}
+
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
+  g_played = played;
   if (!played->Open()) return played->exitCode;
   // In the browser this does not return: the frames keep `played` alive through the callbacks.
   return platform::RunFrameLoop([played] { return played->Frame(); },
@@ -485,4 +502,12 @@ int RunWindow(const Options& given) {
 #if defined(__EMSCRIPTEN__)
 // The page's way in: `Module._fusebox_new_match(seed)`.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_new_match(int seed) { fb::app::RequestNewMatch(seed); }
+
+// `Module._fusebox_publish_ui()` puts what the screen shows into `window.fuseboxState.ui`.
+EM_JS(void, fb_publish_ui, (const char* json), {
+  if (window.fuseboxState) window.fuseboxState.ui = JSON.parse(UTF8ToString(json));
+});
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_publish_ui() {
+  fb_publish_ui(fb::app::WindowSnapshot().c_str());
+}
 #endif

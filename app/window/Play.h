@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/headless/Options.h"
 
 namespace fb::app {
@@ -14,5 +16,8 @@ int RunWindow(const Options& o);
 // starts with `--seed seed` and its other options. Ignored while a replay plays back. The page
 // calls it when the seed in its address changes.
 void RequestNewMatch(int seed);
+
+// What the running window's screen shows (app/window/UiSnapshot.h); "{}" with no window.
+std::string WindowSnapshot();
 
 }  // namespace fb::app

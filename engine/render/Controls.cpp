@@ -46,11 +46,12 @@ ImU32 Fill(bool accent, bool hovered, bool held) {
 
 void ClearControlRects() { g_rects.clear(); }
 const std::vector<ControlRect>& ControlRects() { return g_rects; }
-void RecordControl(const std::string& id) {
+void RecordControl(const std::string& id, const std::string& caption) {
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  g_rects.push_back({id, a.x, a.y, b.x, b.y});
+  g_rects.push_back({id, a.x, a.y, b.x, b.y, caption});
 }
 
+float DisplayWidth() { return ImGui::GetIO().DisplaySize.x; }
 float DisplayHeight() { return ImGui::GetIO().DisplaySize.y; }
 
 void SetKeyboardInUse(bool inUse) { g_keyboard = inUse; }
@@ -145,7 +146,9 @@ void ControlBox::NextCell() {
                              _top + static_cast<float>(row) * (_rowH + _gap)));
 }
 
-void ControlBox::Record(const char* id) { RecordControl(_prefix + id); }
+void ControlBox::Record(const char* id, const std::string& caption) {
+  RecordControl(_prefix + id, caption);
+}
 
 bool ControlBox::Button(const char* id, const std::string& caption, bool accent, bool enabled) {
   NextCell();
@@ -153,7 +156,7 @@ bool ControlBox::Button(const char* id, const std::string& caption, bool accent,
   ImGui::BeginDisabled(!enabled);
   const bool clicked = ImGui::InvisibleButton(id, size);
   ImGui::EndDisabled();
-  Record(id);
+  Record(id, caption);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, b, Fill(accent, enabled && ImGui::IsItemHovered(), ImGui::IsItemActive()),
@@ -171,7 +174,7 @@ bool ControlBox::Toggle(const char* id, const std::string& caption, bool& value)
   const ImVec2 size(_cellW, _rowH);
   const bool clicked = ImGui::InvisibleButton(id, size);
   if (clicked) value = !value;
-  Record(id);
+  Record(id, caption + ": " + Tr(value ? "On" : "Off"));
   const ImVec2 a = ImGui::GetItemRectMin();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddRectFilled(a, ImGui::GetItemRectMax(),
@@ -205,7 +208,7 @@ bool ControlBox::Slider(const char* id, const std::string& caption, float& value
   const bool changed = ImGui::SliderFloat(label.c_str(), &value, lo, hi, shown.c_str(),
                                           ImGuiSliderFlags_AlwaysClamp);
   value = std::clamp(value, lo, hi);
-  Record(id);
+  Record(id, caption);
   return changed;
 }
 

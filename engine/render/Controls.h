@@ -19,15 +19,18 @@ constexpr float kTargetGap = 8.0f;      // window units between neighbouring tar
 struct ControlRect {
   std::string id;        // the control's own name ("settings.close", "pause.menu")
   float x0, y0, x1, y1;  // window units, origin top left
+  std::string caption;   // what it says, as drawn
 };
 
 // The controls drawn since the last ClearControlRects (once a frame, before the boxes).
 void ClearControlRects();
 const std::vector<ControlRect>& ControlRects();
-// Records the last ImGui item as the control `id` (a control drawn outside a box).
-void RecordControl(const std::string& id);
+// Records the last ImGui item as the control `id` saying `caption` (a control drawn outside a
+// box).
+void RecordControl(const std::string& id, const std::string& caption);
 
-// The UI's height in window units (ImGui's display), for placing by a drawable's pixels.
+// The UI's size in window units (ImGui's display), for placing by a drawable's pixels.
+float DisplayWidth();
 float DisplayHeight();
 
 // Whether the captions name their keys.
@@ -61,7 +64,7 @@ class ControlBox {
  private:
   // Places the cursor at the next cell (of _cellW x _rowH).
   void NextCell();
-  void Record(const char* id);
+  void Record(const char* id, const std::string& caption);
 
   std::string _prefix;
   int _cells = 0, _next = 0, _cols = 1, _rows = 1;

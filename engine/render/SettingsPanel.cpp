@@ -85,7 +85,7 @@ bool DrawSettingsButton() {
   ImGui::PopStyleVar();
   // In the colour of the menu's own buttons.
   const bool clicked = ImGui::InvisibleButton("settings", size);
-  RecordControl("menu.settings");
+  RecordControl("menu.settings", caption);
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   const ImU32 fill = ImGui::IsItemActive()    ? IM_COL32(30, 34, 46, 255)
                      : ImGui::IsItemHovered() ? IM_COL32(58, 64, 84, 255)
