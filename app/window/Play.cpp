@@ -437,6 +437,8 @@ bool PlayedWindow::Frame() {
     const MatchView before = std::exchange(view, now);
     cues.Update(view, moments, dt, audio);
     if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
+    // Awake while a match is on: from its start to its end, or to a way back to the menu.
+    if (!capture && before.playing != view.playing) platform::Window::KeepAwake(view.playing);
     if (settings.values.vibration && !capture && BuzzDue(before, view, moments))
       platform::Window::Vibrate(kBuzzMilliseconds);
     if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";

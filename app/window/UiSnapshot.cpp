@@ -30,6 +30,8 @@ using nlohmann::json;
 // The height over a character's feet of its head's top and of its hat.
 constexpr float kHeadHeight = 1.6f;
 constexpr float kHatHeight = 1.85f;
+// Where a generator is looked for on screen: its body, as the kid's guide looks.
+constexpr float kGeneratorBody = 0.5f;
 
 struct Units {
   float perUnit;  // drawable pixels per UI unit
@@ -118,6 +120,7 @@ std::string UiSnapshot(const Scene* scene, glm::ivec2 drawable, glm::vec2 displa
                   {"maniac", gc->maniac.get() == ch},
                   {"shown", go.activeInHierarchy()},
                   {"hat", HasActiveChild(go, "Hat")},
+                  {"world", {at.x, at.y, at.z}},
                   {"feet", u.Point(camera, at)},
                   {"head", u.Point(camera, at + glm::vec3(0, kHeadHeight, 0))},
                   {"hatPoint", u.Point(camera, at + glm::vec3(0, kHatHeight, 0))}};
@@ -131,7 +134,7 @@ std::string UiSnapshot(const Scene* scene, glm::ivec2 drawable, glm::vec2 displa
         generators.push_back({{"name", g->gameObject()->name()},
                               {"repaired", g->repaired()},
                               {"world", {at.x, at.y, at.z}},
-                              {"screen", u.Point(camera, at)}});
+                              {"screen", u.Point(camera, at + glm::vec3(0, kGeneratorBody, 0))}});
       }
     scene->ForEachObject([&](GameObject& go) {
       const GeneratorGuide* gg = go.GetComponent<GeneratorGuide>();

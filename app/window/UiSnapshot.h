@@ -9,10 +9,10 @@
 //    "ui": [{"name": "btnKid", "shown": true, "button": true, "x": .., "y": .., "w": .., "h": ..,
 //            "text": "Play as a kid", "words": "Играть за ребёнка", "sprite": "panel",
 //            "follows": "PlayerKid"}],
-//    "characters": [{"name": "Maniac", "player": true, "maniac": true, "hat": true,
+//    "characters": [{"name": "Maniac", "player": true, "maniac": true, "hat": true, "world": [..],
 //                    "feet": {"x": .., "y": .., "front": true}, "head": {..}, "hatPoint": {..}}],
 //    "generators": [{"name": "Generator", "repaired": false, "world": [x, y, z],
-//                    "screen": {"x": .., "y": .., "front": true}}],
+//                    "screen": {"x": .., "y": .., "front": true}}],   (its body's point)
 //    "guide": {"shown": true, "target": "Generator", "index": 2}}
 //
 // A world point's "front" is whether it lies before the camera.

@@ -23,6 +23,10 @@
 EM_JS(void, fb_vibrate, (int ms), {
   if (navigator.vibrate) navigator.vibrate(ms);
 });
+// web/awake.pre.js holds the lock.
+EM_JS(void, fb_keep_awake, (int on), {
+  if (Module['fuseboxKeepAwake']) Module['fuseboxKeepAwake'](on);
+});
 #endif
 
 namespace fb::platform {
@@ -329,6 +333,15 @@ std::vector<std::string> Window::PreferredLocales() {
     out.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
   SDL_free(locales);
   return out;
+}
+
+void Window::KeepAwake(bool on) {
+#if defined(__EMSCRIPTEN__)
+  fb_keep_awake(on ? 1 : 0);
+#else
+  // SDL already keeps a desktop's screen awake while the game's window is open.
+  (void)on;
+#endif
 }
 
 void Window::Vibrate(int ms) {

@@ -103,6 +103,9 @@ class Window {
   static std::vector<std::string> PreferredLocales();
   // A short buzz of `ms` milliseconds where the device can (a phone's browser); nothing elsewhere.
   static void Vibrate(int ms);
+  // Keeps the screen from sleeping (a match is on) or lets it sleep again: the page's screen
+  // wake lock in a browser (SDL keeps a desktop awake while its window is open).
+  static void KeepAwake(bool on);
 
  private:
   void Pointer(const SDL_Event& e);
