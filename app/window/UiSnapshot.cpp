@@ -13,7 +13,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/UISystem.h"
 #include "engine/ui/Words.h"
 #include "game/core/Character.h"
 #include "game/core/GameController.h"
@@ -77,8 +76,11 @@ std::string UiSnapshot(const Scene* scene, glm::ivec2 drawable, glm::vec2 displa
   json guide = {{"shown", false}};
   if (scene) {
     const Camera* camera = Camera::main();
+    // Every element, hidden ones too (laid out where they will show: a closed result panel).
     std::vector<RectTransform*> list;
-    UISystem::CollectDrawList(*scene, list);
+    scene->ForEachObject([&](GameObject& go) {
+      if (RectTransform* rt = go.GetComponent<RectTransform>()) list.push_back(rt);
+    });
     for (RectTransform* rt : list) {
       GameObject* go = rt->gameObject();
       json e = u.Rect(rt->ScreenRect());

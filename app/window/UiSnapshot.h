@@ -1,8 +1,8 @@
 #pragma once
 // UiSnapshot: what the screen shows, from the UI's own rectangles, as JSON for the page's tests
 // (and anyone checking a layout): the boxes' controls of the last drawn frame, the scene's UI
-// elements, the characters and the generators on screen, the language drawn. Positions are in
-// the UI's units, origin top left (CSS pixels in a browser):
+// elements (hidden ones too, with "shown" false), the characters and the generators on screen, the
+// language drawn. Positions are in the UI's units, origin top left (CSS pixels in a browser):
 //
 //   {"language": "en", "keyboard": false, "screen": {"w": 390, "h": 844, "pixelRatio": 3},
 //    "controls": [{"id": "settings.close", "x": .., "y": .., "w": .., "h": .., "caption": ".."}],
