@@ -40,6 +40,10 @@ float BannersTop() {
   below(ui.lblNumRepaired.get());
   below(ui.lblScore.get());
   below(ui.cageIndicator.get());
+  // The stage markers' row (upright it stands under the clock).
+  if (ui.parent && ui.parent->activeInHierarchy())
+    if (const RectTransform* rt = ui.parent->GetComponent<RectTransform>())
+      top = std::max(top, height - rt->ScreenRect().min.y + Gap());
   return top;
 }
 

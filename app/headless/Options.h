@@ -42,6 +42,9 @@ struct Options {
   int width = 1280, height = 720;
   std::string screenshot;
   bool openSettings = false;
+  float renderScale = 0;  // with renderScaleGiven: 0 automatic, else pinned there
+  bool renderScaleGiven = false;
+  int pixelCost = 0;  // extra fills of every scene pixel (tests of the scale's control)
   std::string
       settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.

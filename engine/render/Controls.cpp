@@ -27,7 +27,7 @@ constexpr ImU32 kGold = IM_COL32(255, 217, 77, 255);
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 constexpr ImU32 kDim = IM_COL32(255, 255, 255, 110);
 
-constexpr float kTitlePixels = 30.0f;
+constexpr float kTitlePixels = 26.0f;
 constexpr float kLabelPixels = 20.0f;
 constexpr float kMinCellWidth = 160.0f;
 
@@ -67,9 +67,9 @@ ControlBox::ControlBox(const char* id, const std::string& title, int cells, floa
   _scale = io.FontGlobalScale > 0 ? io.FontGlobalScale : 1.0f;
   _rowH = kTargetHeight * _scale;
   _gap = kTargetGap * _scale;
-  _pad = 16.0f * _scale;
+  _pad = 12.0f * _scale;
   const float titlePx = kTitlePixels * _scale, labelPx = kLabelPixels * _scale;
-  _top = _pad + titlePx * 1.6f;
+  _top = _pad + titlePx * 1.5f;
   const float margin = 8.0f;
   const float roomW = std::max(io.DisplaySize.x - 2 * margin, 1.0f);
   const float roomH = std::max(io.DisplaySize.y - 2 * margin, 1.0f);

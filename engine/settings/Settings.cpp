@@ -34,6 +34,7 @@ std::string SettingsToJson(const Settings& s) {
             {"colourBlindPalette", s.colourBlindPalette},
             {"antiAliasing", s.antiAliasing},
             {"lightShafts", s.lightShafts},
+            {"renderScale", s.renderScale},
             {"showFrameTime", s.showFrameTime},
             {"vibration", s.vibration},
             {"language", s.language},
@@ -81,9 +82,12 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
       !ReadBool(root, "colourBlindPalette", s.colourBlindPalette, error) ||
       !ReadBool(root, "antiAliasing", s.antiAliasing, error) ||
       !ReadBool(root, "lightShafts", s.lightShafts, error) ||
+      !ReadFloat(root, "renderScale", 0, 1, s.renderScale, error) ||
       !ReadBool(root, "showFrameTime", s.showFrameTime, error) ||
       !ReadBool(root, "vibration", s.vibration, error))
     return false;
+  if (s.renderScale > 0 && s.renderScale < Settings::kMinRenderScale)
+    return error = "renderScale: must be 0 (automatic) or from 0.25 to 1", false;
   if (auto it = root.find("language"); it != root.end()) {
     Language known;
     // A code exactly as the settings write it: "" or one language's own code.

@@ -86,7 +86,7 @@ class Controls : public ::testing::TestWithParam<Shape> {
 TEST_P(Controls, the_settings_box_has_thumb_sized_controls_on_the_screen) {
   Settings s;
   s.MarkHintSeen("run");
-  ExpectThumbSized(Drawn([&] { fb::render::DrawSettingsPanel(s); }), 12);
+  ExpectThumbSized(Drawn([&] { fb::render::DrawSettingsPanel(s); }), 13);
 }
 
 TEST_P(Controls, the_pause_box_has_thumb_sized_controls_on_the_screen) {
