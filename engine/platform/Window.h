@@ -37,7 +37,7 @@ struct WindowEvents {
   bool escape = false;            // Escape went down
   bool toggleInspector = false;   // F2
   bool toggleStats = false;       // F3
-  bool toggleDebugLines = false;  // F4 (the overlay's navigation mesh)
+  bool toggleDebugLines = false;  // F4 (the navigation mesh)
   bool toggleMute = false;        // M (not while typing in a text field)
   // Focus was lost or the window hidden during this pump, even if it is back already: a browser
   // tab delivers "hidden" and "shown" together in the first frame after it returns.
@@ -93,8 +93,9 @@ class Window {
   // Seconds on a monotonic clock (for frame times).
   static double Now();
   // The per-user folder for the game's own files (logs), ending in a slash; empty when the
-  // platform offers none. Creates it if needed.
-  static std::string PrefPath();
+  // platform offers none or it cannot be made (`why`, when given, then says why). Creates it if
+  // needed.
+  static std::string PrefPath(std::string* why = nullptr);
   // After a file in PrefPath was written: in the browser, copies the folder to the page's
   // persistent storage (IndexedDB, in the background; the page mounts and loads it before the
   // program starts). Nothing to do on the desktop, where the folder is on disk.

@@ -50,6 +50,8 @@ const Entry_ kEnglish[] = {
     {"Stand next to a generator to repair it", "Stand next to a generator to repair it"},
     {"Touch a kid to catch it", "Touch a kid to catch it"},
     {"End of the replay", "End of the replay"},
+    {"Nothing will be kept: the game cannot write to its data folder",
+     "Nothing will be kept: the game cannot write to its data folder"},
     // The settings box.
     {"Sound", "Sound"},
     {"Master volume", "Master volume"},
@@ -106,6 +108,8 @@ const Entry_ kRussian[] = {
     {"Stand next to a generator to repair it", "Встань рядом с генератором, чтобы починить его"},
     {"Touch a kid to catch it", "Коснись ребёнка, чтобы поймать его"},
     {"End of the replay", "Конец повтора"},
+    {"Nothing will be kept: the game cannot write to its data folder",
+     "Ничего не сохранится: игра не может писать в свою папку данных"},
     {"Sound", "Звук"},
     {"Master volume", "Общая громкость"},
     {"Effects volume", "Громкость эффектов"},

@@ -71,6 +71,7 @@ TEST(SceneWords, every_word_of_the_map_its_match_and_the_hints_reads_in_every_la
   held.push_back(fb::GameOverMenu::kWinText);
   held.push_back(fb::GameOverMenu::kLossText);
   held.push_back("End of the replay");
+  held.push_back("Nothing will be kept: the game cannot write to its data folder");
   for (Language l : Words::Languages())
     for (const std::string& t : held)
       EXPECT_TRUE(Covered(t, l)) << Words::Code(l) << " has no word for \"" << t << "\"";
