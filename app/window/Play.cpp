@@ -69,8 +69,7 @@ float currentRenderScale = 1.0f;
 struct Toggles {
   bool paused = false;     // Escape
   bool inspector = false;  // F2
-  bool overlay = false;    // F3
-  bool navmesh = true;     // F4: the navigation mesh in the overlay
+  DebugViews debug;        // F3, F4
 };
 
 // A played window: everything its frames need, owned here rather than on RunWindow's stack
@@ -334,7 +333,10 @@ void PlayedWindow::Draw() {
       render::DrawHintBanner("End of the replay", 1.0f);
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
-    if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+    if (scene)
+      DrawDebugViews(
+          toggles.debug, stats,
+          toggles.debug.overlay ? CollectDebugAgents(*scene) : std::vector<DebugAgentView>{});
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
     if (toggles.paused && !settings.panelOpen()) {
       render::PauseChoice c = render::DrawPauseOverlay();
@@ -457,13 +459,12 @@ bool PlayedWindow::TakeEvents() {
   if (!capture) {
     if (ev.escape) toggles.paused = !toggles.paused;
     if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
-    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+    toggles.debug.Press(ev.toggleStats, ev.toggleDebugLines);
     if (ev.toggleMute) settings.ToggleMute();
   }
   audio.SetVolume(settings.values.EffectiveEffectsVolume());
   // The computer players format their diagnostic texts only while something shows them.
-  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
+  AIDiagnostics::shown = toggles.debug.overlay || toggles.inspector;
   // Leaving the window (or hiding the page) pauses the match until the player comes back and
   // continues it. A screenshot run ignores focus: under a bare X server the window may never
   // get it.
