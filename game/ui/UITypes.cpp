@@ -63,6 +63,7 @@ void RegisterUITypes() {
       .Hidden()
       .Field("lblNumKids", &UIManager::lblNumKids)
       .Field("cageIndicator", &UIManager::cageIndicator)
+      .Field("indicatorCageWait", &UIManager::indicatorCageWait)
       .Field("endGame", &UIManager::endGame)
       .Field("parent", &UIManager::parent)
       .Field("imageGeneration", &UIManager::imageGeneration)
