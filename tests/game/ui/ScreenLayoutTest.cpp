@@ -2,8 +2,8 @@
 // sideways, a tablet and desktop windows, each with the safe area its kind has (a notch, the
 // system's bars): from the UI model's own rectangles, no picture. On every screen the menu's
 // title, buttons and arrows, and the corner kept for the Settings button, neither overlap nor
-// leave the safe area; nor do the HUD's clock, counters, markers, stage and warning; nor the
-// result panel's parts the screen.
+// leave the safe area; nor do the HUD's clock, counters, markers, stage, warning and notice; nor
+// the result panel's parts the screen.
 #include <gtest/gtest.h>
 
 #include <string>
