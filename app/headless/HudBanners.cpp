@@ -35,6 +35,7 @@ float BannersTop() {
   below(ui.timeText.get());
   below(ui.stageText.get());
   below(ui.indicatorManiacClose.get());
+  below(ui.indicatorCageWait.get());
   // On a narrow screen a wrapped banner is as wide as the counters' corners are apart.
   below(ui.lblNumKids.get());
   below(ui.lblNumRepaired.get());

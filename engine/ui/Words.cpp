@@ -36,6 +36,7 @@ const Entry_ kEnglish[] = {
     {"You", "You"},
     {"The maniac is near!", "The maniac is near!"},
     {"Caged", "Caged"},
+    {"No free cage: wait for one", "No free cage: wait for one"},
     // The result panel.
     {"ПОБЕДА", "YOU WIN"},
     {"ПРОИГРЫШ", "YOU LOSE"},
@@ -96,6 +97,7 @@ const Entry_ kRussian[] = {
     {"You", "Ты"},
     {"The maniac is near!", "Маньяк рядом!"},
     {"Caged", "В клетке"},
+    {"No free cage: wait for one", "Нет свободной клетки: жди"},
     {"ПОБЕДА", "ПОБЕДА"},
     {"ПРОИГРЫШ", "ПРОИГРЫШ"},
     {"Maniac", "Маньяк"},

@@ -56,6 +56,7 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.language = "ru";
   s.MarkHintSeen("run");
   s.MarkHintSeen("caged");
+  s.difficulty = "hard";
   Settings back;
   std::string error;
   ASSERT_TRUE(fb::SettingsFromJson(fb::SettingsToJson(s), back, error)) << error;
@@ -133,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{R"({"language": "xx"})", R"(language: expected "" (the device's), "en", "ru")"},
         DamagedCase{R"({"language": "ru-RU"})",
                     R"(language: expected "" (the device's), "en", "ru")"},
-        DamagedCase{R"({"language": 7})", R"(language: expected "" (the device's), "en", "ru")"}));
+        DamagedCase{R"({"language": 7})", R"(language: expected "" (the device's), "en", "ru")"},
+        DamagedCase{R"({"difficulty": "Hard"})",
+                    R"(difficulty: expected "easy", "normal" or "hard")"},
+        DamagedCase{R"({"difficulty": 2})", R"(difficulty: expected "easy", "normal" or "hard")"}));
 
 TEST_F(SettingsFileTest, a_first_start_has_no_file_and_nothing_to_report) {
   Settings s;
