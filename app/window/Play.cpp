@@ -149,6 +149,7 @@ class PlayedWindow {
   std::string replayPath;     // this match's file once written (later saves replace it)
   Replay playback;
   bool playingBack = false;
+  Difficulty::Level menuDifficulty = Difficulty::Level::Normal;  // the menu's level last seen
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
@@ -245,6 +246,11 @@ void PlayedWindow::LoadSettings() {
     persist = !dataFolder.empty();
   }
   settings.Load(path, persist);
+  // The menu opens at the level chosen last time, unless the command line names one; a replay
+  // plays its own, and a screenshot run what its flags say.
+  if (!capture && !playingBack && !o.difficultyGiven)
+    Difficulty::FromKey(settings.values.difficulty, Difficulty::chosen);
+  menuDifficulty = Difficulty::chosen;
   if (o.openSettings) settings.OpenPanel();
   pixelCost = o.pixelCost;
 }
@@ -306,8 +312,6 @@ void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
   // A driver puts the player's character on autopilot in its first match only: a reload keeps
   // the driver, a new seed (NewMatch) makes a new one.
   recorder.replay().autopilot = o.autopilot && !reload;
-  // The level in force when the recording starts; the menu's changes are in the pointer events.
-  recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
   savedFrames = 0;
   replayPath.clear();
 }
@@ -536,7 +540,17 @@ void PlayedWindow::FollowMatch(float dt) {
   view = now;
   cues.Update(view, moments, dt, audio);
   if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
-  if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+  if (moments.started) {
+    recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+    // The level the match is played at (the recording began at the menu's level of then).
+    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
+  }
+  // A level picked on the menu is the one it opens at next time.
+  if (!playingBack && Difficulty::chosen != menuDifficulty) {
+    menuDifficulty = Difficulty::chosen;
+    settings.values.difficulty = Difficulty::Key(menuDifficulty);
+    settings.Save();
+  }
   if (moments.won || moments.lost) SaveReplay();
 }
 

@@ -37,7 +37,8 @@ std::string SettingsToJson(const Settings& s) {
             {"lightShafts", s.lightShafts},
             {"renderScale", s.renderScale},
             {"showFrameTime", s.showFrameTime},
-            {"hintsSeen", s.hintsSeen}};
+            {"hintsSeen", s.hintsSeen},
+            {"difficulty", s.difficulty}};
   return j.dump(2) + "\n";
 }
 
@@ -98,6 +99,13 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
         return error = "hintsSeen[" + std::to_string(i) + "]: expected a hint name", false;
       s.MarkHintSeen(h.get<std::string>());
     }
+  }
+  if (auto it = root.find("difficulty"); it != root.end()) {
+    const auto& known = Settings::kDifficulties;
+    if (!it->is_string() || std::find(std::begin(known), std::end(known),
+                                      it->get_ref<const std::string&>()) == std::end(known))
+      return error = "difficulty: expected \"easy\", \"normal\" or \"hard\"", false;
+    s.difficulty = it->get<std::string>();
   }
   out = s;
   return true;

@@ -54,6 +54,7 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.showFrameTime = true;
   s.MarkHintSeen("run");
   s.MarkHintSeen("caged");
+  s.difficulty = "hard";
   Settings back;
   std::string error;
   ASSERT_TRUE(fb::SettingsFromJson(fb::SettingsToJson(s), back, error)) << error;
@@ -125,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{R"({"antiAliasing": null})", "antiAliasing: expected true or false"},
         DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},
         DamagedCase{R"({"hintsSeen": ["run", 3]})", "hintsSeen[1]: expected a hint name"},
-        DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"}));
+        DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"},
+        DamagedCase{R"({"difficulty": "Hard"})",
+                    R"(difficulty: expected "easy", "normal" or "hard")"},
+        DamagedCase{R"({"difficulty": 2})", R"(difficulty: expected "easy", "normal" or "hard")"}));
 
 TEST_F(SettingsFileTest, a_first_start_has_no_file_and_nothing_to_report) {
   Settings s;
