@@ -7,6 +7,7 @@
 #include "engine/render/Palette.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SettingsPanel.h"
+#include "engine/ui/Words.h"
 
 namespace fb::app {
 
@@ -17,7 +18,9 @@ void PlayerSettings::Load(const std::string& path, bool persist) {
   if (path.empty()) return;
   std::string message;
   if (LoadSettings(path, values, message) == SettingsLoad::Damaged) {
-    std::fprintf(stderr, "fusebox: %s\n", message.c_str());
+    // A warning, not "fusebox: ...": that prefix on standard error is kept for what stops the
+    // game, and the page ends itself on it. The defaults are in use and the game goes on.
+    std::fprintf(stderr, "warning: %s\n", message.c_str());
     Log::Warning(message);
     platform::Window::PersistPrefPath();  // the defaults written in its place
   }
@@ -34,7 +37,7 @@ void PlayerSettings::Save() {
   }
   if (_saveFailureReported) return;
   _saveFailureReported = true;
-  std::fprintf(stderr, "fusebox: %s; settings changes last until the game closes\n", error.c_str());
+  std::fprintf(stderr, "warning: %s; settings changes last until the game closes\n", error.c_str());
   Log::Warning(error);
 }
 
@@ -44,6 +47,9 @@ void PlayerSettings::Apply(render::Renderer& renderer) const {
   renderer.softShadows = true;
   renderer.lightShafts = values.lightShafts;
   render::SetPanelScale(values.uiScale);
+  Language language = Words::Preferred(deviceLocales);
+  if (!values.language.empty()) Words::FromCode(values.language, language);
+  Words::SetCurrent(language);
 }
 
 void PlayerSettings::ToggleMute() {

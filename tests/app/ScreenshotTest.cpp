@@ -234,11 +234,11 @@ TEST(Screenshot, result_panels_show_the_outcome_word_and_restart_brings_the_menu
   EXPECT_GT(Count(again, kBottomButton, IsButtonBlue), Area(kBottomButton) * 6 / 10)
       << "no side button after the restart";
 
-  // Eight letters are drawn wider than six: each panel shows its own word, not a stale one.
+  // The two words are drawn at their own widths: each panel shows its own word, not a stale one.
   const int winSpan = Span(shots[0].picture, kOutcomeWord, IsOutcomeGold);
   const int lossSpan = Span(shots[1].picture, kOutcomeWord, IsOutcomeGold);
   EXPECT_GT(winSpan, 200);
-  EXPECT_GT(lossSpan, winSpan + 60)
+  EXPECT_GT(std::abs(lossSpan - winSpan), 8)
       << "win word " << winSpan << " px, loss word " << lossSpan << " px";
 }
 
@@ -266,8 +266,11 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   const size_t first = r.out.find(damaged);
   EXPECT_NE(first, std::string::npos) << Tail(r.out);
   if (first != std::string::npos) {
-    EXPECT_EQ(r.out.find("fusebox: settings:", first + 1), std::string::npos) << "reported twice";
+    EXPECT_EQ(r.out.find("warning: settings:", first + 1), std::string::npos) << "reported twice";
   }
+  // Damaged settings are a warning: "fusebox: " on standard error means the game stopped (the
+  // page ends itself on it).
+  EXPECT_EQ(r.out.find("fusebox: "), std::string::npos) << Tail(r.out);
   const std::string settings = TakeFile(base + ".settings.json");
   EXPECT_NE(settings.find("\"masterVolume\": 0.8"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"kid.run\""), std::string::npos)
