@@ -21,6 +21,10 @@
     // the same way on every run, for tests and benchmarks.
     dt: { flag: '--dt', value: true },
     frames: { flag: '--frames', value: true },
+    // The 3D scene's resolution pinned (a fraction of the screen's, or auto), and the test-only
+    // cost per pixel that the automatic scale is tried against.
+    'render-scale': { flag: '--render-scale', value: true },
+    'pixel-cost': { flag: '--pixel-cost', value: true },
   };
   // Options that belong to the page itself.
   const PAGE_OPTIONS = {
@@ -323,6 +327,7 @@
       state.phase = 'running';
       loading.hidden = true;
       updateFullscreenButton();
+      sendSafeArea();
       canvas.focus();
     },
     onAbort(what) {
@@ -338,6 +343,25 @@
       }
     },
   };
+
+  // The safe area (clear of a notch, rounded corners and the system's bars) as the browser gives
+  // it in CSS, measured on an invisible box padded by it, handed to the program as fractions of
+  // the screen: the HUD and the menu stay inside it.
+  const safeProbe = document.createElement('div');
+  safeProbe.setAttribute('aria-hidden', 'true');
+  safeProbe.style.cssText = 'position:fixed;inset:0;visibility:hidden;pointer-events:none;box-sizing:border-box;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(safeProbe);
+  function sendSafeArea() {
+    if (typeof root.Module._fusebox_set_safe_area !== 'function') return;
+    const style = root.getComputedStyle(safeProbe);
+    const w = Math.max(1, root.innerWidth), h = Math.max(1, root.innerHeight);
+    const px = (v) => parseFloat(v) || 0;
+    root.Module._fusebox_set_safe_area(px(style.paddingLeft) / w, px(style.paddingBottom) / h,
+      1 - px(style.paddingRight) / w, 1 - px(style.paddingTop) / h);
+  }
+  root.addEventListener('resize', sendSafeArea);
+  root.addEventListener('orientationchange', sendSafeArea);
 
   // A short word over the game that goes by itself (the game runs on under it).
   let noticeTimer = 0;
