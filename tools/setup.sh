@@ -25,7 +25,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev rapidjson-dev libstb-dev
-  fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   xvfb xauth python3 dpkg-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )

@@ -1,6 +1,7 @@
 #include "app/headless/Replay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,9 @@
 #include "app/headless/Options.h"
 #include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"
-#include "engine/serial/FileText.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -324,10 +325,7 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
 }
 
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, ReplayToJson(r), reason)) return true;
-  error = "replay: " + reason;
-  return false;
+  return WriteFileWhole(path, ReplayToJson(r), "replay", error);
 }
 
 Options ReplayOptions(const Options& given, const Replay& r) {
@@ -423,10 +421,19 @@ std::string NewReplayPath(const std::string& folder) {
 void PruneReplays(const std::string& folder, size_t keep) {
   std::error_code ec;
   std::vector<std::filesystem::path> found;
+  const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind("replay-", 0) == 0 && e.path().extension() == ".json")
+    // Only what the pruning counts goes: regular files (not a link or a folder of that name).
+    if (name.rfind("replay-", 0) != 0 || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
+    if (e.path().extension() == ".json") {
       found.push_back(e.path());
+    } else if (name.find(".json.tmp") != std::string::npos) {
+      // A write that never finished (the program stopped mid-write) leaves its side file; one
+      // a minute old is no write still going on.
+      const auto age = now - e.last_write_time(ec);
+      if (!ec && age > std::chrono::minutes(1)) std::filesystem::remove(e.path(), ec);
+    }
   }
   if (found.size() <= keep) return;
   // Names carry the time, so name order is age order; a "-2" taken in the same second sorts
@@ -490,6 +497,10 @@ int RunReplayHeadless(const Options& given) {
   // The recording's last frames may have asked for the next match ("Play again"): not played.
   SceneManager::CancelPendingLoad();
   SceneManager::Unload();
+  if (!FinishCommon(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   if (divergence.empty() && OutcomeWord(result.outcome) != rec.outcome)
     divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) +
                  "\", the recording \"" + rec.outcome + "\"";

@@ -112,7 +112,9 @@ class ReplayRecorder {
 };
 
 // The replays folder's next file name ("replay-20261223-164501.json"; "-2" and up when taken),
-// and the pruning that keeps the newest `keep` replay files there (by name: they sort by time).
+// and the pruning that keeps the newest `keep` replay files there (by name: they sort by time)
+// and removes the side files of writes that never finished ("replay-*.json.tmp*" over a minute
+// old). Links and folders of such names are left alone.
 std::string NewReplayPath(const std::string& folder);
 void PruneReplays(const std::string& folder, size_t keep);
 

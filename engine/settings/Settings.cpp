@@ -1,6 +1,8 @@
 #include "engine/settings/Settings.h"
 
-#include "engine/serial/FileText.h"
+#include "engine/file/OutputFile.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -129,18 +131,29 @@ SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& m
   }
   out = Settings{};
   message = "settings: " + path + ": " + reason + "; using the defaults";
-  const std::string aside = path + ".bad";
-  if (std::rename(path.c_str(), aside.c_str()) == 0) message += " (the old file is " + aside + ")";
+  // Every damaged file is kept: the first as .bad, later ones as .bad.2, .bad.3, ... Only a
+  // regular file is moved (a folder or a device in its place is not ours), and the defaults
+  // are written only where the damaged file is safe elsewhere.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    message += " (it is not a regular file and is left as it is)";
+    return SettingsLoad::Damaged;
+  }
+  std::string aside = path + ".bad";
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0 && n <= kMaxDamagedKept; ++n)
+    aside = path + ".bad." + std::to_string(n);
+  if (::lstat(aside.c_str(), &st) == 0 || std::rename(path.c_str(), aside.c_str()) != 0) {
+    message += " (it cannot be moved aside and is left as it is)";
+    return SettingsLoad::Damaged;
+  }
+  message += " (the old file is " + aside + ")";
   std::string saveError;
   if (!SaveSettings(path, out, saveError)) message += "; " + saveError;
   return SettingsLoad::Damaged;
 }
 
 bool SaveSettings(const std::string& path, const Settings& s, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, SettingsToJson(s), reason)) return true;
-  error = "settings: " + reason;
-  return false;
+  return WriteFileWhole(path, SettingsToJson(s), "settings file", error);
 }
 
 }  // namespace fb

@@ -56,8 +56,11 @@ enum class SettingsLoad {
 };
 
 // Reads the settings file at `path` into `out` (defaults unless Loaded). A damaged file is moved
-// aside to `path + ".bad"` (so the player's file is not lost) and the defaults are written in its
-// place, so the fault is reported once, not at every start.
+// aside to `path + ".bad"`, or the first of ".bad.2", ".bad.3", ... not taken, so no damaged
+// file's evidence is lost (up to kMaxDamagedKept of them), and the defaults are written in its
+// place, so the fault is reported once, not at every start. A damaged file that cannot be moved
+// aside, or a folder or a device in its place, is left where it is and not written over.
+inline constexpr int kMaxDamagedKept = 1000;
 SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& message);
 // Writes through a temporary file and a rename, so a crash mid-write never leaves half a file.
 // False with a reason.

@@ -169,7 +169,25 @@ TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touc
   }
   touch("replay-20261223-160022-2.json");  // the second of that second: newer than its first
   touch("notes.json");
+  // Side files of writes that never finished: old ones go, one being written now stays.
+  touch("replay-20261223-150000.json.tmp");
+  touch("replay-20261223-150001.json.tmp-Ab12Cd");
+  touch("replay-20261223-160023.json.tmp-Xy34Zw");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(dir / "replay-20261223-150000.json.tmp", old);
+  std::filesystem::last_write_time(dir / "replay-20261223-150001.json.tmp-Ab12Cd", old);
+  // Not the pruning's to count or to remove: a link and a folder under a replay's name.
+  std::filesystem::create_symlink(dir / "notes.json", dir / "replay-20261223-150002.json");
+  std::filesystem::create_directories(dir / "replay-20261223-150003.json");
   fb::app::PruneReplays(dir.string() + "/", 20);
+  EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-150000.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-150001.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160023.json.tmp-Xy34Zw"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "replay-20261223-150002.json"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "replay-20261223-150003.json"));
+  std::filesystem::remove(dir / "replay-20261223-160023.json.tmp-Xy34Zw");
+  std::filesystem::remove(dir / "replay-20261223-150002.json");
+  std::filesystem::remove(dir / "replay-20261223-150003.json");
   EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-160003.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160004.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160022-2.json"));

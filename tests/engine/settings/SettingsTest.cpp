@@ -165,6 +165,23 @@ TEST_F(SettingsFileTest, a_damaged_file_is_reported_once_kept_aside_and_replaced
   EXPECT_EQ(s, Settings{});
 }
 
+// A second damaged file does not overwrite the first one's evidence.
+TEST_F(SettingsFileTest, every_damaged_file_is_kept_under_its_own_number) {
+  const char* damaged[] = {R"({"uiScale": 9})", "not json", R"({"muted": 1})"};
+  const std::string kept[] = {path + ".bad", path + ".bad.2", path + ".bad.3"};
+  for (int i = 0; i < 3; ++i) {
+    Write(damaged[i]);
+    Settings s;
+    std::string message;
+    EXPECT_EQ(fb::LoadSettings(path, s, message), SettingsLoad::Damaged);
+    EXPECT_NE(message.find("(the old file is " + kept[i] + ")"), std::string::npos) << message;
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadAll(kept[i]), damaged[i]);
+  std::string message;
+  Settings s;
+  EXPECT_EQ(fb::LoadSettings(path, s, message), SettingsLoad::Loaded) << "the defaults in place";
+}
+
 TEST_F(SettingsFileTest, a_huge_file_is_damage_not_a_long_read) {
   Write("{\"hintsSeen\": [" + std::string(100000, ' ') + "]}");
   Settings s;
