@@ -17,6 +17,10 @@ namespace fb::app {
 
 namespace {
 
+// A new flag is one row of kOptions (its field in Options, the commands it serves, what its value
+// must be and its help); a new command one bit here and one row of kCommands. The parser, its
+// errors and every command's help come from those two tables.
+//
 // The commands, as bits: an option row names every command it serves.
 enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kEvery = 15 };
 
