@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A string cut inside a UTF-8 sequence at the very end of the text: the check of the
         // sequence's missing bytes once read past the buffer (seen under ASan).
         Fault{kCutSequence, Kind::Syntax, 43}, Fault{"[\"\xE2\x82", Kind::Syntax, 5},
-        Fault{"\"\xF0\x9F\x98", Kind::Syntax, 5}));
+        Fault{"\"\xF0\x9F\x98", Kind::Syntax, 5}, Fault{"[\"\xEF", Kind::Syntax, 4},
+        Fault{"{\"a\xF0\x9F", Kind::Syntax, 6}));
 
 // nlohmann reads a NUL byte as the end of the text; the tree reads such texts as it does.
 TEST(JsonTree, a_nul_inside_the_text_reads_as_nlohmann_reads_it) {
