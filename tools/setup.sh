@@ -21,6 +21,7 @@ done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
+# libboost-dev: Boost.Beast and Asio (headers only) for `fusebox serve`.
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
@@ -28,6 +29,7 @@ packages=(
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3 dpkg-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
+  libboost-dev
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
 # tests.
