@@ -32,8 +32,9 @@ packages=(
   libboost-dev
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
-# tests.
-web_packages=(emscripten nodejs npm chromium)
+# tests; brotli, fonttools and Pillow put the site together (tools/web/make_site.py: the files
+# precompressed, the HUD font cut down to the glyphs it draws, the icons).
+web_packages=(emscripten nodejs npm chromium brotli python3-fonttools python3-pil)
 # Source packages compiled into the game (their Debian patches applied; dpkg-dev unpacks them):
 # musl's maths functions on both builds (cmake/Libm.cmake), and what the browser build compiles
 # with emscripten (Google Benchmark for the browser build's benchmarks).
