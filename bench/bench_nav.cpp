@@ -17,9 +17,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/internal/NavMeshAccess.h"
 #include "engine/physics/Collider.h"
 
 namespace {
@@ -80,8 +82,8 @@ struct Map {
     settings.cellSize = 0.2f;
     sys->SetSettings(settings);
     nav = sys.get();
-    s.AddSystem("navmesh", std::move(sys));
-    s.Activate();  // builds the mesh and wakes the agent
+    fb::SceneAccess::AddSystem(s, "navmesh", std::move(sys));
+    fb::SceneAccess::Activate(s);  // builds the mesh and wakes the agent
   }
 };
 
@@ -151,7 +153,7 @@ struct RawDetour {
 
   RawDetour() {
     Map& m = TheMap();
-    query->init(m.nav->detourMesh(), m.nav->searchNodeLimit());
+    query->init(fb::NavMeshAccess::DetourMesh(*m.nav), fb::NavMeshAccess::SearchNodeLimit(*m.nav));
     extents[0] = extents[2] = m.nav->settings().tolerance;
     extents[1] = m.nav->settings().verticalTolerance;
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 #ifndef FUSEBOX_VERSION
 #define FUSEBOX_VERSION "unknown"

@@ -78,6 +78,30 @@ class PlayedWindow {
   int Close();
 
  private:
+  // Open's steps, in its order; each false with the reason in `error`.
+  bool CheckScreenshot(std::string& error);
+  void UseUserFolder();
+  bool ReadReplay(std::string& error);
+  void LoadSettings();
+  bool OpenScreen(std::string& error);  // the window, the renderer and the sound
+  bool StartFirstMatch(std::string& error);
+
+  // Frame's steps, in its order.
+  // A new match the page asked for; false if it could not start.
+  bool TakeMatchRequest();
+  // The window's events and what they switch; false when the window was closed.
+  bool TakeEvents();
+  bool ReplayOver() const;
+  // The game's frame time for a frame that took `realDt` of wall time.
+  float FrameTime(float realDt) const;
+  // The recorded frame's screen size and input; its frame time.
+  float FeedReplayFrame();
+  // One step of the match (drawn or not), and its recording.
+  void Step(float dt, bool drawn);
+  // What the step changed for the sounds, the hints and the replay files.
+  void FollowMatch(float dt);
+  void WriteScreenshot();
+
   void Draw();
   // A new recording from the session's state now: before the first load, or before a frame
   // that reloads the scene (`reload`).
@@ -124,54 +148,69 @@ bool PlayedWindow::Open() {
     exitCode = 2;
     return false;
   }
+  UseUserFolder();
+  exitCode = 1;
+  std::string error;
+  if (!CheckScreenshot(error) || !ReadReplay(error) || !SetUpMatch(o, *driver, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return false;
+  }
+  LoadSettings();
+  if (!OpenScreen(error) || !StartFirstMatch(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return false;
+  }
+  last = platform::Window::Now();
+  exitCode = 0;
+  return true;
+}
+
+bool PlayedWindow::CheckScreenshot(std::string& error) {
+  if (!capture) return true;
+  // Fail before rendering anything when the picture could not be written anyway.
+  FILE* f = std::fopen(o.screenshot.c_str(), "wb");
+  if (!f) {
+    error = "cannot write the screenshot " + o.screenshot;
+    return false;
+  }
+  std::fclose(f);
+  return true;
+}
+
+void PlayedWindow::UseUserFolder() {
   // A played game keeps its log and its match notifications in the user's folder; a screenshot
   // run writes only what its flags name.
-  if (!capture) {
-    const std::string pref = platform::Window::PrefPath();
-    if (!pref.empty()) {
-      if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
-      if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
-    }
-  }
-  exitCode = 1;
-  if (capture) {
-    // Fail before rendering anything when the picture could not be written anyway.
-    FILE* f = std::fopen(o.screenshot.c_str(), "wb");
-    if (!f) {
-      std::fprintf(stderr, "fusebox: cannot write the screenshot %s\n", o.screenshot.c_str());
-      return false;
-    }
-    std::fclose(f);
-  }
+  if (capture) return;
+  const std::string pref = platform::Window::PrefPath();
+  if (pref.empty()) return;
+  if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
+  if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
+}
 
-  std::string error;
+bool PlayedWindow::ReadReplay(std::string& error) {
   if (!o.replayFile.empty()) {
-    if (!LoadReplay(o.replayFile, playback, error)) {
-      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-      return false;
-    }
+    if (!LoadReplay(o.replayFile, playback, error)) return false;
     playingBack = true;
     o = ReplayOptions(o, playback);
     o.width = playback.screen.x;
     o.height = playback.screen.y;
   }
   recording = (!capture || !o.recordFile.empty()) && !playingBack;
-  if (!SetUpMatch(o, *driver, error)) {
-    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return false;
-  }
+  return true;
+}
 
+void PlayedWindow::LoadSettings() {
   // A screenshot run shows the defaults (or the named file) and never writes the player's file.
-  {
-    std::string path = o.settingsFile;
-    if (path.empty() && !capture) {
-      const std::string pref = platform::Window::PrefPath();
-      if (!pref.empty()) path = pref + "settings.json";
-    }
-    settings.Load(path, !capture);
+  std::string path = o.settingsFile;
+  if (path.empty() && !capture) {
+    const std::string pref = platform::Window::PrefPath();
+    if (!pref.empty()) path = pref + "settings.json";
   }
+  settings.Load(path, !capture);
   if (o.openSettings) settings.OpenPanel();
+}
 
+bool PlayedWindow::OpenScreen(std::string& error) {
   platform::WindowConfig config;
   // No multisampled window: the renderer smooths edges with a filter of its own (a software
   // renderer pays for every sample, even with multisampling switched off).
@@ -180,12 +219,9 @@ bool PlayedWindow::Open() {
   config.fullscreen = o.fullscreen;
   config.vsync = !capture;
   config.requireDisplay = !capture;
-  if (!window.Open(config, error)) {
-    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-    return false;
-  }
+  if (!window.Open(config, error)) return false;
   if (!renderer.Init(error)) {
-    std::fprintf(stderr, "fusebox: the renderer cannot start: %s\n", error.c_str());
+    error = "the renderer cannot start: " + error;
     return false;
   }
   // Sound only in a played window: screenshot runs and headless runs open no audio device.
@@ -193,25 +229,22 @@ bool PlayedWindow::Open() {
     std::string why;
     if (!audio.Open(why)) Log::Warning(why + "; the game plays silent");
   }
+  return true;
+}
 
+bool PlayedWindow::StartFirstMatch(std::string& error) {
   drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
   if (playingBack) {
     Screen::SetSize(playback.screen.x, playback.screen.y);
-    if (!StartReplay(playback, error)) {
-      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-      return false;
-    }
-  } else {
-    if (recording) BeginRecording(o.scene, /*reload=*/false);
-    LoadResult loaded = SceneManager::LoadImmediately(o.scene);
-    if (!loaded) {
-      std::fprintf(stderr, "fusebox: %s\n", loaded.error.message().c_str());
-      return false;
-    }
+    return StartReplay(playback, error);
   }
-  last = platform::Window::Now();
-  exitCode = 0;
+  if (recording) BeginRecording(o.scene, /*reload=*/false);
+  LoadResult loaded = SceneManager::LoadImmediately(o.scene);
+  if (!loaded) {
+    error = loaded.error.message();
+    return false;
+  }
   return true;
 }
 
@@ -262,7 +295,7 @@ void PlayedWindow::Draw() {
   auto hud = [&] {
     window.BeginImGuiFrame();
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    if (playingBack && driver->frames() >= static_cast<long long>(playback.dt.size()))
+    if (ReplayOver())
       render::DrawHintBanner("End of the replay", 1.0f);
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
@@ -324,37 +357,13 @@ bool PlayedWindow::NewMatch(int seed) {
 
 bool PlayedWindow::Frame() {
   if (quit) return false;
-  // A replay plays its own recorded match, and a screenshot run its given frames.
-  if (requestedSeed && !playingBack && !capture &&
-      !NewMatch(*std::exchange(requestedSeed, std::nullopt))) {
+  if (!TakeMatchRequest()) {
     exitCode = 1;
     return false;
   }
-  // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
-  const int wanted = std::max(Time::vSyncCount, 1);
-  if (!capture && wanted != presentInterval) {
-    presentInterval = wanted;
-    window.SetPresentInterval(presentInterval);
-  }
-  platform::WindowEvents ev = window.Pump();
-  if (ev.quit) return false;
-  if (!capture) {
-    if (ev.escape) toggles.paused = !toggles.paused;
-    if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
-    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
-    if (ev.toggleMute) settings.ToggleMute();
-  }
-  audio.SetVolume(settings.values.EffectiveEffectsVolume());
-  // The computer players format their diagnostic texts only while something shows them.
-  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
-  // Leaving the window (or hiding the page) pauses the match until the player comes back and
-  // continues it. A screenshot run ignores focus: under a bare X server the window may never
-  // get it.
-  if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
+  if (!TakeEvents()) return false;
   // The settings box over the start menu holds the game like the pause box does.
-  const bool replayOver =
-      playingBack && driver->frames() >= static_cast<long long>(playback.dt.size());
+  const bool replayOver = ReplayOver();
   // A replay that has played out stays on its last frame, in a screenshot run too (which then
   // takes its picture there: --frames past the end of a replay means its end).
   const bool hold = replayOver || (!capture && (toggles.paused || settings.panelOpen()));
@@ -381,54 +390,107 @@ bool PlayedWindow::Frame() {
     cues.Silence(audio);
     Draw();
   } else {
-    // A screenshot run and a run with a given frame time play the same frames every time.
-    float dt = capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
-    if (playingBack) {
-      const long long f = driver->frames();
-      dt = playback.dt[static_cast<size_t>(f)];
-      if (nextSize == 0) Screen::SetSize(playback.screen.x, playback.screen.y);
-      while (nextSize < playback.sizes.size() && playback.sizes[nextSize].frame <= f) ++nextSize;
-      if (nextSize > 0)
-        Screen::SetSize(playback.sizes[nextSize - 1].size.x, playback.sizes[nextSize - 1].size.y);
-      while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
-        Input::Push(playback.events[nextEvent++].event);
-    }
-    // "Play again" (or any reload) ends this match's recording: the next one begins from the
-    // session as it stands before the frame that loads the scene.
-    if (recording && SceneManager::pendingLoad()) {
-      SaveReplay();
-      BeginRecording(SceneManager::pendingScene(), /*reload=*/true);
-    }
-    driver->Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
-    if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
-    if (playingBack && driver->frames() == static_cast<long long>(playback.dt.size())) {
-      Log::Info("Replay: End of the replay after " + std::to_string(driver->frames()) + " frames");
-      PrintResult(driver->Result());
-    }
-    const MatchView now = Observe();
-    const MatchMoments moments = Compare(view, now);
-    view = now;
-    cues.Update(view, moments, dt, audio);
-    if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
-    if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
-    if (moments.won || moments.lost) SaveReplay();
+    const float dt = playingBack ? FeedReplayFrame() : FrameTime(realDt);
+    Step(dt, drawn);
+    FollowMatch(dt);
   }
   if (capture && (driver->frames() >= captureFrame || replayOver)) {
-    std::string error;
-    if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
-      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
-      exitCode = 1;
-    } else {
-      std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(),
-                  drawable.x, drawable.y, driver->frames(),
-                  Time::timeAsDouble - (playingBack ? playback.start.clock : 0.0));
-      PrintResult(driver->Result());
-    }
+    WriteScreenshot();
     return false;
   }
   if (drawn) window.Swap();
   if (!capture && o.frames >= 0 && driver->frames() >= o.frames) return false;
   return true;
+}
+
+bool PlayedWindow::TakeMatchRequest() {
+  // A replay plays its own recorded match, and a screenshot run its given frames.
+  if (!requestedSeed || playingBack || capture) return true;
+  return NewMatch(*std::exchange(requestedSeed, std::nullopt));
+}
+
+bool PlayedWindow::TakeEvents() {
+  // The game chooses how many display refreshes a frame lasts; 0 (never set) keeps one.
+  const int wanted = std::max(Time::vSyncCount, 1);
+  if (!capture && wanted != presentInterval) {
+    presentInterval = wanted;
+    window.SetPresentInterval(presentInterval);
+  }
+  platform::WindowEvents ev = window.Pump();
+  if (ev.quit) return false;
+  if (!capture) {
+    if (ev.escape) toggles.paused = !toggles.paused;
+    if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
+    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
+    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+    if (ev.toggleMute) settings.ToggleMute();
+  }
+  audio.SetVolume(settings.values.EffectiveEffectsVolume());
+  // The computer players format their diagnostic texts only while something shows them.
+  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
+  // Leaving the window (or hiding the page) pauses the match until the player comes back and
+  // continues it. A screenshot run ignores focus: under a bare X server the window may never
+  // get it.
+  if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
+  return true;
+}
+
+bool PlayedWindow::ReplayOver() const {
+  return playingBack && driver->frames() >= static_cast<long long>(playback.dt.size());
+}
+
+float PlayedWindow::FrameTime(float realDt) const {
+  // A screenshot run and a run with a given frame time play the same frames every time.
+  return capture || o.dtGiven ? o.dt : std::clamp(realDt, 0.0001f, kLongestFrame);
+}
+
+float PlayedWindow::FeedReplayFrame() {
+  const long long f = driver->frames();
+  if (nextSize == 0) Screen::SetSize(playback.screen.x, playback.screen.y);
+  while (nextSize < playback.sizes.size() && playback.sizes[nextSize].frame <= f) ++nextSize;
+  if (nextSize > 0)
+    Screen::SetSize(playback.sizes[nextSize - 1].size.x, playback.sizes[nextSize - 1].size.y);
+  while (nextEvent < playback.events.size() && playback.events[nextEvent].frame == f)
+    Input::Push(playback.events[nextEvent++].event);
+  return playback.dt[static_cast<size_t>(f)];
+}
+
+void PlayedWindow::Step(float dt, bool drawn) {
+  // "Play again" (or any reload) ends this match's recording: the next one begins from the
+  // session as it stands before the frame that loads the scene.
+  if (recording && SceneManager::pendingLoad()) {
+    SaveReplay();
+    BeginRecording(SceneManager::pendingScene(), /*reload=*/true);
+  }
+  driver->Step(dt, drawn ? std::function<void()>([this] { Draw(); }) : std::function<void()>());
+  if (recording) recorder.Frame(dt, {Screen::width(), Screen::height()});
+  if (playingBack && driver->frames() == static_cast<long long>(playback.dt.size())) {
+    Log::Info("Replay: End of the replay after " + std::to_string(driver->frames()) + " frames");
+    PrintResult(driver->Result());
+  }
+}
+
+void PlayedWindow::FollowMatch(float dt) {
+  const MatchView now = Observe();
+  const MatchMoments moments = Compare(view, now);
+  view = now;
+  cues.Update(view, moments, dt, audio);
+  if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
+  if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+  if (moments.won || moments.lost) SaveReplay();
+}
+
+void PlayedWindow::WriteScreenshot() {
+  std::string error;
+  if (!render::WriteScreenshot(o.screenshot, drawable.x, drawable.y, error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    exitCode = 1;
+    return;
+  }
+  std::printf("Wrote %s (%dx%d) after %lld frames, %.2f s of game time\n", o.screenshot.c_str(),
+              drawable.x, drawable.y, driver->frames(),
+              Time::timeAsDouble - (playingBack ? playback.start.clock : 0.0));
+  PrintResult(driver->Result());
 }
 
 int PlayedWindow::Close() {

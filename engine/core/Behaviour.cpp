@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/seq/Sequence.h"
 
 namespace fb {
@@ -21,17 +22,17 @@ void Behaviour::SetEnabled(bool on) {
   _enabled = on;
   if (_destroyQueued || !_gameObject->activeInHierarchy()) return;
   if (on)
-    scene()->WakeComponent(*this);
+    SceneAccess::WakeComponent(*scene(), *this);
   else
-    scene()->DisableComponent(*this);
+    SceneAccess::DisableComponent(*scene(), *this);
 }
 
 void Behaviour::StartSequence(Sequence&& sequence) {
   if (sequence.done()) return;
   if (!_gameObject->activeInHierarchy()) return;  // an inactive owner ends it at once
-  scene()->AddSequence(*this, sequence.Release());
+  SceneAccess::AddSequence(*scene(), *this, sequence.Release());
 }
 
-void Behaviour::StopAllSequences() { scene()->StopSequences(*this); }
+void Behaviour::StopAllSequences() { SceneAccess::StopSequences(*scene(), *this); }
 
 }  // namespace fb

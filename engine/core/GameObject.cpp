@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include "engine/core/Scene.h"
+#include "engine/core/internal/SceneAccess.h"
 
 namespace fb {
 
@@ -19,9 +20,9 @@ void GameObject::SetActive(bool on) {
   RefreshActive(parentActive, changed);
   if (changed.empty()) return;
   if (on)
-    _scene->OnActivated(changed);
+    SceneAccess::OnActivated(*_scene, changed);
   else
-    _scene->OnDeactivated(changed);
+    SceneAccess::OnDeactivated(*_scene, changed);
 }
 
 void GameObject::RefreshActive(bool parentActive, std::vector<GameObject*>& changed) {
@@ -34,8 +35,8 @@ void GameObject::RefreshActive(bool parentActive, std::vector<GameObject*>& chan
 }
 
 Behaviour* GameObject::AddComponent(const TypeInfo& type) {
-  Behaviour* b = _scene->NewComponent(*this, type);
-  if (b && _activeInHierarchy) _scene->WakeComponent(*b);
+  Behaviour* b = SceneAccess::NewComponent(*_scene, *this, type);
+  if (b && _activeInHierarchy) SceneAccess::WakeComponent(*_scene, *b);
   return b;
 }
 

@@ -37,9 +37,6 @@ class GameObject : public Object {
     if (layer != _layer) ++_layerChanges;
     _layer = layer;
   }
-  // Bumped by every SetLayer that changes an object's layer, in any scene: unchanged means no
-  // layer changed (services that cache layers re-check only then).
-  static uint64_t layerChanges() { return _layerChanges; }
   const std::string& tag() const { return _tag; }
   void SetTag(std::string t) { _tag = std::move(t); }
   bool isTemplate() const { return _isTemplate; }
@@ -91,6 +88,8 @@ class GameObject : public Object {
  private:
   friend class Scene;
   friend class Behaviour;
+  friend class ChangeCounters;  // layerChanges (engine/core/internal/ChangeCounters.h)
+  static uint64_t layerChanges() { return _layerChanges; }
   void RefreshActive(bool parentActive, std::vector<GameObject*>& changed);
 
   Scene* _scene;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/seq/Sequence.h"
 
 namespace fb {
@@ -196,7 +197,7 @@ void CopyInto(Scene& scene, const GameObject& src, GameObject& dst,
   dst.transform().SetLocalRotation(src.transform().localRotation());
   dst.transform().SetLocalScale(src.transform().localScale());
   for (Behaviour* c : src.components()) {
-    Behaviour* copy = scene.NewComponent(dst, *c->type());
+    Behaviour* copy = SceneAccess::NewComponent(scene, dst, *c->type());
     if (!copy) continue;
     map[c] = copy;
     copy->SetEnabled(c->enabled());
@@ -205,7 +206,8 @@ void CopyInto(Scene& scene, const GameObject& src, GameObject& dst,
         if (f.copy) f.copy(f.address(copy), f.address(c));
   }
   for (Transform* child : src.transform().children()) {
-    GameObject* d = scene.NewObject(child->gameObject()->name(), &dst.transform(), true);
+    GameObject* d =
+        SceneAccess::NewObject(scene, child->gameObject()->name(), &dst.transform(), true);
     CopyInto(scene, *child->gameObject(), *d, map, made);
   }
 }

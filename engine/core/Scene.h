@@ -12,11 +12,11 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "engine/core/StdCompat.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/compat/StdCompat.h"
 #include "engine/core/GameObject.h"
 
 namespace fb {
@@ -114,7 +114,19 @@ class Scene {
   }
   SceneSystem* GetSystem(const std::string& key) const;
 
-  // ---- frame phases, driven by SceneManager::Frame (see the order there) ----
+  // Visit components in a random order within each phase (a debug switch: the game must not
+  // depend on the order).
+  void SetShuffleOrder(bool on, uint64_t seed);
+
+  // Counts for tests and diagnostics.
+  size_t liveObjectCount() const;
+  size_t sequenceCount() const { return _sequences.size(); }
+
+ private:
+  // The engine's own doors (engine/core/internal/SceneAccess.h): the frame loop, the loader,
+  // GameObject, Behaviour and Transform call them; the game and the app cannot.
+  friend class SceneAccess;
+  // Frame phases, driven by SceneManager::Frame (see the order there).
   void RunStartPhase();
   void RunHook(HookKind kind);
   void RunFixedStep(float dt);
@@ -125,15 +137,7 @@ class Scene {
   // Destroys every object with its hooks (OnDisable, OnDestroy) and ends every sequence.
   void Unload();
 
-  // Visit components in a random order within each phase (a debug switch: the game must not
-  // depend on the order).
-  void SetShuffleOrder(bool on, uint64_t seed);
-
-  // Counts for tests and diagnostics.
-  size_t liveObjectCount() const;
-  size_t sequenceCount() const { return _sequences.size(); }
-
-  // ---- used by the loader, GameObject and Behaviour ----
+  // Used by the loader, GameObject, Behaviour and Transform.
   GameObject* NewObject(std::string name, Transform* parent, bool isTemplate);
   Behaviour* NewComponent(GameObject& go, const TypeInfo& type);
   void AddSystem(std::string key, std::unique_ptr<SceneSystem> system);
@@ -145,7 +149,6 @@ class Scene {
   void AddSequence(Behaviour& owner, coro::coroutine_handle<> handle);
   void StopSequences(Behaviour& owner);
 
- private:
   struct HookEntry {
     Behaviour* b;
     void (*fn)(Behaviour*);

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Scene.h"
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/math/Math.h"
 
 namespace fb {
@@ -92,7 +93,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
   glm::vec3 wp = position();
   glm::quat wr = rotation();
   glm::vec3 ws = lossyScale();
-  _gameObject->scene()->ReparentObject(*_gameObject, parent);
+  SceneAccess::ReparentObject(*_gameObject->scene(), *_gameObject, parent);
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);

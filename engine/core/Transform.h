@@ -71,17 +71,12 @@ class Transform {
   // above it, or a re-parent. Equal values mean the same world pose.
   uint64_t worldVersion() const { return _worldVersion; }
 
-  // For services that keep something derived from a few transforms' world poses and would
-  // otherwise re-check all of them every step (the physics world's static colliders): a watched
-  // transform bumps the process-wide watchedMoves() whenever its world pose may have changed
-  // (exactly when its worldVersion changes). Unchanged means no watched pose moved. Watching
-  // stays on for the transform's lifetime; a needless bump only costs the service a re-check.
-  void Watch() const { _watched = true; }
-  static uint64_t watchedMoves() { return _watchedMoves; }
-
  private:
   friend class GameObject;
   friend class Scene;
+  friend class ChangeCounters;  // Watch and watchedMoves (engine/core/internal/ChangeCounters.h)
+  void Watch() const { _watched = true; }
+  static uint64_t watchedMoves() { return _watchedMoves; }
   // A local value or the parent changed: bump the version, and the world poses of this object
   // and everything below it are recomputed on their next read.
   void Moved() {

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "engine/compat/StdCompat.h"
 #include "engine/core/Object.h"
-#include "engine/core/StdCompat.h"
 #include "engine/time/Time.h"
 
 namespace fb {

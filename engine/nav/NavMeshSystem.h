@@ -150,14 +150,14 @@ class NavMeshSystem : public SceneSystem {
   void DebugTriangles(std::vector<glm::vec3>& out) const;
 
   // Which built mesh this system queries: the same for systems sharing one kept mesh, null
-  // without a mesh. On every backend (detourMesh is native only).
+  // without a mesh. On every backend.
   const void* meshId() const { return _backend.get(); }
-  // Detour's mesh, for benchmarks that run raw Detour against the same mesh. Null without a
-  // mesh, and in the browser (no native Detour there).
-  const dtNavMesh* detourMesh() const;
-  int searchNodeLimit() const;
 
  private:
+  // Detour's own mesh and search limit (engine/nav/internal/NavMeshAccess.h).
+  friend class NavMeshAccess;
+  const dtNavMesh* detourMesh() const;
+  int searchNodeLimit() const;
   void Reset();
   // Build, also reading the baked file when `atLoad`.
   bool BuildMesh(const Scene& scene, bool atLoad);

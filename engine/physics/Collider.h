@@ -32,14 +32,16 @@ class Collider : public Behaviour {
   void OnEnable();
   void OnDisable();
   void OnValidate() { ++_edits; }
-  // Bumped by every OnValidate of any collider: unchanged means no collider was edited.
-  static uint64_t edits() { return _edits; }
 
  protected:
   // Only the concrete shapes below are components.
   Collider() = default;
 
  private:
+  // Bumped by every OnValidate of any collider: unchanged means no collider was edited (the
+  // physics world re-checks its static colliders only then).
+  friend class PhysicsWorld;
+  static uint64_t edits() { return _edits; }
   static inline uint64_t _edits = 0;
 };
 

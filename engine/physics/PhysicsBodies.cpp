@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/internal/PhysicsWorldParts.h"
 
 namespace fb {
 

@@ -9,8 +9,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/math/Math.h"
-#include "engine/physics/PhysicsInternal.h"
+#include "engine/physics/internal/PhysicsWorldParts.h"
 #include "engine/serial/SettingsBlock.h"
 #include "engine/time/LibraryTime.h"
 
@@ -71,7 +72,7 @@ PhysicsWorld* PhysicsWorld::Of(Scene& scene, bool create) {
   if (!create) return nullptr;
   auto w = std::make_unique<PhysicsWorld>();
   PhysicsWorld* raw = w.get();
-  scene.AddSystem(kSettingsKey, std::move(w));
+  SceneAccess::AddSystem(scene, kSettingsKey, std::move(w));
   return raw;
 }
 
@@ -233,8 +234,8 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
     SyncBelow(*_impl, world, e.go->transform());
   }
   // The bodies' own moves above are synced already; only what changes from here on counts.
-  _impl->seenMoves = Transform::watchedMoves();
-  _impl->seenLayers = GameObject::layerChanges();
+  _impl->seenMoves = ChangeCounters::watchedMoves();
+  _impl->seenLayers = ChangeCounters::layerChanges();
   _impl->seenEdits = Collider::edits();
 }
 

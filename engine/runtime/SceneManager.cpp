@@ -3,6 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -61,7 +62,7 @@ void SceneManager::Install(std::unique_ptr<Scene> scene) {
   _fixedAccumulator = 0;
   if (_active) {
     _active->SetShuffleOrder(_shuffle, _shuffleSeed);
-    _active->Activate();
+    SceneAccess::Activate(*_active);
   }
 }
 
@@ -98,7 +99,7 @@ LoadResult SceneManager::LoadImmediately(const std::string& nameOrPath, bool all
 
 void SceneManager::Unload() {
   if (!_active) return;
-  _active->Unload();
+  SceneAccess::Unload(*_active);
   _active.reset();
 }
 
@@ -126,22 +127,22 @@ void SceneManager::Frame(float dt, const std::function<void()>& draw) {
   Time::frameDrawn = static_cast<bool>(draw);
   Scene* s = _active.get();
   if (s) {
-    s->RunStartPhase();
+    SceneAccess::RunStartPhase(*s);
     _fixedAccumulator += dt;
     const double step = Time::fixedDeltaTime;
     // A hair of slack so that frames of exactly one step never skip one to rounding.
     while (_fixedAccumulator + 1e-9 >= step) {
       Time::deltaTime = Time::fixedDeltaTime;
-      s->RunFixedStep(Time::fixedDeltaTime);
+      SceneAccess::RunFixedStep(*s, Time::fixedDeltaTime);
       _fixedAccumulator -= step;
     }
     Time::deltaTime = dt;
-    s->RunHook(HookKind::Update);
-    s->RunSequences();
-    s->RunHook(HookKind::LateUpdate);
+    SceneAccess::RunHook(*s, HookKind::Update);
+    SceneAccess::RunSequences(*s);
+    SceneAccess::RunHook(*s, HookKind::LateUpdate);
   }
   if (draw) draw();
-  if (s && s == _active.get()) s->EndOfFrame();
+  if (s && s == _active.get()) SceneAccess::EndOfFrame(*s);
   Time::timeAsDouble += dt;
   ++Time::frameCount;
 }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <utility>
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 #include "engine/time/Time.h"
 

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/serial/FileText.h"
@@ -221,7 +222,7 @@ class Builder {
       }
       sys->SetLayerNames(LayerNames());
       if (!sys->Configure(SettingsBlock(block, r.key + " setting"), err)) throw Fail{r.key, err};
-      _scene.AddSystem(r.key, std::move(sys));
+      SceneAccess::AddSystem(_scene, r.key, std::move(sys));
     }
     const JsonNode* objs = root.find("objects");
     if (!objs) throw Fail{"", "missing \"objects\""};
@@ -271,7 +272,7 @@ class Builder {
       if (!it->is_string()) throw Fail{path + ".name", "expected a string"};
       name = it->get<std::string>();
     }
-    GameObject* go = _scene.NewObject(name, parent, isTemplate);
+    GameObject* go = SceneAccess::NewObject(_scene, name, parent, isTemplate);
     if (const JsonNode* it = j.find("id")) {
       if (!it->is_string() || it->text().empty())
         throw Fail{path + ".id", "an id is a non-empty string"};
@@ -331,7 +332,7 @@ class Builder {
     const TypeInfo* type = ComponentRegistry::Find(t->get<std::string>());
     if (!type) throw Fail{path + ".type", "unknown component \"" + t->get<std::string>() + "\""};
     if (!type->create) throw Fail{path + ".type", "\"" + type->name + "\" cannot be created"};
-    Behaviour* b = _scene.NewComponent(go, *type);
+    Behaviour* b = SceneAccess::NewComponent(_scene, go, *type);
     const JPath base(path);
     for (const JsonNode& value : j) {
       const std::string key(value.key());

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 namespace {
 

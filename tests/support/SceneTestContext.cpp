@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/EngineTypes.h"
+#include "engine/core/internal/SceneAccess.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "tests/support/Recorder.h"
@@ -81,6 +82,10 @@ bool SceneTestContext::LoadFixture(const std::string& relativePath) {
   }
   fb::SceneManager::SetActive(std::move(r.scene));
   return true;
+}
+
+fb::GameObject* SceneTestContext::AddTemplate(const std::string& name) {
+  return fb::SceneAccess::NewObject(scene(), name, nullptr, true);
 }
 
 fb::Scene& SceneTestContext::Empty(const std::string& name) {

@@ -42,6 +42,9 @@ class SceneTestContext {
   bool LoadFixture(const std::string& relativePath);
   // Installs an empty live scene for tests that build objects in code.
   fb::Scene& Empty(const std::string& name = "Empty");
+  // A template in the active scene (never live itself, as the loader makes one from a file's
+  // "templates"), for tests that build in code what Instantiate copies.
+  fb::GameObject* AddTemplate(const std::string& name);
 
   fb::Scene& scene() const { return *fb::SceneManager::active(); }
   fb::GameObject* Find(const std::string& name) const { return scene().Find(name); }

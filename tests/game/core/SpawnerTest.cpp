@@ -51,7 +51,7 @@ struct SpawnRig {
   }
   // A template (never live itself) that Spawn copies.
   fb::Generator* AddTemplate() {
-    GameObject* go = scene.NewObject("GeneratorTemplate", nullptr, true);
+    GameObject* go = ctx.AddTemplate("GeneratorTemplate");
     return go->AddComponent<fb::Generator>();
   }
 

@@ -1,4 +1,4 @@
-#include "engine/core/StdCompat.h"
+#include "engine/compat/StdCompat.h"
 
 #include <cerrno>
 #include <cmath>

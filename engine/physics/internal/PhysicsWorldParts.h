@@ -16,6 +16,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
+#include "engine/core/internal/ChangeCounters.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -59,7 +60,7 @@ struct PoseKey {
   }
   void Store(const Collider& c) {
     node = &c.transform();
-    node->Watch();
+    ChangeCounters::Watch(*node);
     worldVersion = node->worldVersion();
     center = c.center;
   }
@@ -137,8 +138,8 @@ struct PhysicsWorld::Impl {
   bool staticsDirty = true;
   uint64_t seenMoves = 0, seenLayers = 0, seenEdits = 0;
   bool StaticsMayHaveChanged() const {
-    return staticsDirty || Transform::watchedMoves() != seenMoves ||
-           GameObject::layerChanges() != seenLayers || Collider::edits() != seenEdits;
+    return staticsDirty || ChangeCounters::watchedMoves() != seenMoves ||
+           ChangeCounters::layerChanges() != seenLayers || Collider::edits() != seenEdits;
   }
   // Scene order of first appearance, so that stepping and re-adding are deterministic.
   std::vector<std::unique_ptr<Entry>> entries;
