@@ -94,8 +94,8 @@ test('Chromium finds the site installable; the manifest says what an installed g
   const page = await openReady(server.url);
   try {
     await page.waitFor(controlled, { timeout: 120000, what: 'the service worker' });
-    const { errors } = await page.client.Page.getInstallabilityErrors();
-    assert.deepEqual(errors, [], JSON.stringify(errors));
+    const { installabilityErrors } = await page.client.Page.getInstallabilityErrors();
+    assert.deepEqual(installabilityErrors, [], JSON.stringify(installabilityErrors));
     const { url, data, errors: manifestErrors } = await page.client.Page.getAppManifest();
     assert.deepEqual(manifestErrors, []);
     assert.ok(url.endsWith('/manifest.webmanifest'), url);
