@@ -5,8 +5,11 @@
 // CSS pixel, touch only.
 //
 //   node bench/web/visits.mjs [--site build/web/site] [--program build/release/app/fusebox]
-//                             [--runs 5] [--latency 150] [--down 1600] [--cpu 4]
+//                             [--runs 5] [--latency 150] [--down 1600] [--cpu 4] [--against DIR]
 //
+// --against DIR measures another site (an older build's) in turn with --site, run by run, both
+// served by the same program: A and B in the same conditions. A page without the ready mark
+// counts as ready when its loading screen is gone (read every 50 ms).
 // Each run is a new browser with an empty profile (a cold cache): the first visit, then, once
 // the service worker has the site, a second visit in the same browser. "Ready" is the moment
 // the page hides its loading screen: the program has started, loaded the map and drawn the
@@ -24,7 +27,8 @@ const usage = `usage: node bench/web/visits.mjs [--site DIR] [--program FUSEBOX]
   --runs N          browsers started anew, each a first and a repeat visit (5)
   --latency MS      round trip added to every request (150)
   --down KBIT       download speed in kbit/s (1600; upload is 750)
-  --cpu RATE        CPU slow-down (4)`;
+  --cpu RATE        CPU slow-down (4)
+  --against DIR     another site measured in turn with --site (an older build's)`;
 
 function fail(message) {
   console.error(`visits: ${message}`);
@@ -35,7 +39,7 @@ if (args.includes('--help') || args.includes('-h')) {
   console.log(usage);
   process.exit(0);
 }
-const options = { site: 'build/web/site', program: 'build/release/app/fusebox', runs: '5', latency: '150', down: '1600', cpu: '4' };
+const options = { site: 'build/web/site', program: 'build/release/app/fusebox', runs: '5', latency: '150', down: '1600', cpu: '4', against: '' };
 for (let i = 0; i < args.length; i += 2) {
   const name = args[i].replace(/^--/, '');
   if (!args[i].startsWith('--') || !(name in options)) fail(`unknown option ${args[i]} (try --help)`);
@@ -46,10 +50,11 @@ const runs = Number(options.runs), latency = Number(options.latency), down = Num
 if (!Number.isInteger(runs) || runs < 1) fail('--runs takes a whole number >= 1');
 if (![latency, down, cpu].every((n) => Number.isFinite(n) && n >= 0) || down === 0 || cpu < 1) fail('--latency, --down and --cpu take positive numbers (--cpu >= 1)');
 if (!existsSync(join(options.site, 'index.html'))) fail(`no site in ${options.site}: build the web preset first`);
+if (options.against && !existsSync(join(options.against, 'index.html'))) fail(`no site in ${options.against}`);
 if (!existsSync(options.program)) fail(`no ${options.program}: build the release preset first`);
 
-async function startServer() {
-  const child = spawn(options.program, ['serve', '--port', '0', '--dir', options.site], { stdio: ['ignore', 'pipe', 'inherit'] });
+async function startServer(dir) {
+  const child = spawn(options.program, ['serve', '--port', '0', '--dir', dir], { stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((ok, bad) => {
     let out = '';
     child.stdout.on('data', (d) => {
@@ -70,9 +75,10 @@ async function visit(page, url) {
   const counted = (e) => { bytes += e.encodedDataLength; ++requests; };
   Network.loadingFinished(counted);
   await page.client.Page.navigate({ url });
-  await page.waitFor('window.fuseboxState && (window.fuseboxState.readyAt > 0 || window.fuseboxState.phase === "failed")',
-    { timeout: 300000, every: 50, what: 'the start menu' });
-  const result = await page.eval('({ readyAt: window.fuseboxState.readyAt, errors: window.fuseboxState.errors })');
+  const menu = 'window.fuseboxState && (window.fuseboxState.readyAt > 0 || window.fuseboxState.phase === "failed" || ' +
+    '(window.fuseboxState.phase === "running" && document.getElementById("loading").hidden))';
+  await page.waitFor(menu, { timeout: 300000, every: 50, what: 'the start menu' });
+  const result = await page.eval('({ readyAt: window.fuseboxState.readyAt || (window.fuseboxState.phase === "running" ? performance.now() : 0), errors: window.fuseboxState.errors })');
   if (!(result.readyAt > 0)) throw new Error(`the page failed: ${result.errors.join('; ')}`);
   // Requests still finishing after the menu (the service worker's copy) are not the visit's.
   return { ms: result.readyAt, bytes, requests };
@@ -82,35 +88,53 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (xs) => `${(median(xs) / 1000).toFixed(2)} s (range ${(Math.min(...xs) / 1000).toFixed(2)} to ${(Math.max(...xs) / 1000).toFixed(2)})`;
 const kb = (xs) => `${(median(xs) / 1000).toFixed(0)} KB (range ${(Math.min(...xs) / 1000).toFixed(0)} to ${(Math.max(...xs) / 1000).toFixed(0)})`;
 
-const server = await startServer();
-const first = [], repeat = [];
-try {
-  for (let run = 1; run <= runs; ++run) {
-    const browser = await launch();
-    try {
-      const page = await browser.open(null, { width: 390, height: 844, scale: 3 });
-      const { Network, Emulation } = page.client;
-      await Network.enable();
-      await Network.emulateNetworkConditions({ offline: false, latency, downloadThroughput: (down * 1000) / 8, uploadThroughput: (750 * 1000) / 8 });
-      await Emulation.setCPUThrottlingRate({ rate: cpu });
-      const a = await visit(page, server.url);
-      // The service worker copies the site after the first visit; the repeat visit is served by it.
+// One run on `url`: a new browser, the first visit, then the repeat once the service worker
+// (where the site has one) holds the site.
+async function run(url) {
+  const browser = await launch();
+  try {
+    const page = await browser.open(null, { width: 390, height: 844, scale: 3 });
+    const { Network, Emulation } = page.client;
+    await Network.enable();
+    await Network.emulateNetworkConditions({ offline: false, latency, downloadThroughput: (down * 1000) / 8, uploadThroughput: (750 * 1000) / 8 });
+    await Emulation.setCPUThrottlingRate({ rate: cpu });
+    const a = await visit(page, url);
+    if (await page.eval('"serviceWorker" in navigator && !!document.querySelector("link[rel=manifest]")')) {
       await page.waitFor('navigator.serviceWorker.controller !== null && window.fuseboxUpdates && window.fuseboxUpdates.worker === "registered"',
         { timeout: 300000, what: 'the service worker' });
       await page.eval('navigator.serviceWorker.ready.then(() => true)');
-      const b = await visit(page, server.url);
-      first.push(a);
-      repeat.push(b);
-      console.log(`run ${run}: first visit ${(a.ms / 1000).toFixed(2)} s, ${(a.bytes / 1000).toFixed(0)} KB in ${a.requests} requests; ` +
-        `repeat ${(b.ms / 1000).toFixed(2)} s, ${(b.bytes / 1000).toFixed(1)} KB in ${b.requests} requests`);
-      await page.close();
-    } finally {
-      await browser.close();
+    }
+    const b = await visit(page, url);
+    await page.close();
+    return [a, b];
+  } finally {
+    await browser.close();
+  }
+}
+
+const line = (name, a, b) => `${name}: first visit ${(a.ms / 1000).toFixed(2)} s, ${(a.bytes / 1000).toFixed(0)} KB in ${a.requests} requests; ` +
+  `repeat ${(b.ms / 1000).toFixed(2)} s, ${(b.bytes / 1000).toFixed(1)} KB in ${b.requests} requests`;
+const sites = [['site', options.site]];
+if (options.against) sites.push(['against', options.against]);
+const servers = [];
+for (const [, dir] of sites) servers.push(await startServer(dir));
+const results = sites.map(() => ({ first: [], repeat: [] }));
+try {
+  for (let r = 1; r <= runs; ++r) {
+    for (let i = 0; i < sites.length; ++i) {
+      const [a, b] = await run(servers[i].url);
+      results[i].first.push(a);
+      results[i].repeat.push(b);
+      console.log(`run ${r}, ${line(sites[i][0] === 'site' ? options.site : options.against, a, b)}`);
     }
   }
 } finally {
-  await server.close();
+  for (const s of servers) await s.close();
 }
 console.log(`\n${runs} runs, ${latency} ms round trip, ${down} kbit/s down, CPU / ${cpu}, 390 x 844 x 3, cold cache each run:`);
-console.log(`first visit to the menu:  ${ms(first.map((r) => r.ms))}, ${kb(first.map((r) => r.bytes))} over the network`);
-console.log(`repeat visit to the menu: ${ms(repeat.map((r) => r.ms))}, ${kb(repeat.map((r) => r.bytes))} over the network`);
+sites.forEach(([, dir], i) => {
+  const { first, repeat } = results[i];
+  console.log(`${dir}:`);
+  console.log(`  first visit to the menu:  ${ms(first.map((x) => x.ms))}, ${kb(first.map((x) => x.bytes))} over the network`);
+  console.log(`  repeat visit to the menu: ${ms(repeat.map((x) => x.ms))}, ${kb(repeat.map((x) => x.bytes))} over the network`);
+});
