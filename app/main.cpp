@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 2;
   }
+  options.commandLine = fb::app::QuoteCommandLine(argc, argv);
   if (options.help) {
     std::fputs(fb::app::UsageText(options.command).c_str(), stdout);
     return 0;

@@ -2,7 +2,8 @@
 # Formats C++ files with the house style (.clang-format at the repository root).
 #   tools/format.sh FILE...     format these files in place
 #   tools/format.sh --check [FILE...]
-#                               print the files (all tracked C++ files when none are named)
+#                               print the files (every C++ file of the tree, tracked or new and
+#                               not ignored, when none are named)
 #                               that formatting would change, and fail if there are any
 set -euo pipefail
 usage() { sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; }
@@ -24,7 +25,8 @@ if [ ${#files[@]} -eq 0 ]; then
     echo "format: name the files to format (or --check for the whole tree); see --help" >&2
     exit 2
   fi
-  mapfile -t files < <(git ls-files '*.cpp' '*.h')
+  # New files count before they are added, so a contributor's first build already checks them.
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.cpp' '*.h')
 fi
 for f in "${files[@]}"; do
   [ -f "$f" ] || { echo "format: no such file: $f" >&2; exit 2; }

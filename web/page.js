@@ -21,6 +21,10 @@
     // the same way on every run, for tests and benchmarks.
     dt: { flag: '--dt', value: true },
     frames: { flag: '--frames', value: true },
+    // The 3D scene's resolution pinned (a fraction of the screen's, or auto), and the test-only
+    // cost per pixel that the automatic scale is tried against.
+    'render-scale': { flag: '--render-scale', value: true },
+    'pixel-cost': { flag: '--pixel-cost', value: true },
   };
   // Options that belong to the page itself.
   const PAGE_OPTIONS = {
@@ -378,6 +382,7 @@
     postRun: [],
     onRuntimeInitialized() {
       state.phase = 'running';
+      sendSafeArea();
       started = 0.5;
       showProgress();
       // main runs right after this and loads the scene; the frame after it shows the game.
@@ -404,6 +409,25 @@
       }
     },
   };
+
+  // The safe area (clear of a notch, rounded corners and the system's bars) as the browser gives
+  // it in CSS, measured on an invisible box padded by it, handed to the program as fractions of
+  // the screen: the HUD and the menu stay inside it.
+  const safeProbe = document.createElement('div');
+  safeProbe.setAttribute('aria-hidden', 'true');
+  safeProbe.style.cssText = 'position:fixed;inset:0;visibility:hidden;pointer-events:none;box-sizing:border-box;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(safeProbe);
+  function sendSafeArea() {
+    if (typeof root.Module._fusebox_set_safe_area !== 'function') return;
+    const style = root.getComputedStyle(safeProbe);
+    const w = Math.max(1, root.innerWidth), h = Math.max(1, root.innerHeight);
+    const px = (v) => parseFloat(v) || 0;
+    root.Module._fusebox_set_safe_area(px(style.paddingLeft) / w, px(style.paddingBottom) / h,
+      1 - px(style.paddingRight) / w, 1 - px(style.paddingTop) / h);
+  }
+  root.addEventListener('resize', sendSafeArea);
+  root.addEventListener('orientationchange', sendSafeArea);
 
   // ---- the installed game: its service worker (web/sw.js) and new builds ----
   // The worker is registered once the game is ready, so that its copy of the site does not

@@ -11,6 +11,8 @@
 #include "game/core/GameController.h"
 #include "game/core/GeneratorController.h"
 #include "game/objectives/Generator.h"
+#include "game/objectives/Goal.h"
+#include "game/objectives/GoalManager.h"
 
 namespace fb::app {
 
@@ -53,6 +55,42 @@ int MatchRecord::Count(MatchEvent::Kind k) const {
 
 void MatchRecord::AddStuck(float time, const glm::vec3& position, const std::string& who) {
   _events.push_back({MatchEvent::Kind::Stuck, time, position, who});
+}
+
+StillSpell MatchRecord::longestStill() const {
+  return _stillOpen && _still.seconds > _longestStill.seconds ? _still : _longestStill;
+}
+
+void MatchRecord::ObserveStill(float now) {
+  GameController* gc = GameController::instance.get();
+  const Character* maniac = gc->maniac.get();
+  if (!maniac || gc->gameOver) {
+    if (_stillOpen && _still.seconds > _longestStill.seconds) _longestStill = _still;
+    _stillOpen = false;
+    return;
+  }
+  const glm::vec3 at = maniac->transform().position();
+  bool kidNear = false;
+  for (const KidSeen& k : _kids) {
+    if (k.gone || k.caught || !k.kid) continue;
+    const glm::vec3 d = k.kid->transform().position() - at;
+    kidNear =
+        kidNear || d.x * d.x + d.z * d.z <= StillSpell::kStillKidRange * StillSpell::kStillKidRange;
+  }
+  auto moved = [&] {
+    const glm::vec3 d = at - _still.position;
+    return d.x * d.x + d.z * d.z > StillSpell::kStillRadius * StillSpell::kStillRadius;
+  };
+  if (_stillOpen && (kidNear || moved())) {
+    if (_still.seconds > _longestStill.seconds) _longestStill = _still;
+    _stillOpen = false;
+  }
+  if (kidNear) return;
+  if (!_stillOpen) {
+    _still = {now, 0.0f, at};
+    _stillOpen = true;
+  }
+  _still.seconds = now - _still.start;
 }
 
 void MatchRecord::Observe() {
@@ -110,8 +148,22 @@ void MatchRecord::Observe() {
     k.lastPosition = k.kid->transform().position();
     if (caught && !k.caught)
       _events.push_back({MatchEvent::Kind::Catch, now, k.lastPosition, k.kid->GetName()});
+    if (!caught && k.caught) _releases.push_back({now, k.lastPosition, k.kid->GetName()});
     k.caught = caught;
   }
+
+  if (GoalManager* goals = GoalManager::instance.get()) {
+    const auto& list = goals->goalList;
+    if (_opened.size() < list.size()) _opened.resize(list.size(), false);
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Ref<Goal>& g = list[i];
+      if (!g || _opened[i] || !g->active || g->openTimer < g->openTime) continue;
+      _opened[i] = true;
+      ++_exitsOpened;
+    }
+  }
+
+  ObserveStill(now);
 
   // Stuck computer players, from their AIs' counts: the kids (the player's too, on autopilot) and
   // the maniac. An AI added later (the autopilot) starts its own count.

@@ -25,6 +25,23 @@ struct MatchEvent {
                          // the character the navigation safety net put back on the mesh
 };
 
+// A caught kid set free at its cage's release point.
+struct MatchRelease {
+  float time = 0;        // the match clock, seconds
+  glm::vec3 position{};  // where the kid was set down
+  std::string who;
+};
+
+// The maniac standing still with no kid near: it stays within kStillRadius of where the spell
+// began while no kid still in play comes within kStillKidRange.
+struct StillSpell {
+  static constexpr float kStillRadius = 0.5f;    // world units
+  static constexpr float kStillKidRange = 5.0f;  // world units
+  float start = 0;                               // match clock at its beginning, seconds
+  float seconds = 0;                             // how long it lasted
+  glm::vec3 position{};                          // where the maniac stood
+};
+
 // "repair", "catch", "escape", "stuck", "putback".
 const char* KindName(MatchEvent::Kind k);
 
@@ -38,6 +55,11 @@ class MatchRecord {
   void AddStuck(float time, const glm::vec3& position, const std::string& who);
 
   const std::vector<MatchEvent>& events() const { return _events; }
+  const std::vector<MatchRelease>& releases() const { return _releases; }
+  // Exits whose opening time ran out (their gates swung open).
+  int exitsOpened() const { return _exitsOpened; }
+  // The maniac's longest still spell away from every kid (seconds 0 when it never stood still).
+  StillSpell longestStill() const;
   int Count(MatchEvent::Kind k) const;
   // The longest time one character stayed stuck: a run of its stuck events each within `gap`
   // seconds of the one before, from the slowdown that led to the first (the stuck rule fires
@@ -46,6 +68,7 @@ class MatchRecord {
                             float firstDelay = 0.5f);
 
  private:
+  void ObserveStill(float now);
   struct KidSeen {
     Ref<Character> kid;
     bool caught = false;
@@ -54,6 +77,11 @@ class MatchRecord {
   };
   Ref<GameController> _match;  // the controller of the match recorded
   std::vector<MatchEvent> _events;
+  std::vector<MatchRelease> _releases;
+  int _exitsOpened = 0;
+  std::vector<bool> _opened;
+  StillSpell _still, _longestStill;
+  bool _stillOpen = false;
   std::vector<KidSeen> _kids;
   std::vector<bool> _repaired;
   struct AgentSeen {

@@ -33,7 +33,7 @@ struct CommandSpec {
 constexpr CommandSpec kCommands[] = {
     {"", kWindow, "fusebox [window options]", "play in a window",
      R"(In the window: drag (mouse or first finger) to steer, Esc pauses, M mutes, F2 the scene
-inspector, F3 the debug overlay, F4 its navigation mesh. "Settings" on the start menu and in
+inspector, F3 the debug overlay, F4 the navigation mesh. "Settings" on the start menu and in
 the pause box sets the sound, the picture and the hints. The log, the match notifications and
 the settings go to fusebox.log, analytics.jsonl and settings.json in the per-user data folder
 unless --log-file / --analytics / --settings say. Every match played is recorded in replays/
@@ -83,6 +83,8 @@ struct OptionSpec {
   const char* help = "";           // lines; the first one shows `fallback` at its end
   const char* fallback = nullptr;  // the value without the flag, shown in brackets
   const char* alias = nullptr;
+  // A flag of two values ("--compare A B"): the second goes here.
+  std::string Options::*second = nullptr;
 };
 
 // Every flag of every command, in the order the help lists them.
@@ -221,6 +223,27 @@ const OptionSpec kOptions[] = {
      .commands = kWindow,
      .target = &Options::openSettings,
      .help = "start with the settings box open"},
+    {.flag = "--render-scale",
+     .valueName = "S",
+     .commands = kWindow,
+     .target = &Options::renderScale,
+     .min = 0,
+     .max = 1,
+     .takes = "0 (automatic) or a fraction up to 1",
+     .given = &Options::renderScaleGiven,
+     .help = "the 3D scene at the fraction S of the window's size (0.25 at\n"
+             "least; 0: chosen from the frame time); the HUD always at full size.\n"
+             "Without it: the settings' choice (automatic); a screenshot run: 1"},
+    {.flag = "--pixel-cost",
+     .valueName = "N",
+     .commands = kWindow,
+     .target = &Options::pixelCost,
+     .min = 0,
+     .max = 64,
+     .takes = "a whole number from 0 to 64",
+     .help = "tests of the automatic scale: every pixel of the 3D scene costs\n"
+             "N more invisible fills",
+     .fallback = "0"},
     {.flag = "--record",
      .valueName = "FILE",
      .commands = kWindow,
@@ -269,8 +292,21 @@ const OptionSpec kOptions[] = {
      .valueName = "DIR",
      .commands = kSim,
      .target = &Options::reportDir,
-     .help = "PNG pictures: a heatmap of catches, escapes and stucks over the map,\n"
-             "and the player's win rate with its 95 % interval"},
+     .help = "a balance report: DIR/index.html (open it in a browser) with the\n"
+             "player's win rate per side and difficulty, heatmaps of catches,\n"
+             "escapes and stuck computer players over the map's walls and placed\n"
+             "objects on one scale per kind, and a table of figures per cell; the\n"
+             "pictures also as PNG files. Runs for other sides and levels into the\n"
+             "same DIR join the same report"},
+    {.flag = "--compare",
+     .valueName = "A B",
+     .commands = kSim,
+     .target = &Options::compareA,
+     .help = "play nothing: compare two --json results files (two builds, two\n"
+             "levels, two maps): win-rate and per-match differences with their\n"
+             "significance; with --report DIR also DIR/compare.html with maps of\n"
+             "where each kind of event grew or shrank (--scene names the map)",
+     .second = &Options::compareB},
     {.flag = "--out",
      .valueName = "FILE",
      .commands = kBake,
@@ -460,6 +496,23 @@ std::string UsageText(const std::string& command) {
   return out;
 }
 
+std::string QuoteCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i) line += ' ';
+    if (!a.empty() && a.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789-_./=:,+@%") == std::string::npos) {
+      line += a;
+      continue;
+    }
+    line += '\'';
+    for (char c : a) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 long long FramesFor(double seconds, const Options& o) {
   const double dt = std::clamp(static_cast<double>(o.dt), static_cast<double>(kMinFrameTime),
                                static_cast<double>(kMaxFrameTime));
@@ -503,6 +556,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return false;
     }
     if (!Store(*spec, hasInline ? inlineValue : std::string(argv[++i]), o, error)) return false;
+    if (spec->second) {
+      if (hasInline || i + 1 >= argc) {
+        error = std::string(spec->flag) + " needs two values (" + spec->valueName + ")";
+        return false;
+      }
+      o.*(spec->second) = argv[++i];
+    }
     if (spec->given) o.*(spec->given) = true;
   }
   if (o.command == "bake" && !o.help && !o.version && o.outFile.empty())

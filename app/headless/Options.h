@@ -42,6 +42,9 @@ struct Options {
   int width = 1280, height = 720;
   std::string screenshot;
   bool openSettings = false;
+  float renderScale = 0;  // with renderScaleGiven: 0 automatic, else pinned there
+  bool renderScaleGiven = false;
+  int pixelCost = 0;  // extra fills of every scene pixel (tests of the scale's control)
   std::string
       settingsFile;  // "" : settings.json in the per-user folder (a screenshot run: the defaults)
   // Batch simulator.
@@ -49,6 +52,8 @@ struct Options {
   int jobs = 1;
   std::string side = "kid";
   std::string jsonFile, csvFile, reportDir;  // sim results: JSON lines, a table, pictures
+  std::string compareA, compareB;            // sim --compare: two results files, nothing played
+  std::string commandLine;  // the command as given, for the report to say what made it
   // Baking a navigation mesh.
   std::string outFile;
   // Serving the browser build's site.
@@ -68,5 +73,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // The help of one command ("" is the window, with the list of commands): its usage, the
 // options it takes with their defaults, and the exit codes.
 std::string UsageText(const std::string& command = "");
+// argv as one line a POSIX shell reads back as the same words.
+std::string QuoteCommandLine(int argc, char** argv);
 
 }  // namespace fb::app

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/headless/MatchDriver.h"
+#include "app/headless/ReportCompare.h"
+#include "app/headless/ReportMap.h"
 #include "app/headless/Runner.h"
 #include "app/headless/SimReport.h"
 #include "app/headless/SimResults.h"
@@ -58,6 +60,9 @@ MatchStats PlayOne(const Options& base, int seed) {
   if (GameController* gc = GameController::instance.get())
     s.playerEscaped = o.side == "kid" && !gc->player;
   s.events = driver.record().events();
+  s.releases = driver.record().releases();
+  s.exitsOpened = driver.record().exitsOpened();
+  s.maniacStill = driver.record().longestStill();
   SceneManager::Unload();
   Log::ClearSinks();
   if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines))
@@ -80,7 +85,7 @@ bool CanWrite(const std::string& path, const char* what, std::string& error) {
 // What a match needs that does not depend on its seed, checked once before any is played: the
 // scene loads, the input script and the analytics, log and result files can be used. Keeps the
 // walkable surface of the map for the report's top view.
-bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
+bool CheckSetUp(const Options& o, ReportMap& map, std::string& error) {
   Log::ClearSinks();
   Log::SetMinLevel(LogLevel::Error);
   Options probe = o;
@@ -93,10 +98,7 @@ bool CheckSetUp(const Options& o, MapTriangles& map, std::string& error) {
     error = r.error.message();
     return false;
   }
-  if (!o.reportDir.empty())
-    if (NavMeshSystem* nav = SceneManager::active()->GetSystem<NavMeshSystem>();
-        nav && nav->hasMesh())
-      nav->DebugTriangles(map);
+  if (!o.reportDir.empty()) map = ReadReportMap(*SceneManager::active());
   SceneManager::Unload();
   Log::ClearSinks();
   return CanWrite(o.logFile, "log file", error) && CanWrite(o.jsonFile, "JSON file", error) &&
@@ -122,11 +124,12 @@ bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::str
 }  // namespace
 
 int RunSim(const Options& o) {
+  if (!o.compareA.empty()) return RunCompare(o);
   // Every match loads the same scene: its navigation mesh is built once (here, by the check)
   // and reused, in the forked players too.
   NavMeshSystem::KeepBuiltMeshes(1);
   std::string error;
-  MapTriangles map;
+  ReportMap map;
   if (!CheckSetUp(o, map, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
@@ -217,6 +220,8 @@ int RunSim(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
+  if (!o.reportDir.empty())
+    std::printf("  report              %s/index.html\n", o.reportDir.c_str());
   if (static_cast<int>(all.size()) != n) {
     std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n",
                  n - static_cast<int>(all.size()), n);

@@ -78,6 +78,20 @@ std::string EncodeStats(const MatchStats& s) {
             {"putBacks", s.Count(MatchEvent::Kind::PutBack)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;
+  json releases = json::array();
+  for (const MatchRelease& r : s.releases)
+    releases.push_back({{"time", Rounded(r.time)},
+                        {"x", Rounded(r.position.x)},
+                        {"y", Rounded(r.position.y)},
+                        {"z", Rounded(r.position.z)},
+                        {"who", r.who}});
+  j["releases"] = releases;
+  j["exitsOpened"] = s.exitsOpened;
+  j["maniacStill"] = {{"start", Rounded(s.maniacStill.start)},
+                      {"seconds", Rounded(s.maniacStill.seconds)},
+                      {"x", Rounded(s.maniacStill.position.x)},
+                      {"y", Rounded(s.maniacStill.position.y)},
+                      {"z", Rounded(s.maniacStill.position.z)}};
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -104,6 +118,20 @@ bool DecodeStats(const std::string& line, MatchStats& s) {
       m.who = e.at("who").get<std::string>();
       s.events.push_back(m);
     }
+    s.releases.clear();
+    if (const auto it = j.find("releases"); it != j.end())
+      for (const json& e : *it)
+        s.releases.push_back(
+            {e.at("time").get<float>(),
+             {e.at("x").get<float>(), e.at("y").get<float>(), e.at("z").get<float>()},
+             e.at("who").get<std::string>()});
+    s.exitsOpened = j.value("exitsOpened", 0);
+    s.maniacStill = {};
+    if (const auto it = j.find("maniacStill"); it != j.end())
+      s.maniacStill = {
+          it->at("start").get<float>(),
+          it->at("seconds").get<float>(),
+          {it->at("x").get<float>(), it->at("y").get<float>(), it->at("z").get<float>()}};
   } catch (const json::exception&) {
     return false;
   }

@@ -21,6 +21,10 @@ struct MatchStats {
   MatchResult result;
   bool playerEscaped = false;
   std::vector<MatchEvent> events;
+  // Written after the fields above; results files from before they existed read as none.
+  std::vector<MatchRelease> releases;
+  int exitsOpened = 0;
+  StillSpell maniacStill;
 
   int Count(MatchEvent::Kind k) const;
 };

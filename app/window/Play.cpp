@@ -1,6 +1,7 @@
 #include "app/window/Play.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
@@ -30,12 +32,18 @@
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SettingsPanel.h"
 #include "engine/render/UIRenderer.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
 #include "game/ai/AIDiagnostics.h"
 #include "game/core/Difficulty.h"
 
@@ -52,12 +60,16 @@ constexpr long long kCaptureDrawnFrames = 3;
 // A new match asked for from outside the frame loop (the page, when its address's seed
 // changes): the seed, taken up at the start of the window's next frame.
 std::optional<int> requestedSeed;
+// The page's hold on the scene's pixel cost (-1: as the options say) and what it reads back: the
+// render scale of the last frame drawn.
+int requestedPixelCost = -1;
+float requestedBudget = 0;  // seconds a frame may take (0: the display's 1/60 s)
+float currentRenderScale = 1.0f;
 
 struct Toggles {
   bool paused = false;     // Escape
   bool inspector = false;  // F2
-  bool overlay = false;    // F3
-  bool navmesh = true;     // F4: the navigation mesh in the overlay
+  DebugViews debug;        // F3, F4
 };
 
 // A played window: everything its frames need, owned here rather than on RunWindow's stack
@@ -103,6 +115,8 @@ class PlayedWindow {
   void WriteScreenshot();
 
   void Draw();
+  // The render scale for this frame, from the last frame's time.
+  void UpdateScale(float frameSeconds);
   // A new recording from the session's state now: before the first load, or before a frame
   // that reloads the scene (`reload`).
   void BeginRecording(const std::string& scene, bool reload);
@@ -115,6 +129,8 @@ class PlayedWindow {
   std::unique_ptr<MatchDriver> driver;  // one per match started from the map's start
   platform::Window window;
   render::Renderer renderer;
+  // The 3D scene's resolution, from the frame time (or pinned by --render-scale or the settings).
+  render::RenderScale scale;
   render::UIRenderer ui;
   PlayerSettings settings;
   audio::Audio audio;
@@ -131,6 +147,7 @@ class PlayedWindow {
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
+  int pixelCost = 0;  // --pixel-cost, or the page's fusebox_set_pixel_cost
   bool quit = false;
   float lastFrameSeconds = 0;
   double last = 0;
@@ -208,6 +225,7 @@ void PlayedWindow::LoadSettings() {
   }
   settings.Load(path, !capture);
   if (o.openSettings) settings.OpenPanel();
+  pixelCost = o.pixelCost;
 }
 
 bool PlayedWindow::OpenScreen(std::string& error) {
@@ -246,6 +264,20 @@ bool PlayedWindow::StartFirstMatch(std::string& error) {
     return false;
   }
   return true;
+}
+
+void PlayedWindow::UpdateScale(float frameSeconds) {
+  // The option pins it for the run, else the player's setting; a screenshot run draws at full
+  // size unless told (its picture must not depend on how fast the machine was).
+  const float pin = o.renderScaleGiven ? o.renderScale
+                    : capture          ? 1.0f
+                                       : settings.values.renderScale;
+  scale.Pin(pin);
+  scale.SetFloor(render::RenderScale::FloorFor(drawable.x, drawable.y));
+  if (requestedBudget > 0) scale.targetSeconds = requestedBudget;
+  scale.Update(frameSeconds);
+  currentRenderScale = scale.scale();
+  if (requestedPixelCost >= 0) pixelCost = requestedPixelCost;
 }
 
 void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
@@ -290,6 +322,8 @@ void PlayedWindow::SaveReplay() {
 void PlayedWindow::Draw() {
   Scene* scene = SceneManager::active();
   settings.Apply(renderer);
+  renderer.renderScale = scale.scale();
+  renderer.pixelCost = pixelCost;
   // The overlay counts the last whole frame's draw calls (this one's are still being made).
   const OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
   auto hud = [&] {
@@ -299,7 +333,10 @@ void PlayedWindow::Draw() {
       render::DrawHintBanner("End of the replay", 1.0f);
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
-    if (scene && toggles.overlay) DrawOverlay(stats, CollectDebugAgents(*scene), toggles.navmesh);
+    if (scene)
+      DrawDebugViews(
+          toggles.debug, stats,
+          toggles.debug.overlay ? CollectDebugAgents(*scene) : std::vector<DebugAgentView>{});
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
     if (toggles.paused && !settings.panelOpen()) {
       render::PauseChoice c = render::DrawPauseOverlay();
@@ -379,6 +416,7 @@ bool PlayedWindow::Frame() {
   }
   drawable = window.drawableSize();
   Screen::SetSize(drawable.x, drawable.y);
+  UpdateScale(realDt);
 
   // A screenshot run draws only its last frames: the game does not depend on drawing, and a
   // long match then takes seconds, not minutes, under a software renderer.
@@ -421,13 +459,12 @@ bool PlayedWindow::TakeEvents() {
   if (!capture) {
     if (ev.escape) toggles.paused = !toggles.paused;
     if (ev.toggleInspector) toggles.inspector = !toggles.inspector;
-    if (ev.toggleStats) toggles.overlay = !toggles.overlay;
-    if (ev.toggleDebugLines) toggles.navmesh = !toggles.navmesh;
+    toggles.debug.Press(ev.toggleStats, ev.toggleDebugLines);
     if (ev.toggleMute) settings.ToggleMute();
   }
   audio.SetVolume(settings.values.EffectiveEffectsVolume());
   // The computer players format their diagnostic texts only while something shows them.
-  AIDiagnostics::shown = toggles.overlay || toggles.inspector;
+  AIDiagnostics::shown = toggles.debug.overlay || toggles.inspector;
   // Leaving the window (or hiding the page) pauses the match until the player comes back and
   // continues it. A screenshot run ignores focus: under a bare X server the window may never
   // get it.
@@ -511,6 +548,42 @@ int PlayedWindow::Close() {
 
 void RequestNewMatch(int seed) { requestedSeed = seed; }
 
+void PrintLayout() {
+  std::string out = "UI layout: {\"screen\": [" + std::to_string(Screen::width()) + ", " +
+                    std::to_string(Screen::height()) + "], \"safe\": [";
+  const glm::vec4 safe = Screen::safeArea();
+  for (int i = 0; i < 4; ++i) out += (i ? ", " : "") + std::to_string(safe[i]);
+  out += "], \"rects\": [";
+  bool first = true;
+  auto add = [&](const std::string& name, const RectTransform::Rect& r) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s{\"name\": \"%s\", \"rect\": [%.1f, %.1f, %.1f, %.1f]}",
+                  first ? "" : ", ", name.c_str(), r.min.x, r.min.y, r.max.x, r.max.y);
+    out += line;
+    first = false;
+  };
+  if (Scene* scene = SceneManager::active()) {
+    std::vector<RectTransform*> shown;
+    UISystem::CollectDrawList(*scene, shown);
+    for (RectTransform* rt : shown) {
+      GameObject* go = rt->gameObject();
+      if (go->GetComponent<Button>() || go->GetComponent<Text>() || go->GetComponent<Image>())
+        add(go->name(), rt->ScreenRect());
+    }
+  }
+  const glm::vec4 b = render::SettingsButtonRect();
+  if (b.z > b.x) add("Settings", {{b.x, b.y}, {b.z, b.w}});
+  out += "]}";
+  std::printf("%s\n", out.c_str());
+  std::fflush(stdout);
+}
+
+void RequestPixelCost(int cost) { requestedPixelCost = std::clamp(cost, 0, 64); }
+float RenderScaleNow() { return currentRenderScale; }
+void RequestFrameBudget(float seconds) {
+  requestedBudget = std::isfinite(seconds) ? std::clamp(seconds, 0.0f, 1.0f) : 0.0f;
+}
+
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
   if (!played->Open()) return played->exitCode;
@@ -524,4 +597,25 @@ int RunWindow(const Options& given) {
 #if defined(__EMSCRIPTEN__)
 // The page's way in: `Module._fusebox_new_match(seed)`.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_new_match(int seed) { fb::app::RequestNewMatch(seed); }
+// For the page's tests and benchmarks: `Module._fusebox_set_pixel_cost(n)` makes every pixel of
+// the 3D scene cost n more fills from the next frame on; `Module._fusebox_render_scale()` is the
+// scale the last frame was drawn at.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_pixel_cost(int cost) {
+  fb::app::RequestPixelCost(cost);
+}
+extern "C" EMSCRIPTEN_KEEPALIVE float fusebox_render_scale() { return fb::app::RenderScaleNow(); }
+// The frame time the automatic scale holds, milliseconds (0: 1/60 s): a test on a slow machine
+// gives a looser budget so that the pixel cost, not the machine, decides.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_frame_budget(float ms) {
+  fb::app::RequestFrameBudget(ms / 1000.0f);
+}
+// The page's safe area (env(safe-area-inset-*)) as fractions of the screen from its bottom left.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_safe_area(float left, float bottom, float right,
+                                                           float top) {
+  fb::Screen::SetSafeArea(left, bottom, right, top);
+}
+// For the page's layout tests: one line "UI layout: {...}" on the console with the drawing
+// buffer's size, the safe area and the rectangle (pixels, origin bottom left) of every UI element
+// shown (a button, a text or a picture), and of the Settings button when it was drawn last frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_print_layout() { fb::app::PrintLayout(); }
 #endif

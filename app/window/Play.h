@@ -14,5 +14,15 @@ int RunWindow(const Options& o);
 // starts with `--seed seed` and its other options. Ignored while a replay plays back. The page
 // calls it when the seed in its address changes.
 void RequestNewMatch(int seed);
+// Tests of the automatic render scale: every pixel of the 3D scene costs `cost` more fills
+// (0 to 64) from the next frame on, whatever --pixel-cost said.
+void RequestPixelCost(int cost);
+// The render scale the running window drew its last frame at (1 before the first).
+float RenderScaleNow();
+// The frame time the automatic render scale holds, seconds (0: the display's 1/60 s).
+void RequestFrameBudget(float seconds);
+// Prints one line "UI layout: {...}": the screen, the safe area and the rectangles of the UI
+// elements shown (the page's layout tests read it).
+void PrintLayout();
 
 }  // namespace fb::app

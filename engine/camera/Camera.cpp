@@ -1,6 +1,7 @@
 #include "engine/camera/Camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -13,6 +14,7 @@ namespace {
 
 int g_width = 1280;
 int g_height = 720;
+glm::vec4 g_safe{0.0f, 0.0f, 1.0f, 1.0f};
 
 // Every camera that exists, in construction order (which is scene order for the loader and for
 // Instantiate). main() walks this instead of the whole scene: it is asked every frame.
@@ -29,6 +31,11 @@ void Screen::SetSize(int w, int h) {
   g_width = std::max(1, w);
   g_height = std::max(1, h);
 }
+void Screen::SetSafeArea(float left, float bottom, float right, float top) {
+  auto inset = [](float f) { return std::isfinite(f) ? std::clamp(f, 0.0f, 0.45f) : 0.0f; };
+  g_safe = {inset(left), inset(bottom), 1.0f - inset(1.0f - right), 1.0f - inset(1.0f - top)};
+}
+glm::vec4 Screen::safeArea() { return g_safe; }
 
 Camera::Camera() { AllCameras().push_back(this); }
 Camera::~Camera() { std::erase(AllCameras(), this); }

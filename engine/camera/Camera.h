@@ -46,6 +46,11 @@ struct Screen {
   static int height();
   // Sizes below 1 pixel are raised to 1.
   static void SetSize(int w, int h);
+  // The part of the screen clear of notches, rounded corners and the system's bars, as
+  // fractions of its width and height from the bottom left: (left, bottom) to (right, top).
+  // The whole screen unless set; each inset is limited to [0, 0.45].
+  static void SetSafeArea(float left, float bottom, float right, float top);
+  static glm::vec4 safeArea();  // (left, bottom, right, top) fractions
 };
 
 }  // namespace fb

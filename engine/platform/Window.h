@@ -36,7 +36,7 @@ struct WindowEvents {
   bool escape = false;            // Escape went down
   bool toggleInspector = false;   // F2
   bool toggleStats = false;       // F3
-  bool toggleDebugLines = false;  // F4 (the overlay's navigation mesh)
+  bool toggleDebugLines = false;  // F4 (the navigation mesh)
   bool toggleMute = false;        // M (not while typing in a text field)
   // Focus was lost or the window hidden during this pump, even if it is back already: a browser
   // tab delivers "hidden" and "shown" together in the first frame after it returns.

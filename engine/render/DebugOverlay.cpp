@@ -1,7 +1,10 @@
 #include "engine/render/DebugOverlay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <imgui.h>
@@ -63,6 +66,64 @@ bool ProjectSegment(const Camera& camera, const glm::vec3& a, const glm::vec3& b
   outA = Project(camera, pa, displaySize);
   outB = Project(camera, pb, displaySize);
   return true;
+}
+
+std::string ReadableDiagnostic(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  size_t i = 0;
+  auto digit = [&](size_t k) { return k < line.size() && line[k] >= '0' && line[k] <= '9'; };
+  while (i < line.size()) {
+    const bool wordBefore = i > 0 && (std::isalnum(static_cast<unsigned char>(line[i - 1])) ||
+                                      line[i - 1] == '_' || line[i - 1] == '.');
+    const size_t signLen = (line[i] == '-' || line[i] == '+') ? 1 : 0;
+    if (wordBefore || !digit(i + signLen)) {
+      out += line[i++];
+      continue;
+    }
+    // The longest number here: digits, a fraction, an exponent.
+    size_t end = i + signLen;
+    while (digit(end)) ++end;
+    bool fraction = false;
+    if (end < line.size() && line[end] == '.' && digit(end + 1)) {
+      fraction = true;
+      for (++end; digit(end);) ++end;
+    }
+    bool exponent = false;
+    if (end < line.size() && (line[end] == 'e' || line[end] == 'E')) {
+      size_t e = end + 1;
+      if (e < line.size() && (line[e] == '-' || line[e] == '+')) ++e;
+      if (digit(e)) {
+        exponent = true;
+        for (end = e; digit(end);) ++end;
+      }
+    }
+    const bool wordAfter =
+        end < line.size() &&
+        (std::isalpha(static_cast<unsigned char>(line[end])) || line[end] == '_');
+    const std::string number = line.substr(i, end - i);
+    if (wordAfter || (!fraction && !exponent)) {
+      out += number;
+      i = end;
+      continue;
+    }
+    const double v = std::strtod(number.c_str(), nullptr);
+    if (std::fabs(v) >= 1e30) {
+      out += "none";
+    } else {
+      char b[48];
+      std::snprintf(b, sizeof b, "%.2f", v);
+      out += b;
+    }
+    i = end;
+  }
+  return out;
+}
+
+glm::vec2 KeepOnScreen(glm::vec2 topLeft, glm::vec2 size, glm::vec2 display) {
+  topLeft.x = std::max(0.0f, std::min(topLeft.x, display.x - size.x));
+  topLeft.y = std::max(0.0f, std::min(topLeft.y, display.y - size.y));
+  return topLeft;
 }
 
 namespace {
@@ -141,8 +202,9 @@ void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool 
   // Long diagnostics would cover the map; the inspector shows them whole.
   constexpr size_t kLongestLine = 72;
   std::string text = a.name.empty() ? a.task : a.name + "  " + a.task;
-  for (const std::string& line : a.info) {
-    if (line.empty()) continue;
+  for (const std::string& raw : a.info) {
+    if (raw.empty()) continue;
+    const std::string line = ReadableDiagnostic(raw);
     text += "\n";
     text += line.size() > kLongestLine ? line.substr(0, kLongestLine - 3) + "..." : line;
   }
@@ -158,6 +220,10 @@ void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool 
         moved = true;
       }
   }
+  // A character near the screen's edge (or one lifted above its neighbours) keeps its label
+  // whole on screen; the margin is the label's backing.
+  const glm::vec2 kept = KeepOnScreen({tl.x - 3, tl.y - 2}, {size.x + 6, size.y + 4}, display);
+  tl = ImVec2(kept.x + 3, kept.y + 2);
   placed.push_back(ImVec4(tl.x - 3, tl.y - 2, tl.x + size.x + 3, tl.y + size.y + 2));
   dl->AddRectFilled(ImVec2(tl.x - 3, tl.y - 2), ImVec2(tl.x + size.x + 3, tl.y + size.y + 2),
                     kLabelBack, 3.0f);
@@ -165,6 +231,19 @@ void DrawAgent(ImDrawList* dl, const Camera& cam, const DebugAgentView& a, bool 
 }
 
 }  // namespace
+
+void DrawDebugViews(const DebugViews& views, const OverlayStats& stats,
+                    const std::vector<DebugAgentView>& agents) {
+  if (views.overlay) {
+    DrawOverlay(stats, agents, views.navmesh);
+    return;
+  }
+  if (!views.navmesh) return;
+  if (Camera* cam = Camera::main()) {
+    int triangles = 0;
+    DrawNavMesh(ImGui::GetBackgroundDrawList(), *cam, triangles);
+  }
+}
 
 void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents,
                  bool navmesh) {

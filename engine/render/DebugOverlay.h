@@ -1,6 +1,7 @@
 #pragma once
 // The debug overlay (F3) of the windowed game, drawn with Dear ImGui: frame time and draw calls
-// in a small panel; over the 3D view the navigation mesh and, for every computer-played
+// in a small panel; over the 3D view the navigation mesh (F4, also without the overlay) and, for
+// every computer-played
 // character, its current corner (a red sphere of radius 0.2 with a red line to it), the rest of
 // its path, its heading (a blue line of length one) and its task and diagnostic texts.
 //
@@ -37,10 +38,37 @@ struct OverlayStats {
 // The radius of the corner sphere, world units.
 inline constexpr float kDebugCornerRadius = 0.2f;
 
+// What the debug keys show, each on its own: F3 the overlay (its panel and every computer
+// player's path, heading and label), F4 the navigation mesh, over the match with or without
+// the overlay. Both start hidden.
+struct DebugViews {
+  bool overlay = false;  // F3
+  bool navmesh = false;  // F4
+  // One frame's key presses; each flips its view.
+  void Press(bool f3, bool f4) {
+    if (f3) overlay = !overlay;
+    if (f4) navmesh = !navmesh;
+  }
+};
+
+// Draws what `views` shows (nothing when both are hidden); the same contract as DrawOverlay.
+void DrawDebugViews(const DebugViews& views, const OverlayStats& stats,
+                    const std::vector<DebugAgentView>& agents);
+
 // Draws the overlay panel and, through Camera::main (nothing 3D without one), the navigation
 // mesh of the active scene (when `navmesh` is set) and every agent in `agents`.
 void DrawOverlay(const OverlayStats& stats, const std::vector<DebugAgentView>& agents,
                  bool navmesh);
+
+// ---- text and layout (no ImGui needed) ----
+
+// A diagnostic line as a person reads it: a number that stands for "none" (the largest float a
+// search starts its running best from, either sign) becomes "none", and a fraction is cut to
+// two decimals. Words with digits in them ("Kid2") are left alone.
+std::string ReadableDiagnostic(const std::string& line);
+// The top-left corner that keeps a label of `size` wholly inside `display` (moved the least it
+// must); a label larger than the display keeps its top-left corner on it.
+glm::vec2 KeepOnScreen(glm::vec2 topLeft, glm::vec2 size, glm::vec2 display);
 
 // ---- projection (no ImGui needed) ----
 

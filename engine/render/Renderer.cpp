@@ -7,6 +7,7 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/core/Scene.h"
+#include "engine/render/RenderScale.h"
 #include "engine/render/internal/RendererParts.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -130,6 +131,7 @@ void Renderer::Shutdown() {
   _sceneSize = {0, 0};
   _sceneTargetOk = false;
   _drawFbo = 0;
+  ReleaseScaledTarget();
   if (_shadowFbo) glDeleteFramebuffers(1, &_shadowFbo);
   if (_shadowTex) glDeleteTextures(1, &_shadowTex);
   _shadowFbo = _shadowTex = 0;
@@ -178,10 +180,22 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
     glFinish();
     _stepStart = std::chrono::steady_clock::now();
   }
+  // Below full scale the scene is drawn into a smaller picture that is stretched over the window
+  // at the end; the picture is then off screen already, so the edge filter never reads back.
+  const int windowWidth = width, windowHeight = height;
+  RenderScale::ScaledSize(width, height, std::clamp(renderScale, RenderScale::kLowestScale, 1.0f),
+                          width, height);
+  const bool scaled = scene && camera && (width != windowWidth || height != windowHeight) &&
+                      EnsureScaledTarget(width, height);
+  if (!scaled) width = windowWidth, height = windowHeight;
+  _presentFbo = scaled ? _scaledFbo : 0;
+  _stats.sceneWidth = width;
+  _stats.sceneHeight = height;
+  const bool readBack = readBackPicture && !scaled;
   // The edge filter reads the picture read back from the window or drawn off screen; without it
   // (or without a target to draw into) the scene goes straight to the window.
   const bool post = scene && camera && antiAliasing && EnsureSceneTarget(width, height);
-  _drawFbo = post && !readBackPicture ? _sceneFbo : 0;
+  _drawFbo = post && !readBack ? _sceneFbo : _presentFbo;
   // The clear goes to the GPU at once: it runs while the scene is collected and the shadow map
   // set up, when there is nothing else to rasterise.
   ClearFrame(camera, width, height);
@@ -230,13 +244,15 @@ void Renderer::Render(const Scene* scene, const Camera* camera, int width, int h
   TranslucentPass(cursor);
   EndScenePasses();
   MarkStep(RenderStep::Translucent);
+  if (pixelCost > 0) PixelCostPass(width, height);
   if (post) {
-    PostPass(*camera, width, height);
+    PostPass(*camera, width, height, readBack);
     HandOff();
   }
   MarkStep(RenderStep::Edges);
   if (const LightShafts* shafts = lightShafts ? ActiveShafts(*camera) : nullptr)
     LightShaftsPass(*shafts, width, height);
+  if (scaled) UpscalePass(windowWidth, windowHeight);
   ReleaseBindings();
   MarkStep(RenderStep::Shafts);
 }

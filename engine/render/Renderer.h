@@ -58,6 +58,7 @@ struct RenderStats {
   size_t floorSquares = 0;       // squares of the floors' split tops drawn
   size_t shadowFreeSquares = 0;  // of those, drawn without shadow lookups (no shadow reaches)
   size_t shadowFreeBoxes = 0;    // boxes (not floors) drawn without them, no other's shadow near
+  int sceneWidth = 0, sceneHeight = 0;  // pixels the 3D scene was drawn at (renderScale)
   // Milliseconds of wall time per step, GPU work included; filled only with timeSteps on.
   std::array<double, static_cast<size_t>(RenderStep::Count)> stepMs{};
 };
@@ -114,6 +115,14 @@ class Renderer {
   // software renderer's threads rasterise it while this thread sets up the next one. Init sets
   // it where the picture is read back (a rasterizer on the CPU); a GPU gains nothing from it.
   bool handOffPasses = false;
+
+  // The 3D scene's size as a fraction of the window's width and height, [RenderScale's lowest,
+  // 1]: below 1 it is drawn off screen that much smaller (edge filter and light shafts included)
+  // and stretched over the window. What is drawn after Render (the HUD) keeps the window's size.
+  float renderScale = 1.0f;
+  // Tests of the scale's control only: every pixel of the 3D scene blended over this many times
+  // more (invisible fills of the whole picture), a cost that goes with the scene's pixels.
+  int pixelCost = 0;
 
   const RenderStats& stats() const { return _stats; }
 
@@ -191,7 +200,16 @@ class Renderer {
   // The finished picture into the window (copied from off screen, or already there and read
   // back), its hard edges smoothed along the edges of what `camera` sees (this frame's
   // selection).
-  void PostPass(const Camera& camera, int width, int height);
+  // `readBack`: the picture is in _presentFbo, to be read back (else in the off-screen target).
+  void PostPass(const Camera& camera, int width, int height, bool readBack);
+  // The scaled picture's target (colour and depth) of width x height; false if the driver
+  // refuses it. Its release (Shutdown).
+  bool EnsureScaledTarget(int width, int height);
+  void ReleaseScaledTarget();
+  // The scaled picture stretched over the window's width x height.
+  void UpscalePass(int width, int height);
+  // pixelCost's fills over the picture of width x height in the bound framebuffer.
+  void PixelCostPass(int width, int height);
   // The edges of each shape and the strips' buffers (InitEdgeStrips, from Init), their release,
   // and this frame's lines, over the edges that show from `camera`, into _stripCorners.
   void InitEdgeStrips();
@@ -228,6 +246,13 @@ class Renderer {
   glm::ivec2 _sceneSize{0};
   bool _sceneTargetOk = false;
   unsigned _drawFbo = 0;  // where this frame's scene passes draw: the off-screen picture or 0
+  // Where the finished scene goes before the HUD: the window (0), or at a render scale below 1
+  // the scaled picture, stretched over the window at the end.
+  unsigned _presentFbo = 0;
+  unsigned _scaledFbo = 0, _scaledColor = 0, _scaledDepth = 0;
+  glm::ivec2 _scaledSize{0};
+  bool _scaledTargetOk = false;
+  unsigned _costProgram = 0, _costVao = 0;
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

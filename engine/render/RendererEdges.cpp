@@ -127,11 +127,11 @@ void Renderer::PrepareEdgeStrips(const Camera& camera) {
   glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void Renderer::PostPass(const Camera& camera, int width, int height) {
-  const bool offScreen = !readBackPicture;
+void Renderer::PostPass(const Camera& camera, int width, int height, bool readBack) {
+  const bool offScreen = !readBack;
   if (offScreen) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, _sceneFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _presentFbo);
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   } else {
     // A band of rows at a time, each uploaded while it is still in the cache.
@@ -147,7 +147,7 @@ void Renderer::PostPass(const Camera& camera, int width, int height) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, n, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data());
     }
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, _presentFbo);
   glViewport(0, 0, width, height);
   // The strips read the picture as it was and write over it (where two edges meet in a pixel,
   // the later one's blend is kept). In the window the scene's depth is there to test against.

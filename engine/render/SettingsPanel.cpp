@@ -5,9 +5,13 @@
 
 #include <imgui.h>
 
+#include "engine/camera/Camera.h"
+
 namespace fb::render {
 
 namespace {
+glm::vec4 lastButton{0.0f};
+int lastButtonFrame = -10;
 constexpr ImGuiWindowFlags kBoxFlags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_NoSavedSettings;
@@ -50,6 +54,20 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
   box("Colour-blind palette", s.colourBlindPalette);
   box("Anti-aliasing", s.antiAliasing);
   box("Light shafts", s.lightShafts);
+  // The 3D scene's resolution: chosen from the frame time, or pinned (the HUD stays sharp).
+  bool automatic = !(s.renderScale > 0);
+  if (ImGui::Checkbox("Automatic resolution", &automatic)) {
+    s.renderScale = automatic ? 0.0f : 1.0f;
+    r.changed = r.clicked = true;
+  }
+  if (!automatic) {
+    float percent = s.renderScale * 100;
+    if (ImGui::SliderFloat("Resolution", &percent, Settings::kMinRenderScale * 100, 100, "%.0f%%",
+                           ImGuiSliderFlags_AlwaysClamp)) {
+      s.renderScale = percent / 100;
+      r.changed = true;
+    }
+  }
   box("Show frame time", s.showFrameTime);
 
   ImGui::Separator();
@@ -70,7 +88,10 @@ SettingsPanelResult DrawSettingsPanel(Settings& s) {
 bool DrawSettingsButton() {
   ImGuiIO& io = ImGui::GetIO();
   const float margin = ImGui::GetFontSize();
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x - margin, margin), ImGuiCond_Always,
+  // In the safe area's top right corner, clear of a notch or the system's bars.
+  const glm::vec4 safe = Screen::safeArea();
+  const ImVec2 corner(io.DisplaySize.x * safe.z, io.DisplaySize.y * (1.0f - safe.w));
+  ImGui::SetNextWindowPos(ImVec2(corner.x - margin, corner.y + margin), ImGuiCond_Always,
                           ImVec2(1.0f, 0.0f));
   ImGui::SetNextWindowBgAlpha(0.0f);
   ImGui::Begin("##settings-button", nullptr,
@@ -83,10 +104,21 @@ bool DrawSettingsButton() {
   ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 8.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(margin, margin * 0.6f));
   const bool clicked = ImGui::Button("Settings");
+  const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  const ImVec2 k = io.DisplayFramebufferScale;
+  lastButton = {at.x * k.x, (io.DisplaySize.y - at.y - size.y) * k.y, (at.x + size.x) * k.x,
+                (io.DisplaySize.y - at.y) * k.y};
+  lastButtonFrame = ImGui::GetFrameCount();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(3);
   ImGui::End();
   return clicked;
+}
+
+glm::vec4 SettingsButtonRect() {
+  return ImGui::GetCurrentContext() && ImGui::GetFrameCount() - lastButtonFrame <= 1
+             ? lastButton
+             : glm::vec4(0.0f);
 }
 
 void DrawFrameTime(float frameSeconds) {

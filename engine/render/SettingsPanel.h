@@ -1,6 +1,8 @@
 #pragma once
 // SettingsPanel: the settings box (sound, picture, hints), opened from the start menu's
 // "Settings" button and from the pause box. Must run inside an ImGui frame.
+#include <glm/glm.hpp>
+
 #include "engine/settings/Settings.h"
 
 namespace fb::render {
@@ -15,8 +17,11 @@ struct SettingsPanelResult {
 // its limits (typed values too).
 SettingsPanelResult DrawSettingsPanel(Settings& settings);
 
-// The "Settings" button in the top right corner of the start menu; true when clicked.
+// The "Settings" button in the top right corner of the start menu's safe area; true when clicked.
 bool DrawSettingsButton();
+// Where that button was drawn in the last ImGui frame, in the drawing buffer's pixels (origin
+// bottom left): min x, min y, max x, max y; all 0 when it was not drawn then.
+glm::vec4 SettingsButtonRect();
 
 // The last frame's time and rate in the bottom left corner (nothing for a time <= 0).
 void DrawFrameTime(float frameSeconds);

@@ -33,6 +33,7 @@ std::string SettingsToJson(const Settings& s) {
             {"colourBlindPalette", s.colourBlindPalette},
             {"antiAliasing", s.antiAliasing},
             {"lightShafts", s.lightShafts},
+            {"renderScale", s.renderScale},
             {"showFrameTime", s.showFrameTime},
             {"hintsSeen", s.hintsSeen}};
   return j.dump(2) + "\n";
@@ -78,8 +79,11 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
       !ReadBool(root, "colourBlindPalette", s.colourBlindPalette, error) ||
       !ReadBool(root, "antiAliasing", s.antiAliasing, error) ||
       !ReadBool(root, "lightShafts", s.lightShafts, error) ||
+      !ReadFloat(root, "renderScale", 0, 1, s.renderScale, error) ||
       !ReadBool(root, "showFrameTime", s.showFrameTime, error))
     return false;
+  if (s.renderScale > 0 && s.renderScale < Settings::kMinRenderScale)
+    return error = "renderScale: must be 0 (automatic) or from 0.25 to 1", false;
   if (auto it = root.find("hintsSeen"); it != root.end()) {
     if (!it->is_array()) return error = "hintsSeen: expected a list of hint names", false;
     if (it->size() > Settings::kMaxHints)

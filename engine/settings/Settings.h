@@ -3,7 +3,7 @@
 // kept as one small JSON file in the per-user data folder.
 //
 //   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
-//    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true,
+//    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true, "renderScale": 0,
 //    "showFrameTime": false, "hintsSeen": ["run"]}
 //
 // Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
@@ -23,11 +23,15 @@ struct Settings {
   // renderer (llvmpipe) the filter's pass over every pixel costs about half as much again a frame.
   bool antiAliasing = false;
   bool lightShafts = true;
+  // The 3D scene's resolution as a fraction of the screen's: 0 lets the frame time choose it (the
+  // HUD is always at full resolution); kMinRenderScale..1 pins it there.
+  float renderScale = 0.0f;
   bool showFrameTime = false;
   std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown
 
   static constexpr float kMinUiScale = 0.75f;
   static constexpr float kMaxUiScale = 2.0f;
+  static constexpr float kMinRenderScale = 0.25f;
   static constexpr size_t kMaxHints = 64;  // more than the game has: a longer list is damage
 
   bool HintSeen(const std::string& id) const;

@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HorizontalLayout.h"
+#include "engine/ui/PortraitLayout.h"
 
 namespace fb {
 
@@ -24,6 +25,17 @@ Frame ScreenFrame(float k) {
 }
 
 Frame FrameOf(const RectTransform& rt);
+
+// The placement in force: the PortraitLayout's in portrait, else the RectTransform's own.
+struct Placement {
+  glm::vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+};
+Placement PlacementOf(const RectTransform& rt) {
+  const PortraitLayout* p = rt.gameObject()->GetComponent<PortraitLayout>();
+  if (p && p->enabled() && PortraitLayout::Portrait())
+    return {p->anchorMin, p->anchorMax, p->pivot, p->anchoredPosition, p->sizeDelta};
+  return {rt.anchorMin, rt.anchorMax, rt.pivot, rt.anchoredPosition, rt.sizeDelta};
+}
 
 // The parent rectangle of `go`'s RectTransform, and the container object it belongs to (null
 // for the screen or a canvas).
@@ -92,13 +104,22 @@ Frame FrameOf(const RectTransform& rt) {
   Frame out;
   if (container && PlacedByLayout(rt, *container, parent, out)) return out;
 
+  if (rt.safeArea) {
+    const glm::vec4 safe = Screen::safeArea();
+    const glm::vec2 screen(static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height()));
+    parent.rect.min = glm::max(parent.rect.min, glm::vec2(safe.x, safe.y) * screen);
+    parent.rect.max =
+        glm::max(parent.rect.min, glm::min(parent.rect.max, glm::vec2(safe.z, safe.w) * screen));
+  }
+  const Placement pl = PlacementOf(rt);
   glm::vec2 kp = parent.k;
-  glm::vec2 aMin = parent.rect.min + parent.rect.size() * rt.anchorMin;
-  glm::vec2 aMax = parent.rect.min + parent.rect.size() * rt.anchorMax;
-  glm::vec2 reference = aMin + (aMax - aMin) * rt.pivot;
-  glm::vec2 pivotPoint = reference + rt.anchoredPosition * kp;
-  glm::vec2 size = glm::abs(((aMax - aMin) + rt.sizeDelta * kp) * rt.scale);
-  out.rect.min = pivotPoint - size * rt.pivot;
+  glm::vec2 aMin = parent.rect.min + parent.rect.size() * pl.anchorMin;
+  glm::vec2 aMax = parent.rect.min + parent.rect.size() * pl.anchorMax;
+  glm::vec2 reference = aMin + (aMax - aMin) * pl.pivot;
+  glm::vec2 pivotPoint = reference + pl.anchoredPosition * kp;
+  glm::vec2 size = glm::abs(((aMax - aMin) + pl.sizeDelta * kp) * rt.scale);
+  out.rect.min = pivotPoint - size * pl.pivot;
   out.rect.max = out.rect.min + size;
   out.k = kp * glm::abs(rt.scale);
   return out;
@@ -110,8 +131,10 @@ RectTransform::Rect RectTransform::ScreenRect() const { return FrameOf(*this).re
 
 glm::vec2 RectTransform::ScreenPivot() const {
   Rect r = ScreenRect();
-  return r.min + r.size() * pivot;
+  return r.min + r.size() * PlacementOf(*this).pivot;
 }
+
+bool PortraitLayout::Portrait() { return Screen::height() > Screen::width(); }
 
 glm::vec2 RectTransform::pixelsPerUnit() const { return FrameOf(*this).k; }
 

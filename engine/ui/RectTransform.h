@@ -13,7 +13,10 @@
 // and sizeDelta are in its parent's units, so a parent's scale scales its children too (about
 // the parent's rectangle). Rotation and a negative scale (a mirror) affect drawing only: the
 // rectangle uses |scale|, and hit tests ignore rotation. Children of a container with a
-// HorizontalLayout are placed by it instead of by their anchors.
+// HorizontalLayout are placed by it instead of by their anchors. A PortraitLayout on the object
+// replaces the placement (anchors, pivot, position, size) while the screen is taller than wide.
+// With `safeArea` the parent rectangle is cut to the screen's safe area (Screen::safeArea): what
+// it holds stays clear of notches and the system's bars.
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
@@ -31,6 +34,7 @@ class RectTransform : public Behaviour {
   glm::vec2 sizeDelta{100.0f, 100.0f};
   float rotation = 0.0f;
   glm::vec2 scale{1.0f, 1.0f};
+  bool safeArea = false;
 
   struct Rect {
     glm::vec2 min, max;  // pixels, origin bottom left

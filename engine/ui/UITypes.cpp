@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/HorizontalLayout.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PortraitLayout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
@@ -26,7 +27,17 @@ void RegisterUIModelTypes() {
       .Field("sizeDelta", &RectTransform::sizeDelta)
       .Field("rotation", &RectTransform::rotation)
       .Tooltip("Degrees, counter-clockwise")
-      .Field("scale", &RectTransform::scale);
+      .Field("scale", &RectTransform::scale)
+      .Field("safeArea", &RectTransform::safeArea)
+      .Tooltip("Laid out inside the screen's safe area (clear of notches and system bars)");
+
+  Register<PortraitLayout>("PortraitLayout")
+      .Field("anchorMin", &PortraitLayout::anchorMin)
+      .Field("anchorMax", &PortraitLayout::anchorMax)
+      .Field("pivot", &PortraitLayout::pivot)
+      .Field("anchoredPosition", &PortraitLayout::anchoredPosition)
+      .Field("sizeDelta", &PortraitLayout::sizeDelta)
+      .Tooltip("The RectTransform's placement while the screen is taller than wide");
 
   Register<Image>("Image")
       .Field("sprite", &Image::sprite)

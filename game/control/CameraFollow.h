@@ -1,11 +1,14 @@
 #pragma once
 // CameraFollow: keeps the camera at a fixed offset from its target with a fixed orientation,
 // after all frame updates, optionally smoothed and optionally ignoring the target's y or z.
+// With a CameraFraming (`framing`) the offset, the orientation and the field of view are fitted
+// to the screen's shape first, and the camera stops at the field's edge (CameraFraming.h).
 #include <glm/glm.hpp>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "game/control/CameraFraming.h"
 
 namespace fb {
 
@@ -18,6 +21,7 @@ class CameraFollow : public Behaviour {
   bool updateZ = false;                      // follow the target along z
   bool lerpOn = false;                       // smooth instead of jumping
   float lerpSpeed = 10.0f;                   // per second
+  Ref<CameraFraming> framing;                // none: the offset and orientation as they are
   static inline Ref<CameraFollow> instance;  // set when the component wakes
 
   void SetTarget(GameObject* newTarget);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/headless/ReportPage.h"
 #include "app/headless/SimReport.h"
 #include "tests/support/ParamName.h"
 
@@ -47,5 +48,28 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{"figure", "100.0% (99.6-100.0)", 2},
                       CaptionCase{"heading", "Player as the maniac, normal: 1000 matches", 3}),
     fbtest::ParamName());
+
+// The page stands alone and no text from a results file or a command line becomes markup.
+TEST(ReportPage, is_self_contained_and_escapes_what_the_files_say) {
+  fb::app::ReportCell cell{"kid", "normal", {}, {}};
+  fb::app::MatchStats s;
+  s.side = "kid", s.difficulty = "normal";
+  s.events = {{fb::app::MatchEvent::Kind::Catch, 3, {1, 0, 1}, "Kid1"}};
+  cell.matches = {s};
+  cell.run.command = "fusebox sim --report '<img src=x onerror=alert(1)>'";
+  cell.run.build = "0.1 #<b>";
+  cell.run.scene = "Game2";
+  fb::app::ReportMap map;
+  map.walkable = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}};
+  const fb::app::ReportPictures pictures = fb::app::DrawReportPictures({cell}, map);
+  const std::string page = fb::app::ReportPage({cell}, map, pictures);
+  EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+  EXPECT_NE(page.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<b>"), std::string::npos);
+  EXPECT_EQ(page.find("http"), std::string::npos) << "nothing fetched";
+  EXPECT_NE(page.find("src=\"data:image/png;base64,"), std::string::npos);
+  EXPECT_EQ(fb::app::Base64({'M', 'a'}), "TWE=");
+  EXPECT_EQ(fb::app::Base64({'M', 'a', 'n'}), "TWFu");
+}
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "app/headless/MatchRecord.h"
 #include "app/headless/SimResults.h"
 
@@ -78,6 +80,36 @@ TEST(SimResults, a_match_survives_the_trip_from_a_job_to_the_parent) {
     EXPECT_FLOAT_EQ(back.events[i].time, s.events[i].time) << i;
     EXPECT_FLOAT_EQ(back.events[i].position.z, s.events[i].position.z) << i;
   }
+}
+
+// The figures added after the first results files: written and read back, and a line from before
+// them still reads, as none.
+TEST(SimResults, releases_exits_and_the_still_spell_travel_and_older_lines_still_read) {
+  MatchStats s = Sample();
+  s.releases = {{31.5f, {-15.2f, 0, -10.5f}, "Kid1"}, {80.25f, {14.8f, 0, 16.5f}, "Kid \"2\""}};
+  s.exitsOpened = 2;
+  s.maniacStill = {64.125f, 17.25f, {2.8f, 0, 2.75f}};
+  MatchStats back;
+  ASSERT_TRUE(fb::app::DecodeStats(fb::app::EncodeStats(s), back));
+  ASSERT_EQ(back.releases.size(), 2u);
+  EXPECT_EQ(back.releases[1].who, "Kid \"2\"");
+  EXPECT_FLOAT_EQ(back.releases[0].time, 31.5f);
+  EXPECT_FLOAT_EQ(back.releases[0].position.x, -15.2f);
+  EXPECT_EQ(back.exitsOpened, 2);
+  EXPECT_FLOAT_EQ(back.maniacStill.seconds, 17.25f);
+  EXPECT_FLOAT_EQ(back.maniacStill.position.z, 2.75f);
+
+  std::string older = fb::app::EncodeStats(Sample());
+  for (const char* field : {"releases", "exitsOpened", "maniacStill"}) {
+    nlohmann::json j = nlohmann::json::parse(older);
+    j.erase(field);
+    older = j.dump();
+  }
+  ASSERT_TRUE(fb::app::DecodeStats(older, back)) << older;
+  EXPECT_TRUE(back.releases.empty());
+  EXPECT_EQ(back.exitsOpened, 0);
+  EXPECT_EQ(back.maniacStill.seconds, 0);
+  EXPECT_EQ(back.events.size(), Sample().events.size());
 }
 
 // Times and places are written to the millisecond and millimetre in their shortest form, not as

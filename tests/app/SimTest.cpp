@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/support/ParamName.h"
 #include "tests/support/Shell.h"
 
@@ -73,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "cannot create the report folder /dev/null"},
         SimCase{"BadDifficulty", "--difficulty brutal", 2,
                 "--difficulty takes easy, normal or hard"},
-        SimCase{"BadSide", "--side ghost", 2, "--side takes kid or maniac"}),
+        SimCase{"BadSide", "--side ghost", 2, "--side takes kid or maniac"},
+        SimCase{"CompareOneFile", "--compare only.jsonl", 2, "--compare needs two values"},
+        SimCase{"CompareMissingFile", "--compare /nonexistent/a.jsonl /nonexistent/b.jsonl", 1,
+                "cannot read /nonexistent/a.jsonl"},
+        SimCase{"CompareNotResults",
+                "--compare " + std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/good.json " +
+                    std::string(FUSEBOX_TEST_DIR) + "/app/fixtures/good.json",
+                1, "line 1 is not a match result"}),
     fbtest::ParamName());
 
 // The runner and the simulator play one loop: the same seed ends the same way in both.
@@ -173,6 +182,18 @@ TEST(Sim, json_csv_and_report_describe_the_same_matches) {
         ++n;
       return n;
     };
+    // A release follows its kid's catch; the still spell and the exits fit in the match.
+    const nlohmann::json j = nlohmann::json::parse(line);
+    for (const nlohmann::json& r : j.at("releases")) {
+      bool caughtBefore = false;
+      for (const nlohmann::json& e : j.at("events"))
+        caughtBefore = caughtBefore || (e.at("kind") == "catch" && e.at("who") == r.at("who") &&
+                                        e.at("time").get<double>() <= r.at("time").get<double>());
+      EXPECT_TRUE(caughtBefore) << r.dump();
+    }
+    EXPECT_LE(j.at("releases").size(), static_cast<size_t>(j.at("catches").get<int>()));
+    EXPECT_LE(j.at("exitsOpened").get<int>(), 2);
+    EXPECT_LE(j.at("maniacStill").at("seconds").get<double>(), j.at("matchTime").get<double>());
     for (auto [field, kind] : {std::pair{"catches", "catch"}, std::pair{"repairs", "repair"},
                                std::pair{"escapes", "escape"}, std::pair{"stucks", "stuck"}})
       EXPECT_NE(line.find("\"" + std::string(field) + "\":" + std::to_string(count(kind))),
@@ -194,6 +215,8 @@ TEST(Sim, json_csv_and_report_describe_the_same_matches) {
   EXPECT_TRUE(PngSize(dir + "/heatmap-maniac-easy.png", w, h));
   EXPECT_GT(w * h, 100 * 100);
   EXPECT_TRUE(PngSize(dir + "/winrate.png", w, h));
+  EXPECT_NE(Slurp(dir + "/index.html").find("The player as the maniac"), std::string::npos);
+  EXPECT_NE(Slurp(dir + "/run-maniac-easy.json").find("--difficulty easy"), std::string::npos);
   EXPECT_NE(Slurp(dir + "/results-maniac-easy.jsonl").find("\"seed\":13"), std::string::npos);
   std::remove(json.c_str());
   std::remove(csv.c_str());

@@ -1,5 +1,7 @@
 #include "tests/support/SceneTestContext.h"
 
+#include "engine/camera/Camera.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -42,6 +44,7 @@ void ResetEngineStatics(int seed) {
   fb::Random::InitState(seed);
   fb::Log::ClearSinks();
   fb::Log::SetMinLevel(fb::LogLevel::Info);
+  fb::Screen::SetSafeArea(0, 0, 1, 1);
 }
 
 std::string TestPath(const std::string& relative) {

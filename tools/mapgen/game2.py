@@ -306,7 +306,9 @@ objects.append(obj("camera", "MainCamera", (0, 9, -16.5), (50, 0, 0), tag="MainC
      "endColor": [1.0, 0.9, 0.65, 0.0], "origin": [0.88, 1.12], "length": 1.25, "rays": 7, "raySoftness": 0.35,
      "intensity": 1.0},
     {"type": "CameraFollow", "target": "@turntable", "offset": [0, 9.5, -8.0], "rotation": [50, 0, 0],
-     "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6}]))
+     "updateY": True, "updateZ": True, "lerpOn": True, "lerpSpeed": 6, "framing": "@camera/CameraFraming"},
+    # The view fitted to the screen's shape, and kept over the field inside the boundary walls.
+    {"type": "CameraFraming", "fieldOfView": 50, "fieldMin": [-HALF, -HALF], "fieldMax": [HALF, HALF]}]))
 
 # The menu camera sits 2.4 behind and 2.9 above the turntable: keep that space free of walls.
 TURNTABLE = (0, 0, -14.0)
@@ -337,34 +339,55 @@ def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=Non
     return r
 
 
-def text(id_, s, anchor, pos, size, font=30, colour=(1, 1, 1, 1), align="Center", active=True, pivot=None):
+def portrait(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None):
+    """Where a rectangle sits while the screen is taller than wide (a phone held upright)."""
+    return {"type": "PortraitLayout", "anchorMin": list(anchor), "anchorMax": list(anchor),
+            "pivot": list(pivot if pivot else anchor), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def text(id_, s, anchor, pos, size, font=30, colour=(1, 1, 1, 1), align="Center", active=True, pivot=None,
+         upright=None):
     return obj(id_, id_, comps=[rect(anchor, pos, size, pivot),
                                 {"type": "Text", "text": s, "fontSize": font, "color": list(colour),
-                                 "alignment": align}], active=active)
+                                 "alignment": align}] + ([upright] if upright else []), active=active)
 
 
 def image(id_, sprite, anchor, pos, size, colour=(1, 1, 1, 1), active=True, children=None, extra=None,
-          fill=None, pivot=None):
+          fill=None, pivot=None, upright=None):
     img = {"type": "Image", "sprite": sprite, "color": list(colour)}
     if fill:
         img["fillMethod"] = fill
-    return obj(id_, id_, comps=[rect(anchor, pos, size, pivot), img] + (extra or []), active=active,
-               children=children)
+    return obj(id_, id_, comps=[rect(anchor, pos, size, pivot), img] + (extra or []) + ([upright] if upright else []),
+               active=active, children=children)
 
 
-def button(id_, label, anchor, pos, size, calls=None, active=True, colour=(0.16, 0.18, 0.24, 0.92), font=30):
+def button(id_, label, anchor, pos, size, calls=None, active=True, colour=(0.16, 0.18, 0.24, 0.92), font=30,
+           upright=None):
     b = {"type": "Button"}
     if calls:
         b["onClick"] = calls
-    return obj(id_, id_, comps=[rect(anchor, pos, size), {"type": "Image", "sprite": "panel", "color": list(colour)}, b],
+    return obj(id_, id_, comps=[rect(anchor, pos, size), {"type": "Image", "sprite": "panel", "color": list(colour)}, b]
+               + ([upright] if upright else []),
                active=active, children=[text(f"{id_}_label", label, (0.5, 0.5), (0, 0), size, font)])
 
 
-menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
+def safe(o):
+    """A full-screen container whose contents stay inside the screen's safe area (notches, bars)."""
+    o["components"][0]["safeArea"] = True
+    return o
+
+
+# Upright, the title comes down below the Settings button in the top right corner, and the
+# turntable's arrows stand at the screen's sides.
+PORTRAIT_TITLE = -150
+menu = safe(obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
     # A banner under the title: the display figures stand tall enough to reach behind it.
-    image("titleBack", "panel", (0.5, 1), (0, -8), (560, 160), (0.08, 0.09, 0.12, 0.72), pivot=(0.5, 1)),
-    text("title", "FUSEBOX", (0.5, 1), (0, -40), (900, 90), 72, (1, 0.85, 0.3, 1)),
-    text("subtitle", "Choose your side", (0.5, 1), (0, -120), (900, 50), 30, (1, 1, 1, 0.85)),
+    image("titleBack", "panel", (0.5, 1), (0, -8), (560, 160), (0.08, 0.09, 0.12, 0.72), pivot=(0.5, 1),
+          upright=portrait((0.5, 1), (0, PORTRAIT_TITLE), (560, 160), (0.5, 1))),
+    text("title", "FUSEBOX", (0.5, 1), (0, -40), (540, 90), 72, (1, 0.85, 0.3, 1),
+         upright=portrait((0.5, 1), (0, PORTRAIT_TITLE - 32), (540, 90))),
+    text("subtitle", "Choose your side", (0.5, 1), (0, -120), (540, 44), 30, (1, 1, 1, 0.85),
+         upright=portrait((0.5, 1), (0, PORTRAIT_TITLE - 112), (540, 44))),
     button("btnKid", "Play as a kid", (0.5, 0), (0, 90), (420, 96), colour=(0.16, 0.42, 0.78, 0.95)),
     button("btnManiac", "Play as the maniac", (0.5, 0), (0, 90), (420, 96), active=False,
            colour=(0.70, 0.14, 0.14, 0.95)),
@@ -372,10 +395,12 @@ menu = obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], 
     button("btnDifficulty", "Difficulty: Normal", (0.5, 0), (0, 200), (340, 64), font=28,
            calls=[{"target": "@difficulty/Difficulty", "method": "Next"}]),
     button("btnLeft", "<", (0.5, 0.5), (-330, -20), (96, 96), font=48,
-           calls=[{"target": "@selector/CharacterSelector", "method": "Left"}]),
+           calls=[{"target": "@selector/CharacterSelector", "method": "Left"}],
+           upright=portrait((0, 0.5), (16, -20), (96, 96))),
     button("btnRight", ">", (0.5, 0.5), (330, -20), (96, 96), font=48,
-           calls=[{"target": "@selector/CharacterSelector", "method": "Right"}]),
-])
+           calls=[{"target": "@selector/CharacterSelector", "method": "Right"}],
+           upright=portrait((1, 0.5), (-16, -20), (96, 96))),
+]))
 
 indicators = []
 for i in range(6):
@@ -386,21 +411,29 @@ for i in range(2):
     goal_inds.append(image(f"goalInd{i}", "arrow", (0.5, 0.5), (0, 0), (72, 72), (0.3, 1.0, 0.5, 1), active=False,
                            extra=[{"type": "UIFollowTarget"}]))
 
-hud = obj("hud", "Hud", active=False, comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
+# Upright the top row is narrow: the counters stay left and the score right of the clock, the
+# stage markers go under the clock, and the stage and the warning under them.
+hud = safe(obj("hud", "Hud", active=False, comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
     image("clockBack", "panel", (0.5, 1), (0, -16), (200, 76), (0.08, 0.09, 0.12, 0.7), pivot=(0.5, 1)),
     text("timeText", "0", (0.5, 1), (0, -20), (200, 70), 56, pivot=(0.5, 1)),
-    text("stageText", "", (0.5, 1), (0, -96), (600, 40), 28, (1, 0.9, 0.6, 1), pivot=(0.5, 1)),
+    text("stageText", "", (0.5, 1), (0, -96), (600, 40), 28, (1, 0.9, 0.6, 1), pivot=(0.5, 1),
+         upright=portrait((0.5, 1), (0, -152), (560, 40), (0.5, 1))),
     obj("markers", "Markers", comps=[rect((0, 1), (24, -24), (260, 44), pivot=(0, 1)),
-                                     {"type": "HorizontalLayout", "spacing": 10}]),
-    text("lblNumKids", "Kids: 4/4", (0, 1), (24, -80), (300, 40), 28, align="Left", pivot=(0, 1)),
-    text("lblNumRepaired", "0/4", (0, 1), (24, -122), (300, 40), 28, (1, 0.85, 0.3, 1), align="Left", pivot=(0, 1)),
-    text("lblScore", "0", (1, 1), (-24, -24), (300, 56), 44, (1, 1, 1, 1), align="Right", pivot=(1, 1)),
+                                     {"type": "HorizontalLayout", "spacing": 10},
+                                     portrait((0.5, 1), (0, -100), (200, 44), (0.5, 1))]),
+    text("lblNumKids", "Kids: 4/4", (0, 1), (24, -80), (300, 40), 28, align="Left", pivot=(0, 1),
+         upright=portrait((0, 1), (16, -24), (180, 40), (0, 1))),
+    text("lblNumRepaired", "0/4", (0, 1), (24, -122), (300, 40), 28, (1, 0.85, 0.3, 1), align="Left", pivot=(0, 1),
+         upright=portrait((0, 1), (16, -66), (180, 40), (0, 1))),
+    text("lblScore", "0", (1, 1), (-24, -24), (300, 56), 44, (1, 1, 1, 1), align="Right", pivot=(1, 1),
+         upright=portrait((1, 1), (-16, -24), (180, 56), (1, 1))),
     image("maniacClose", "panel", (0.5, 1), (0, -150), (460, 56), (0.75, 0.08, 0.08, 0.85), active=False,
-          pivot=(0.5, 1), children=[text("maniacCloseText", "The maniac is near!", (0.5, 0.5), (0, 0), (460, 56), 30)]),
+          pivot=(0.5, 1), children=[text("maniacCloseText", "The maniac is near!", (0.5, 0.5), (0, 0), (460, 56), 30)],
+          upright=portrait((0.5, 1), (0, -200), (460, 56), (0.5, 1))),
     image("cageRing", "ring", (0.5, 0.5), (0, 140), (120, 120), (0.4, 0.8, 1.0, 1), active=False, fill="Radial",
           extra=[{"type": "CageIndicator", "fillingImage": "@cageRing/Image", "canvas": "@canvas/RectTransform"}],
           children=[text("cageText", "Caged", (0.5, 0.5), (0, 0), (200, 40), 26)]),
-] + indicators + goal_inds)
+] + indicators + goal_inds))
 
 gameover = obj("gameOver", "GameOver", active=False, comps=[
     rect(stretch=((0, 0), (1, 1)), size=(0, 0)),
@@ -409,15 +442,18 @@ gameover = obj("gameOver", "GameOver", active=False, comps=[
      "lblState": "@lblState/Text", "lblManiacScore": "@lblManiacScore/Text", "lblKidsScore": "@lblKidsScore/Text",
      "lblReward": "@lblReward/Text", "maniacSprite": "icon-maniac", "kidsSprite": "icon-kid",
      "winLines": "lines-win", "looseLines": "lines-loose"}], children=[
-    image("imgLines", "lines-win", (0.5, 0.5), (0, 150), (760, 120), (1, 1, 1, 0.9)),
-    text("lblState", "", (0.5, 0.5), (0, 150), (760, 110), 84, (1, 0.9, 0.35, 1)),
-    image("imgPlayer", "icon-kid", (0.5, 0.5), (-260, -10), (150, 150)),
-    text("maniacCaption", "Maniac", (0.5, 0.5), (0, 40), (300, 40), 28, (1, 0.6, 0.6, 1)),
-    text("lblManiacScore", "0", (0.5, 0.5), (0, 0), (300, 50), 40),
-    text("kidsCaption", "Kids", (0.5, 0.5), (200, 40), (300, 40), 28, (0.6, 0.8, 1, 1)),
-    text("lblKidsScore", "0", (0.5, 0.5), (200, 0), (300, 50), 40),
-    text("rewardCaption", "Reward", (0.5, 0.5), (0, -70), (300, 40), 28, (1, 0.85, 0.3, 1)),
-    text("lblReward", "0", (0.5, 0.5), (0, -110), (300, 50), 44, (1, 0.85, 0.3, 1)),
+    image("imgLines", "lines-win", (0.5, 0.5), (0, 150), (760, 120), (1, 1, 1, 0.9),
+          upright=portrait((0.5, 0.5), (0, 150), (600, 110))),
+    text("lblState", "", (0.5, 0.5), (0, 150), (760, 110), 84, (1, 0.9, 0.35, 1),
+         upright=portrait((0.5, 0.5), (0, 150), (600, 110))),
+    image("imgPlayer", "icon-kid", (0.5, 0.5), (-260, -10), (150, 150),
+          upright=portrait((0.5, 0.5), (-225, -10), (120, 120))),
+    text("maniacCaption", "Maniac", (0.5, 0.5), (0, 40), (190, 40), 28, (1, 0.6, 0.6, 1)),
+    text("lblManiacScore", "0", (0.5, 0.5), (0, 0), (190, 40), 40),
+    text("kidsCaption", "Kids", (0.5, 0.5), (200, 40), (190, 40), 28, (0.6, 0.8, 1, 1)),
+    text("lblKidsScore", "0", (0.5, 0.5), (200, 0), (190, 40), 40),
+    text("rewardCaption", "Reward", (0.5, 0.5), (0, -66), (300, 40), 28, (1, 0.85, 0.3, 1)),
+    text("lblReward", "0", (0.5, 0.5), (0, -110), (300, 44), 44, (1, 0.85, 0.3, 1)),
     button("restart", "Play again", (0.5, 0.5), (0, -210), (360, 90), colour=(0.16, 0.42, 0.78, 0.95)),
 ])
 gameover["children"][-1]["components"].append({"type": "Panel", "restartButt": "@restart/Button"})

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "engine/camera/Camera.h"
 #include "engine/core/GameObject.h"
@@ -14,6 +15,7 @@
 #include "engine/render/PropertyPanel.h"
 #include "engine/runtime/SceneManager.h"
 #include "tests/support/HeadlessImGui.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 
 namespace {
@@ -117,6 +119,93 @@ TEST_F(HeadlessImGui, the_navmesh_is_drawn_only_when_asked) {
   EXPECT_EQ(Count(off, Cyan), 0);
   EXPECT_GT(Count(on, Cyan), 0);
 }
+
+// F3 and F4 pressed from the start, in order; what the frame after them draws.
+struct KeysCase {
+  const char* name;
+  std::vector<const char*> keys;
+  bool panel, path, mesh;  // the overlay's panel window, an agent's red corner, the mesh
+};
+std::ostream& operator<<(std::ostream& os, const KeysCase& c) { return os << c.name; }
+
+class DebugKeys : public HeadlessImGui, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(DebugKeys, each_key_shows_its_own_view) {
+  const KeysCase& c = GetParam();
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Ground", "position": [0, -0.5, 0],
+     "components": [{"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "NavMeshSurface"}]}]})"));
+  MakeCamera(ctx.scene(), {0, 15, 0}, {90, 0, 0});
+  fb::DebugViews views;
+  for (const char* key : c.keys) views.Press(std::string(key) == "F3", std::string(key) == "F4");
+  const auto cols = Frame([&] {
+    fb::DrawDebugViews(views, {0.016f, 3}, {Agent({0, 0, 0}, true)});
+  });
+  EXPECT_EQ(ImGui::FindWindowByName("Debug overlay") != nullptr &&
+                ImGui::FindWindowByName("Debug overlay")->Active,
+            c.panel);
+  EXPECT_EQ(Count(cols, Red) > 0, c.path);
+  EXPECT_EQ(Count(cols, Cyan) > 0, c.mesh);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlay, DebugKeys,
+    ::testing::Values(KeysCase{"nothing_pressed", {}, false, false, false},
+                      KeysCase{"F3_the_overlay_with_paths", {"F3"}, true, true, false},
+                      KeysCase{"F4_the_mesh_alone", {"F4"}, false, false, true},
+                      KeysCase{"F3_and_F4_both", {"F3", "F4"}, true, true, true},
+                      KeysCase{"F3_twice_closes_it", {"F3", "F3"}, false, false, false},
+                      KeysCase{"F4_twice_hides_the_mesh", {"F3", "F4", "F4"}, true, true, false}),
+    fbtest::ParamName());
+
+struct DiagnosticCase {
+  const char* name;
+  std::string raw, shown;
+};
+std::ostream& operator<<(std::ostream& os, const DiagnosticCase& c) { return os << c.name; }
+class ReadableDiagnostic : public ::testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(ReadableDiagnostic, reads_as_a_person_would_write_it) {
+  EXPECT_EQ(fb::ReadableDiagnostic(GetParam().raw), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlay, ReadableDiagnostic,
+    ::testing::Values(
+        // A search that found nothing keeps its running best: the largest float.
+        DiagnosticCase{"no_best_yet", "Here1 3.4028235e+38 (1.00, 0.00, 2.00)",
+                       "Here1 none (1.00, 0.00, 2.00)"},
+        DiagnosticCase{"negative_none", "-3.4028235e+38 4", "none 4"},
+        DiagnosticCase{"long_fraction", "0.5(0.33333334) 12.987654", "0.50(0.33) 12.99"},
+        DiagnosticCase{"small_exponent", "1.5e-05 left", "0.00 left"},
+        DiagnosticCase{"whole_numbers_and_names_stay", "Kid2 3 G5 gzNW x1.5",
+                       "Kid2 3 G5 gzNW x1.5"},
+        DiagnosticCase{"words_stay", "True False", "True False"}),
+    fbtest::ParamName());
+
+struct ScreenCase {
+  const char* name;
+  glm::vec2 topLeft, kept;
+};
+std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.name; }
+class KeepOnScreen : public ::testing::TestWithParam<ScreenCase> {};
+
+// A 100 x 40 label on a 1280 x 720 display.
+TEST_P(KeepOnScreen, moves_a_label_the_least_it_must) {
+  const glm::vec2 got = fb::KeepOnScreen(GetParam().topLeft, {100, 40}, {1280, 720});
+  EXPECT_FLOAT_EQ(got.x, GetParam().kept.x);
+  EXPECT_FLOAT_EQ(got.y, GetParam().kept.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlay, KeepOnScreen,
+    ::testing::Values(ScreenCase{"inside_stays", {300, 200}, {300, 200}},
+                      ScreenCase{"off_the_top", {300, -55}, {300, 0}},
+                      ScreenCase{"off_the_left", {-30, 200}, {0, 200}},
+                      ScreenCase{"off_the_right", {1250, 200}, {1180, 200}},
+                      ScreenCase{"off_the_bottom_right", {1275, 710}, {1180, 680}},
+                      ScreenCase{"exactly_at_the_edge", {1180, 680}, {1180, 680}}),
+    fbtest::ParamName());
 
 TEST_F(HeadlessImGui, a_closed_inspector_draws_no_window) {
   fb::Scene& scene = ctx.Empty();

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,6 +19,7 @@
 #include "engine/render/MeshDetail.h"
 #include "engine/render/PrimitiveMesh.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/SceneTestContext.h"
 #include "tests/support/WindowSuite.h"
 
@@ -698,3 +700,87 @@ INSTANTIATE_TEST_SUITE_P(
                       DriverName{"", false}));
 
 }  // namespace
+
+// Below full scale the scene is drawn smaller and stretched over the whole window: the same
+// picture, softer (every way the edge filter finds its picture, with and without it), no border
+// left undrawn; the test-only pixel cost changes nothing that shows.
+struct ScaleCase {
+  const char* name;
+  float scale;
+  bool antiAliasing, readBack;
+  int pixelCost;
+};
+
+class RendererGLScale : public RendererGL, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(RendererGLScale, a_smaller_scene_fills_the_window_and_looks_the_same) {
+  const ScaleCase& c = GetParam();
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 8, -6], "rotation": [50, 0, 0],
+     "components": [{"type": "Camera", "fieldOfView": 50, "backgroundColor": [0, 0, 1, 1]},
+                    {"type": "LightShafts", "mode": "Linear", "blend": "Additive",
+                     "startColor": [1, 1, 0.8, 0.3], "endColor": [1, 1, 0.8, 0]}]},
+    {"id": "sun", "name": "Sun", "rotation": [40, -60, 0], "components": [
+      {"type": "Light", "intensity": 1, "ambient": [0.2, 0.2, 0.2, 1], "fogStart": 50, "fogEnd": 100}]},
+    {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [12, 0.2, 12], "castShadows": false}]},
+    {"id": "post", "name": "Post", "position": [0, 1.5, 0], "rotation": [0, 30, 0], "components": [
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [1.2, 3, 1.2]}]}]})"));
+  fb::Screen::SetSize(kSize, kSize);
+  auto picture = [] {
+    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  };
+  auto draw = [&](float scale, int cost) {
+    fb::render::Renderer r;
+    std::string error;
+    EXPECT_TRUE(r.Init(error)) << error;
+    r.antiAliasing = c.antiAliasing;
+    r.readBackPicture = c.readBack;
+    r.renderScale = scale;
+    r.pixelCost = cost;
+    // Grey first: a part of the window the stretched picture misses would keep it.
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    r.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
+    EXPECT_EQ(r.stats().sceneWidth, static_cast<int>(std::lround(kSize * scale)));
+    EXPECT_EQ(r.stats().sceneHeight, static_cast<int>(std::lround(kSize * scale)));
+    return picture();
+  };
+  const auto full = draw(1.0f, 0);
+  const auto scaled = draw(c.scale, c.pixelCost);
+  double difference = 0;
+  int grey = 0;
+  for (size_t i = 0; i < full.size(); i += 4) {
+    for (size_t k = 0; k < 3; ++k) difference += std::abs(full[i + k] - scaled[i + k]);
+    if (std::abs(scaled[i] - 128) < 3 && std::abs(scaled[i + 1] - 128) < 3 &&
+        std::abs(scaled[i + 2] - 128) < 3)
+      ++grey;
+  }
+  difference /= static_cast<double>(full.size() / 4 * 3);
+  EXPECT_LT(difference, c.scale == 1.0f ? 0.01 : 6.0) << "mean difference per channel";
+  EXPECT_LT(grey, 8) << "pixels the scene did not reach";
+  // Corners and the post's middle: as at full scale.
+  for (auto [x, y] : {std::pair{2, 2},
+                      {kSize - 3, 2},
+                      {2, kSize - 3},
+                      {kSize - 3, kSize - 3},
+                      {kSize / 2, kSize / 2}}) {
+    const size_t i = (static_cast<size_t>(y) * kSize + static_cast<size_t>(x)) * 4;
+    for (size_t k = 0; k < 3; ++k)
+      EXPECT_NEAR(scaled[i + k], full[i + k], 24) << "at " << x << ", " << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, RendererGLScale,
+    ::testing::Values(ScaleCase{"half_plain", 0.5f, false, false, 0},
+                      ScaleCase{"half_smoothed_off_screen", 0.5f, true, false, 0},
+                      ScaleCase{"half_smoothed_read_back", 0.5f, true, true, 0},
+                      ScaleCase{"three_quarters_smoothed", 0.75f, true, false, 0},
+                      ScaleCase{"full_with_a_pixel_cost", 1.0f, true, true, 8},
+                      ScaleCase{"half_with_a_pixel_cost", 0.5f, false, false, 8}),
+    fbtest::ParamName());

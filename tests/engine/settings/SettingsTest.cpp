@@ -50,6 +50,7 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.colourBlindPalette = true;
   s.antiAliasing = true;
   s.lightShafts = false;
+  s.renderScale = 0.5f;
   s.showFrameTime = true;
   s.MarkHintSeen("run");
   s.MarkHintSeen("caged");
@@ -117,6 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{R"({"effectsVolume": -0.1})", "effectsVolume: must be from 0 to 1"},
         DamagedCase{R"({"uiScale": 0.7})", "uiScale: must be from 0.75 to 2"},
         DamagedCase{R"({"uiScale": 1e400})", "not valid JSON"},
+        DamagedCase{R"({"renderScale": 1.5})", "renderScale: must be from 0 to 1"},
+        DamagedCase{R"({"renderScale": 0.1})",
+                    "renderScale: must be 0 (automatic) or from 0.25 to 1"},
         DamagedCase{R"({"muted": 1})", "muted: expected true or false"},
         DamagedCase{R"({"antiAliasing": null})", "antiAliasing: expected true or false"},
         DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},

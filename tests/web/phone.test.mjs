@@ -1,0 +1,138 @@
+// The real page on a phone: 390 x 844 CSS pixels at 3 device pixels each (a 1170 x 2532 drawing
+// buffer), touch only, in headless Chromium. The 3D scene's automatic render scale: pixels made
+// expensive (the program's test-only pixel cost) lower it, the frames then keep to the budget,
+// and the scale climbs back once the cost goes; a pinned scale holds and the page plays at it.
+// The layout from the program's own UI rectangles, upright and sideways with a notch's safe area:
+// the menu's title banner, buttons, arrows and the Settings button apart and on the screen, the
+// HUD inside the safe area. Screenshots go to FUSEBOX_WEB_OUT.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { launch, sleep } from './browser.mjs';
+import { serve } from './serve.mjs';
+
+const site = process.env.FUSEBOX_SITE;
+const out = process.env.FUSEBOX_WEB_OUT || join(tmpdir(), 'fusebox-web-out');
+const phone = { width: 390, height: 844, scale: 3 };
+let browser, server;
+
+before(async () => {
+  assert.ok(site && existsSync(join(site, 'index.html')), `no page at FUSEBOX_SITE=${site}: build the web preset first`);
+  browser = await launch();
+  server = await serve(site);
+});
+after(async () => {
+  await server?.close();
+  await browser?.close();
+});
+
+const logHas = (text) => `window.fuseboxState.log.some((l) => l.includes(${JSON.stringify(text)}))`;
+
+async function openGame(query, size = phone) {
+  const page = await browser.open(server.url + query, size);
+  await page.waitFor('window.fuseboxState && window.fuseboxState.phase !== "loading"', { timeout: 180000, what: 'the page loading' });
+  assert.equal(await page.eval('window.fuseboxState.phase'), 'running', await page.eval('window.fuseboxState.errors.join("; ")'));
+  return page;
+}
+
+// The program's UI rectangles now (drawing-buffer pixels, origin bottom left), by name.
+async function layout(page) {
+  const from = await page.eval('window.fuseboxState.log.length');
+  await page.eval('window.Module._fusebox_print_layout()');
+  const line = await page.waitFor(`window.fuseboxState.log.slice(${from}).find((l) => l.startsWith('UI layout: '))`, { what: 'the layout line' });
+  const l = JSON.parse(line.slice('UI layout: '.length));
+  l.byName = Object.fromEntries(l.rects.map((r) => [r.name, r.rect]));
+  return l;
+}
+
+const overlap = (a, b) => a[0] < b[2] - 0.5 && b[0] < a[2] - 0.5 && a[1] < b[3] - 0.5 && b[1] < a[3] - 0.5;
+const inside = (a, b) => a[0] >= b[0] - 0.5 && a[1] >= b[1] - 0.5 && a[2] <= b[2] + 0.5 && a[3] <= b[3] + 0.5;
+const scale = (page) => page.eval('window.Module._fusebox_render_scale()');
+
+// Every pair of `names` apart, and each inside `area`.
+function expectApartInside(l, names, area, what) {
+  for (const n of names) assert.ok(l.byName[n], `${what}: ${n} is shown (${Object.keys(l.byName).join(', ')})`);
+  for (let i = 0; i < names.length; ++i) {
+    assert.ok(inside(l.byName[names[i]], area), `${what}: ${names[i]} ${l.byName[names[i]]} lies outside ${area}`);
+    for (let j = i + 1; j < names.length; ++j)
+      assert.ok(!overlap(l.byName[names[i]], l.byName[names[j]]), `${what}: ${names[i]} ${l.byName[names[i]]} overlaps ${names[j]} ${l.byName[names[j]]}`);
+  }
+}
+
+test('the phone at full resolution: a pixel cost lowers the render scale, the frames keep to the budget, it climbs back when the cost goes', async () => {
+  const page = await openGame('?keepbuffer=1&seed=7&start=kid&autopilot=1');
+  try {
+    await page.waitFor('document.getElementById("canvas").width === 1170 && document.getElementById("canvas").height === 2532',
+      { what: 'a 1170 x 2532 drawing buffer' });
+    await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
+    // A budget this machine keeps without the cost (it is shared, and software GL is slow at
+    // 1170 x 2532) and cannot keep with it at full scale: the cost, not the machine, decides.
+    await page.eval('window.Module._fusebox_set_frame_budget(150)');
+    await page.waitFor('window.Module._fusebox_render_scale() === 1', { timeout: 90000, every: 250, what: 'the full scale without the cost' });
+    await page.eval('window.Module._fusebox_set_pixel_cost(32)');
+    await page.waitFor('window.Module._fusebox_render_scale() < 0.7', { timeout: 90000, every: 250, what: 'the scale to drop under the cost' });
+    // Settled under the cost: the frames keep to the budget again.
+    await sleep(6000);
+    const low = await scale(page);
+    const frames = await page.eval(`new Promise((done) => { const t = []; const step = (now) => { t.push(now); if (t.length < 41) requestAnimationFrame(step); else done(t.slice(1).map((x, i) => x - t[i])); }; requestAnimationFrame(step); })`);
+    const sorted = [...frames].sort((a, b) => a - b);
+    assert.ok(sorted[Math.floor(sorted.length / 2)] <= 150 * 1.15, `frames over the budget at scale ${low}: ${sorted.join(', ')}`);
+    await page.screenshot(join(out, 'phone-scaled.png'));
+    assert.equal(await page.eval('document.getElementById("canvas").width'), 1170, 'the drawing buffer (and the HUD) stays at full size');
+    await page.eval('window.Module._fusebox_set_pixel_cost(0)');
+    await page.waitFor(`window.Module._fusebox_render_scale() >= Math.min(1, ${low} + 0.25)`, { timeout: 120000, every: 250, what: `the scale to climb back from ${low}` });
+    assert.deepEqual(page.exceptions, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a pinned render scale holds whatever the cost, and the match plays at it by touch', async () => {
+  const page = await openGame('?keepbuffer=1&seed=7&render-scale=0.5');
+  try {
+    await sleep(1500);
+    const l = await layout(page);
+    const [x0, y0, x1, y1] = l.byName.btnKid;
+    // The side button, tapped where the program says it is (CSS pixels, origin top left).
+    await page.tap((x0 + x1) / 2 / 3, (l.screen[1] - (y0 + y1) / 2) / 3);
+    await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
+    await page.eval('window.Module._fusebox_set_pixel_cost(32)');
+    await sleep(3000);
+    assert.equal(await scale(page), 0.5);
+    const shot = await page.screenshot(join(out, 'phone-pinned-half.png'));
+    assert.ok(shot.colours() > 30, 'the scene and the HUD are drawn');
+    assert.deepEqual(page.exceptions, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the layout on the phone upright and sideways, with a notch: menu apart and on screen, the HUD in the safe area', async () => {
+  for (const [w, h, insets] of [[390, 844, [0, 34 / 844, 1, 1 - 47 / 844]], [844, 390, [47 / 844, 21 / 390, 1 - 47 / 844, 1]]]) {
+    const page = await openGame('?keepbuffer=1&seed=7', { width: w, height: h, scale: 3 });
+    try {
+      await page.eval(`window.Module._fusebox_set_safe_area(${insets.join(', ')})`);
+      await sleep(1500);
+      const l = await layout(page);
+      const [sw, sh] = l.screen;
+      const safe = [insets[0] * sw, insets[1] * sh, insets[2] * sw, insets[3] * sh];
+      const what = `${w}x${h} menu`;
+      assert.ok(inside(l.byName.title, l.byName.titleBack), `${what}: the title on its banner`);
+      expectApartInside(l, ['titleBack', 'btnKid', 'btnDifficulty', 'btnLeft', 'btnRight', 'Settings'], safe, what);
+      await page.screenshot(join(out, `phone-menu-${w}x${h}.png`));
+      const [x0, y0, x1, y1] = l.byName.btnKid;
+      await page.tap((x0 + x1) / 2 / 3, (sh - (y0 + y1) / 2) / 3);
+      await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
+      await sleep(1500);
+      const hud = await layout(page);
+      expectApartInside(hud, ['clockBack', 'stageText', 'lblNumKids', 'lblNumRepaired', 'lblScore'], safe, `${w}x${h} HUD`);
+      assert.ok(!hud.byName.Settings, 'no Settings button over the match');
+      await page.screenshot(join(out, `phone-match-${w}x${h}.png`));
+      assert.deepEqual(page.exceptions, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
