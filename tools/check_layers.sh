@@ -3,9 +3,10 @@
 # include directories can express (tests/layers); this checks the rest, and says it plainly:
 #   engine never includes game/ or app/;
 #   engine/compat (under everything) includes nothing of ours;
-#   engine core (core, seq, event, math, time, random, log) never includes serial, runtime, a
+#   engine core (core, seq, event, math, time, random, log, file) never includes serial, runtime, a
 #     service or the screen; serial never includes runtime, a service or the screen;
 #   the headless engine (everything but render, platform, audio) never includes the screen;
+#   Boost (Beast, Asio) is the network floor's: in the engine only engine/net includes it;
 #   game includes only what its allow-list names: the standard library, GLM, the headless
 #     engine (not its internal/ headers) and game/ itself;
 #   app includes only the standard library, the POSIX headers it names, GLM, nlohmann/json,
@@ -38,13 +39,14 @@ outside() {
     grep -vE "^[^:]*:[0-9]+:\s*#\s*include\s*(($1))" || true
 }
 
-services='engine/(physics|nav|anim|fx|ui|camera|input|analytics|visual|settings)/|engine/EngineTypes\.h'
+services='engine/(physics|nav|anim|fx|ui|camera|input|analytics|visual|settings|net)/|engine/EngineTypes\.h'
 screen='engine/(render|platform|audio)/'
-core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log)
+core_dirs=(engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
+  engine/file)
 headless=(engine/compat engine/core engine/seq engine/event engine/math engine/time engine/random engine/log
-  engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
+  engine/file engine/serial engine/runtime engine/physics engine/nav engine/anim engine/fx engine/ui
   engine/camera engine/input engine/analytics engine/visual engine/settings engine/EngineTypes.h
-  engine/EngineTypes.cpp)
+  engine/EngineTypes.cpp engine/net)
 
 while IFS= read -r h; do bad "$h (engine must not include game/ or app/)"; done \
   < <(hits engine -- '(game|app)/')
@@ -56,6 +58,8 @@ while IFS= read -r h; do bad "$h (the loader must not include the frame loop, a 
   < <(hits engine/serial -- "engine/runtime/|$services|$screen")
 while IFS= read -r h; do bad "$h (the headless engine must not include the screen)"; done \
   < <(hits "${headless[@]}" -- "$screen")
+while IFS= read -r h; do bad "$h (Boost belongs to the network floor, engine/net)"; done \
+  < <(hits engine -- 'boost/' | grep -v '^engine/net/')
 # The tests but tests/layers, whose probes hold the wrong includes on purpose.
 tests_but_probes=()
 [ -d tests ] && mapfile -t tests_but_probes < <(find tests -mindepth 1 -maxdepth 1 ! -name layers)

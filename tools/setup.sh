@@ -21,15 +21,14 @@ done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-# libboost-dev: Boost.Beast and Asio (headers only) for `fusebox serve`.
+# libboost-dev: Boost.Beast and Asio (headers only) for `fusebox serve` and engine/net.
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev rapidjson-dev libstb-dev
-  fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   xvfb xauth python3 dpkg-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
-  libboost-dev
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
 # tests; brotli, fonttools and Pillow put the site together (tools/web/make_site.py: the files

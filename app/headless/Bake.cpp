@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/runtime/SceneManager.h"
-#include "engine/serial/FileText.h"
 #include "engine/serial/SceneLoader.h"
 
 namespace fb::app {
@@ -37,7 +37,7 @@ int RunBake(const Options& o) {
                  nav ? error.c_str() : "the scene has no navigation mesh");
     return 1;
   }
-  if (!WriteTextFileWhole(o.outFile, file, error)) {
+  if (!WriteFileWhole(o.outFile, file, "baked mesh", error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }

@@ -27,10 +27,7 @@ bool MatchDriver::Prepare(std::string& error) {
     if (!_script.LoadFile(_o.inputFile, error)) return false;
     _hasScript = true;
   }
-  if (!_o.analyticsFile.empty() && !Analytics::SetFile(_o.analyticsFile)) {
-    error = "cannot write the analytics file " + _o.analyticsFile;
-    return false;
-  }
+  if (!_o.analyticsFile.empty() && !Analytics::SetFile(_o.analyticsFile, error)) return false;
   return true;
 }
 

@@ -17,6 +17,10 @@ namespace fb::app {
 
 namespace {
 
+// A new flag is one row of kOptions (its field in Options, the commands it serves, what its value
+// must be and its help); a new command one bit here and one row of kCommands. The parser, its
+// errors and every command's help come from those two tables.
+//
 // The commands, as bits: an option row names every command it serves.
 enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kServe = 16, kEvery = 31 };
 // The commands that play or load a scene.
@@ -48,7 +52,10 @@ and the reward.)"},
      R"(The scene, --dt, --shuffle-order, --input and --analytics apply to every match; --log-file
 keeps each match's whole log as a block headed "# seed S"; match i plays seed --seed + i. A
 scene or file that cannot be used stops sim before the first match. Progress: a bar on
-standard error when it is a terminal, else one line per match on standard output.)"},
+standard error when it is a terminal, else one line per match on standard output. Results are
+written as the matches finish, in seed order, into FILE.partial for --json and --csv, which
+replaces FILE when the run is complete; stopped early (Ctrl-C, SIGTERM), sim leaves FILE as it
+was and says how many finished matches FILE.partial holds.)"},
     {"bake", kBake, "fusebox bake --scene S --out FILE",
      "write the baked navigation mesh of a scene (the build\ndoes this for the shipped scenes)",
      R"(A load reads NAME.navmesh from the build's baked folder and takes it only if it was baked
@@ -347,6 +354,7 @@ constexpr ExitCode kExitCodes[] = {
     {1, kServe, "the folder is missing, or the address or port cannot be listened on"},
     {2, kEvery, "bad command line"},
     {3, kRun, "run --replay: the match went another way than the recording (the log says where)"},
+    {130, kSim, "sim stopped by SIGINT (143: by SIGTERM); the finished matches are kept"},
 };
 
 // "a|b|c" as "a, b or c".

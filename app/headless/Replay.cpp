@@ -1,12 +1,15 @@
 #include "app/headless/Replay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -15,9 +18,9 @@
 #include "app/headless/Options.h"
 #include "app/headless/Runner.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/runtime/SceneManager.h"
-#include "engine/serial/FileText.h"
 #include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 
@@ -87,6 +90,7 @@ std::string ReplayToJson(const Replay& r) {
                 {"time", r.start.time},
                 {"deltaTime", r.start.deltaTime},
                 {"frame", r.start.frameCount}};
+  if (!r.start.difficulty.empty()) start["difficulty"] = r.start.difficulty;
   if (r.start.hasRandom)
     start["random"] = {{"words",
                         {r.start.random.words[0], r.start.random.words[1], r.start.random.words[2],
@@ -95,6 +99,324 @@ std::string ReplayToJson(const Replay& r) {
   j["start"] = std::move(start);
   return j.dump() + "\n";
 }
+
+namespace {
+
+// Reading a replay: every key is a row of a field table (the key, whether the file must have
+// it, and how its value is read and checked), walked by one loop as a scene's settings blocks
+// are. The readers below are the kinds of value a replay holds, each with its limits and its
+// message; a fault names the path under the row's key ("[3]", ".frame") and the reason.
+struct Fault {
+  std::string at, why;
+};
+using Check = std::optional<Fault>;
+using FieldReader = std::function<Check(const json&)>;
+
+struct ReplayField {
+  const char* key;
+  bool required;
+  FieldReader read;
+};
+
+Check Bad(std::string why, std::string at = "") { return Fault{std::move(at), std::move(why)}; }
+
+// Reads every row present in `object`, in table order; unknown keys are left alone (a newer
+// game may write more). On a fault `path` is the key's whole path under `prefix`.
+bool ReadFields(const json& object, const std::string& prefix,
+                const std::vector<ReplayField>& fields, std::string& path, std::string& why) {
+  for (const ReplayField& f : fields) {
+    auto it = object.find(f.key);
+    if (it == object.end()) {
+      if (!f.required) continue;
+      path = prefix + f.key;
+      why = "missing";
+      return false;
+    }
+    if (Check fault = f.read(*it)) {
+      path = prefix + f.key + fault->at;
+      why = fault->why;
+      return false;
+    }
+  }
+  return true;
+}
+
+// An object read through its own table, as one value of an outer one.
+FieldReader Object(std::vector<ReplayField> fields, std::string typeWhy = "expected an object") {
+  return [fields = std::move(fields), typeWhy](const json& v) -> Check {
+    if (!v.is_object()) return Bad(typeWhy);
+    std::string path, why;
+    if (!ReadFields(v, ".", fields, path, why)) return Bad(why, path);
+    return std::nullopt;
+  };
+}
+
+bool IsWhole(const json& v) { return v.is_number_integer() || v.is_number_unsigned(); }
+
+FieldReader Int32(int& out, const char* typeWhy, const char* rangeWhy) {
+  return [&out, typeWhy, rangeWhy](const json& v) -> Check {
+    if (!IsWhole(v)) return Bad(typeWhy);
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > INT32_MAX) return Bad(rangeWhy);
+    const long long n = v.get<long long>();
+    if (n < INT32_MIN || n > INT32_MAX) return Bad(rangeWhy);
+    out = static_cast<int>(n);
+    return std::nullopt;
+  };
+}
+
+FieldReader Switch(bool& out) {
+  return [&out](const json& v) -> Check {
+    if (!v.is_boolean()) return Bad("expected true or false");
+    out = v.get<bool>();
+    return std::nullopt;
+  };
+}
+
+// Text that `valid` accepts; `typeWhy` for a value that is no string (or longer than `most`).
+FieldReader Word(std::string& out, std::function<bool(const std::string&)> valid,
+                 const char* typeWhy, const char* wordWhy, size_t most = 64) {
+  return [&out, valid = std::move(valid), typeWhy, wordWhy, most](const json& v) -> Check {
+    if (!v.is_string() || v.get_ref<const std::string&>().size() > most) return Bad(typeWhy);
+    const std::string& w = v.get_ref<const std::string&>();
+    if (!valid(w)) return Bad(wordWhy);
+    out = w;
+    return std::nullopt;
+  };
+}
+
+// A difficulty level's key, or "" for none.
+FieldReader Level(std::string& out) {
+  return Word(
+      out,
+      [](const std::string& w) {
+        Difficulty::Level level;
+        return w.empty() || Difficulty::FromKey(w, level);
+      },
+      "expected a short name", "expected \"easy\", \"normal\", \"hard\" or \"\"", 32);
+}
+
+// Seconds of the session's clock: finite, not negative, and at most `most`.
+template <class T>
+FieldReader Seconds(T& out, double most) {
+  return [&out, most](const json& v) -> Check {
+    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 ||
+        v.get<double>() > most)
+      return Bad("expected seconds from 0 to " + std::to_string(static_cast<long long>(most)));
+    out = static_cast<T>(v.get<double>());
+    return std::nullopt;
+  };
+}
+
+bool IsHex16(const json& v) {
+  return v.is_string() && v.get_ref<const std::string&>().size() == 16 &&
+         v.get_ref<const std::string&>().find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+FieldReader Hash(uint64_t& out) {
+  return [&out](const json& v) -> Check {
+    if (!IsHex16(v)) return Bad("expected 16 hex digits");
+    out = std::stoull(v.get<std::string>(), nullptr, 16);
+    return std::nullopt;
+  };
+}
+
+// [width, height] in whole pixels, each 1 to 16384.
+Check ReadSize(const json& s, glm::ivec2& out) {
+  if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer())
+    return Bad("expected [width, height] in whole pixels");
+  const long long w = s[0].get<long long>(), h = s[1].get<long long>();
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return Bad("sizes run from 1 to 16384 pixels");
+  out = {static_cast<int>(w), static_cast<int>(h)};
+  return std::nullopt;
+}
+
+// A list whose entries `entry(value, index)` reads, each fault under "[index]".
+FieldReader List(const char* typeWhy, std::function<Check(const json&, size_t)> entry,
+                 size_t most = SIZE_MAX) {
+  return [typeWhy, entry = std::move(entry), most](const json& v) -> Check {
+    if (!v.is_array()) return Bad(typeWhy);
+    if (v.size() > most) return Bad("more than " + std::to_string(most) + " frames");
+    for (size_t i = 0; i < v.size(); ++i)
+      if (Check fault = entry(v[i], i))
+        return Bad(fault->why, "[" + std::to_string(i) + "]" + fault->at);
+    return std::nullopt;
+  };
+}
+
+// A frame number of an entry: whole, in [`from`, `frames`), so entries run in frame order.
+Check FrameOf(const json& e, long long& from, long long frames, long long& out) {
+  auto f = e.is_object() ? e.find("frame") : e.end();
+  if (!e.is_object() || f == e.end() || !f->is_number_integer())
+    return Bad("expected a whole number", ".frame");
+  out = f->get<long long>();
+  if (out < from || out >= frames)
+    return Bad("frames run in order from 0 to " + std::to_string(frames - 1), ".frame");
+  from = out;
+  return std::nullopt;
+}
+
+Check ReadEvent(const json& e, long long& last, long long frames, Replay::Timed& out) {
+  if (!e.is_object()) return Bad("expected an object");
+  if (Check fault = FrameOf(e, last, frames, out.frame)) return fault;
+  auto t = e.find("type");
+  const char* kinds = "expected \"down\", \"move\" or \"up\"";
+  if (t == e.end() || !t->is_string()) return Bad(kinds, ".type");
+  const std::string& kind = t->get_ref<const std::string&>();
+  if (kind == "down")
+    out.event.kind = PointerEvent::Down;
+  else if (kind == "up")
+    out.event.kind = PointerEvent::Up;
+  else if (kind == "move")
+    out.event.kind = PointerEvent::Move;
+  else
+    return Bad(kinds, ".type");
+  for (auto [name, dst] : {std::pair{"x", &out.event.position.x}, {"y", &out.event.position.y}}) {
+    auto c = e.find(name);
+    if (c == e.end() || !c->is_number() || !std::isfinite(c->get<double>()) ||
+        std::fabs(c->get<double>()) > 1e7)
+      return Bad("expected a pixel coordinate", std::string(".") + name);
+    *dst = static_cast<float>(c->get<double>());
+  }
+  return std::nullopt;
+}
+
+// The generator's state where the recording began: four words, not all zero, and its seed.
+FieldReader Generator(Replay::Start& st) {
+  return [&st](const json& rnd) -> Check {
+    const auto words = rnd.is_object() ? rnd.find("words") : rnd.end();
+    if (!rnd.is_object() || words == rnd.end() || !words->is_array() || words->size() != 4)
+      return Bad("expected four 32-bit words", ".words");
+    uint32_t any = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const json& w = (*words)[i];
+      if (!w.is_number_unsigned() && !(w.is_number_integer() && w.get<long long>() >= 0))
+        return Bad("expected a 32-bit word", ".words[" + std::to_string(i) + "]");
+      if (w.get<unsigned long long>() > UINT32_MAX)
+        return Bad("expected a 32-bit word", ".words[" + std::to_string(i) + "]");
+      st.random.words[i] = w.get<uint32_t>();
+      any |= st.random.words[i];
+    }
+    if (!any) return Bad("four zero words are no generator state", ".words");
+    std::string path, why;
+    if (!ReadFields(rnd, ".",
+                    {{"seed", true,
+                      Int32(st.random.seed, "expected a 32-bit whole number",
+                            "expected a 32-bit whole number")}},
+                    path, why))
+      return Bad(why, path);
+    st.hasRandom = true;
+    return std::nullopt;
+  };
+}
+
+// The result the window saw: read where it is well formed, never a fault (it is not replayed,
+// only compared).
+FieldReader Result(Replay& r) {
+  return [&r](const json& res) -> Check {
+    if (!res.is_object()) return std::nullopt;
+    if (res.contains("outcome") && res["outcome"].is_string())
+      r.outcome = res["outcome"].get<std::string>();
+    for (auto [key, dst] :
+         {std::pair{"maniac", &r.maniacScore}, {"kids", &r.kidsScore}, {"reward", &r.reward}})
+      if (res.contains(key) && res[key].is_number_integer()) *dst = res[key].get<int>();
+    if (res.contains("time") && res["time"].is_number()) r.matchTime = res["time"].get<float>();
+    return std::nullopt;
+  };
+}
+
+std::vector<ReplayField> ReplayFields(Replay& r) {
+  auto frames = [&r] { return static_cast<long long>(r.dt.size()); };
+  return {
+      {"replay", true,
+       [](const json& v) -> Check {
+         if (!IsWhole(v)) return Bad("expected the format number 1");
+         if (v != 1) return Bad("format " + v.dump() + " is not known (this game reads format 1)");
+         return std::nullopt;
+       }},
+      {"scene", true,
+       Word(r.scene, PlainName, "expected a scene name",
+            "expected a scene name (letters, digits, _ and -)", SIZE_MAX)},
+      {"seed", true, Int32(r.seed, "expected a whole number", "expected a 32-bit whole number")},
+      {"side", true,
+       Word(
+           r.side, [](const std::string& w) { return w == "kid" || w == "maniac" || w.empty(); },
+           "expected \"kid\", \"maniac\" or \"\"", "expected \"kid\", \"maniac\" or \"\"",
+           SIZE_MAX)},
+      {"difficulty", false, Level(r.difficulty)},
+      {"autopilot", false, Switch(r.autopilot)},
+      {"screen", true,
+       [&r](const json& v) -> Check {
+         if (!v.is_array()) return Bad("expected [width, height]");
+         return ReadSize(v, r.screen);
+       }},
+      {"dt", true,
+       List(
+           "expected a list of frame times",
+           [&r](const json& d, size_t) -> Check {
+             const double s = d.is_number() ? d.get<double>() : -1.0;
+             if (!d.is_number() || !std::isfinite(s) || s <= 0 || s > 1)
+               return Bad("expected a frame time in seconds, above 0 and at most 1");
+             r.dt.push_back(static_cast<float>(s));
+             return std::nullopt;
+           },
+           kMaxFrames)},
+      {"events", true,
+       [&r, frames, last = 0LL](const json& v) mutable -> Check {
+         return List("expected a list of pointer events", [&](const json& e, size_t) -> Check {
+           Replay::Timed te{0, {PointerEvent::Move, {0, 0}}};
+           if (Check fault = ReadEvent(e, last, frames(), te)) return fault;
+           r.events.push_back(te);
+           return std::nullopt;
+         })(v);
+       }},
+      {"sizes", false,
+       [&r, frames, last = 0LL](const json& v) mutable -> Check {
+         return List("expected a list of screen sizes", [&](const json& s, size_t) -> Check {
+           Replay::Size size{0, {0, 0}};
+           if (Check fault = FrameOf(s, last, frames(), size.frame)) return fault;
+           if (Check fault =
+                   ReadSize(json::array({s.value("w", json()), s.value("h", json())}), size.size))
+             return fault;
+           r.sizes.push_back(size);
+           return std::nullopt;
+         })(v);
+       }},
+      {"hashes", false,
+       List("expected a list of state hashes",
+            [&r](const json& h, size_t) -> Check {
+              if (!h.is_object() || !h.contains("time") || !h["time"].is_number() ||
+                  !std::isfinite(h["time"].get<double>()))
+                return Bad("expected seconds of match time", ".time");
+              if (!h.contains("hash") || !IsHex16(h["hash"]))
+                return Bad("expected 16 hex digits", ".hash");
+              r.hashes.push_back({h["time"].get<double>(),
+                                  std::stoull(h["hash"].get<std::string>(), nullptr, 16)});
+              return std::nullopt;
+            })},
+      {"final", false, Hash(r.finalHash)},
+      {"result", false, Result(r)},
+      {"start", false,
+       Object({{"reload", false, Switch(r.start.reload)},
+               // Some 30 years of play; anything larger is no clock a session ran.
+               {"clock", false, Seconds(r.start.clock, 1e9)},
+               {"time", false, Seconds(r.start.time, 1e9)},
+               {"deltaTime", false, Seconds(r.start.deltaTime, 1)},
+               {"frame", false,
+                [&r](const json& f) -> Check {
+                  if (!f.is_number_unsigned() &&
+                      !(f.is_number_integer() && f.get<long long>() >= 0))
+                    return Bad("expected a whole number of frames, 0 or more");
+                  if (f.get<unsigned long long>() > (1ull << 53))
+                    return Bad("expected at most 2^53 frames");
+                  r.start.frameCount = f.get<uint64_t>();
+                  return std::nullopt;
+                }},
+               {"difficulty", false, Level(r.start.difficulty)},
+               {"random", false, Generator(r.start)}})},
+  };
+}
+
+}  // namespace
 
 bool ReplayFromJson(const std::string& text, const std::string& label, Replay& out,
                     std::string& error) {
@@ -106,207 +428,11 @@ bool ReplayFromJson(const std::string& text, const std::string& label, Replay& o
   json j = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (j.is_discarded()) return fail("(root)", "not valid JSON");
   if (!j.is_object()) return fail("(root)", "expected an object");
-  auto need = [&](const char* key, json::value_t type, const char* what) -> const json* {
-    auto it = j.find(key);
-    if (it == j.end()) return fail(key, "missing"), nullptr;
-    if (it->type() != type && !(type == json::value_t::number_integer && it->is_number_unsigned()))
-      return fail(key, std::string("expected ") + what), nullptr;
-    return &*it;
-  };
   Replay r;
-  const json* v = need("replay", json::value_t::number_integer, "the format number 1");
-  if (!v) return false;
-  if (*v != 1)
-    return fail("replay", "format " + v->dump() + " is not known (this game reads format 1)");
-  if (!(v = need("scene", json::value_t::string, "a scene name"))) return false;
-  r.scene = v->get<std::string>();
-  if (!PlainName(r.scene)) return fail("scene", "expected a scene name (letters, digits, _ and -)");
-  if (!(v = need("seed", json::value_t::number_integer, "a whole number"))) return false;
-  if (!v->is_number_integer() || v->get<long long>() < INT32_MIN || v->get<long long>() > INT32_MAX)
-    return fail("seed", "expected a 32-bit whole number");
-  r.seed = v->get<int>();
-  if (!(v = need("side", json::value_t::string, "\"kid\", \"maniac\" or \"\""))) return false;
-  r.side = v->get<std::string>();
-  if (r.side != "kid" && r.side != "maniac" && !r.side.empty())
-    return fail("side", "expected \"kid\", \"maniac\" or \"\"");
-  if (auto it = j.find("difficulty"); it != j.end()) {
-    if (!it->is_string() || it->get_ref<const std::string&>().size() > 32)
-      return fail("difficulty", "expected a short name");
-    r.difficulty = it->get<std::string>();
-    Difficulty::Level level;
-    if (!r.difficulty.empty() && !Difficulty::FromKey(r.difficulty, level))
-      return fail("difficulty", "expected \"easy\", \"normal\", \"hard\" or \"\"");
-  }
-  if (auto it = j.find("autopilot"); it != j.end()) {
-    if (!it->is_boolean()) return fail("autopilot", "expected true or false");
-    r.autopilot = it->get<bool>();
-  }
-  auto size = [&](const json& s, const std::string& path, glm::ivec2& outSize) {
-    if (!s.is_array() || s.size() != 2 || !s[0].is_number_integer() || !s[1].is_number_integer())
-      return fail(path, "expected [width, height] in whole pixels");
-    const long long w = s[0].get<long long>(), h = s[1].get<long long>();
-    if (w < 1 || h < 1 || w > 16384 || h > 16384)
-      return fail(path, "sizes run from 1 to 16384 pixels");
-    outSize = {static_cast<int>(w), static_cast<int>(h)};
-    return true;
-  };
-  if (!(v = need("screen", json::value_t::array, "[width, height]"))) return false;
-  if (!size(*v, "screen", r.screen)) return false;
-  if (!(v = need("dt", json::value_t::array, "a list of frame times"))) return false;
-  if (v->size() > kMaxFrames)
-    return fail("dt", "more than " + std::to_string(kMaxFrames) + " frames");
-  r.dt.reserve(v->size());
-  for (size_t i = 0; i < v->size(); ++i) {
-    const json& d = (*v)[i];
-    const double s = d.is_number() ? d.get<double>() : -1.0;
-    if (!d.is_number() || !std::isfinite(s) || s <= 0 || s > 1)
-      return fail("dt[" + std::to_string(i) + "]",
-                  "expected a frame time in seconds, above 0 and at most 1");
-    r.dt.push_back(static_cast<float>(s));
-  }
-  const long long frames = static_cast<long long>(r.dt.size());
-  if (!(v = need("events", json::value_t::array, "a list of pointer events"))) return false;
-  long long lastFrame = 0;
-  for (size_t i = 0; i < v->size(); ++i) {
-    const json& e = (*v)[i];
-    const std::string path = "events[" + std::to_string(i) + "]";
-    if (!e.is_object()) return fail(path, "expected an object");
-    auto f = e.find("frame"), t = e.find("type"), x = e.find("x"), y = e.find("y");
-    if (f == e.end() || !f->is_number_integer())
-      return fail(path + ".frame", "expected a whole number");
-    const long long frame = f->get<long long>();
-    if (frame < lastFrame || frame >= frames)
-      return fail(path + ".frame", "frames run in order from 0 to " + std::to_string(frames - 1));
-    lastFrame = frame;
-    if (t == e.end() || !t->is_string())
-      return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
-    Replay::Timed te{frame, {PointerEvent::Move, {0, 0}}};
-    const std::string& kind = t->get_ref<const std::string&>();
-    if (kind == "down")
-      te.event.kind = PointerEvent::Down;
-    else if (kind == "up")
-      te.event.kind = PointerEvent::Up;
-    else if (kind != "move")
-      return fail(path + ".type", "expected \"down\", \"move\" or \"up\"");
-    for (auto [it, name, dst] :
-         {std::tuple{x, "x", &te.event.position.x}, std::tuple{y, "y", &te.event.position.y}}) {
-      if (it == e.end() || !it->is_number() || !std::isfinite(it->get<double>()) ||
-          std::fabs(it->get<double>()) > 1e7)
-        return fail(path + "." + name, "expected a pixel coordinate");
-      *dst = static_cast<float>(it->get<double>());
-    }
-    r.events.push_back(te);
-  }
-  if (auto it = j.find("sizes"); it != j.end()) {
-    if (!it->is_array()) return fail("sizes", "expected a list of screen sizes");
-    long long last = 0;
-    for (size_t i = 0; i < it->size(); ++i) {
-      const json& s = (*it)[i];
-      const std::string path = "sizes[" + std::to_string(i) + "]";
-      if (!s.is_object() || !s.contains("frame") || !s["frame"].is_number_integer())
-        return fail(path + ".frame", "expected a whole number");
-      const long long frame = s["frame"].get<long long>();
-      if (frame < last || frame >= frames)
-        return fail(path + ".frame", "frames run in order from 0 to " + std::to_string(frames - 1));
-      last = frame;
-      glm::ivec2 wh;
-      if (!size(json::array({s.value("w", json()), s.value("h", json())}), path, wh)) return false;
-      r.sizes.push_back({frame, wh});
-    }
-  }
-  if (auto it = j.find("hashes"); it != j.end()) {
-    if (!it->is_array()) return fail("hashes", "expected a list of state hashes");
-    for (size_t i = 0; i < it->size(); ++i) {
-      const json& h = (*it)[i];
-      const std::string path = "hashes[" + std::to_string(i) + "]";
-      if (!h.is_object() || !h.contains("time") || !h["time"].is_number() ||
-          !std::isfinite(h["time"].get<double>()))
-        return fail(path + ".time", "expected seconds of match time");
-      if (!h.contains("hash") || !h["hash"].is_string() ||
-          h["hash"].get_ref<const std::string&>().size() != 16)
-        return fail(path + ".hash", "expected 16 hex digits");
-      const std::string& hex = h["hash"].get_ref<const std::string&>();
-      if (hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return fail(path + ".hash", "expected 16 hex digits");
-      r.hashes.push_back({h["time"].get<double>(), std::stoull(hex, nullptr, 16)});
-    }
-  }
-  if (auto it = j.find("final"); it != j.end()) {
-    if (!it->is_string() || it->get_ref<const std::string&>().size() != 16 ||
-        it->get_ref<const std::string&>().find_first_not_of("0123456789abcdef") !=
-            std::string::npos)
-      return fail("final", "expected 16 hex digits");
-    r.finalHash = std::stoull(it->get<std::string>(), nullptr, 16);
-  }
-  if (auto it = j.find("result"); it != j.end() && it->is_object()) {
-    const json& res = *it;
-    if (res.contains("outcome") && res["outcome"].is_string())
-      r.outcome = res["outcome"].get<std::string>();
-    auto num = [&](const char* k, int& dst) {
-      if (res.contains(k) && res[k].is_number_integer()) dst = res[k].get<int>();
-    };
-    num("maniac", r.maniacScore);
-    num("kids", r.kidsScore);
-    num("reward", r.reward);
-    if (res.contains("time") && res["time"].is_number()) r.matchTime = res["time"].get<float>();
-  }
-  if (auto it = j.find("start"); it != j.end()) {
-    const json& st = *it;
-    if (!st.is_object()) return fail("start", "expected an object");
-    if (auto b = st.find("reload"); b != st.end()) {
-      if (!b->is_boolean()) return fail("start.reload", "expected true or false");
-      r.start.reload = b->get<bool>();
-    }
-    // Seconds of the session's clock: finite, not negative, and at most 1e9 (some 30 years of
-    // play; anything larger is no clock a session ran).
-    auto seconds = [&](const char* key, double most, double& dst) {
-      auto v = st.find(key);
-      if (v == st.end()) return true;
-      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 0 ||
-          v->get<double>() > most)
-        return fail(std::string("start.") + key,
-                    "expected seconds from 0 to " + std::to_string(static_cast<long long>(most)));
-      dst = v->get<double>();
-      return true;
-    };
-    double clock = 0, time = 0, deltaTime = 0;
-    if (!seconds("clock", 1e9, clock) || !seconds("time", 1e9, time) ||
-        !seconds("deltaTime", 1, deltaTime))
-      return false;
-    r.start.clock = clock;
-    r.start.time = static_cast<float>(time);
-    r.start.deltaTime = static_cast<float>(deltaTime);
-    if (auto f = st.find("frame"); f != st.end()) {
-      if (!f->is_number_unsigned() && !(f->is_number_integer() && f->get<long long>() >= 0))
-        return fail("start.frame", "expected a whole number of frames, 0 or more");
-      if (f->get<unsigned long long>() > (1ull << 53))
-        return fail("start.frame", "expected at most 2^53 frames");
-      r.start.frameCount = f->get<uint64_t>();
-    }
-    if (auto g = st.find("random"); g != st.end()) {
-      const json& rnd = *g;
-      const auto words = rnd.is_object() ? rnd.find("words") : rnd.end();
-      if (!rnd.is_object() || words == rnd.end() || !words->is_array() || words->size() != 4)
-        return fail("start.random.words", "expected four 32-bit words");
-      uint32_t any = 0;
-      for (size_t i = 0; i < 4; ++i) {
-        const json& w = (*words)[i];
-        if (!w.is_number_unsigned() && !(w.is_number_integer() && w.get<long long>() >= 0))
-          return fail("start.random.words[" + std::to_string(i) + "]", "expected a 32-bit word");
-        if (w.get<unsigned long long>() > UINT32_MAX)
-          return fail("start.random.words[" + std::to_string(i) + "]", "expected a 32-bit word");
-        r.start.random.words[i] = w.get<uint32_t>();
-        any |= r.start.random.words[i];
-      }
-      if (!any) return fail("start.random.words", "four zero words are no generator state");
-      const auto seed = rnd.find("seed");
-      if (seed == rnd.end() || !seed->is_number_integer() || seed->get<long long>() < INT32_MIN ||
-          seed->get<long long>() > INT32_MAX)
-        return fail("start.random.seed", "expected a 32-bit whole number");
-      r.start.random.seed = seed->get<int>();
-      r.start.hasRandom = true;
-    }
-  }
+  if (auto dt = j.find("dt"); dt != j.end() && dt->is_array() && dt->size() <= kMaxFrames)
+    r.dt.reserve(dt->size());
+  std::string path, why;
+  if (!ReadFields(j, "", ReplayFields(r), path, why)) return fail(path, why);
   out = std::move(r);
   return true;
 }
@@ -324,10 +450,7 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error) {
 }
 
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, ReplayToJson(r), reason)) return true;
-  error = "replay: " + reason;
-  return false;
+  return WriteFileWhole(path, ReplayToJson(r), "replay", error);
 }
 
 Options ReplayOptions(const Options& given, const Replay& r) {
@@ -337,8 +460,11 @@ Options ReplayOptions(const Options& given, const Replay& r) {
   o.start.clear();
   o.inputFile.clear();
   o.autopilot = r.autopilot;
-  if (!r.difficulty.empty()) {
-    o.difficulty = r.difficulty;
+  // The menu's level where the recording began: the recorded presses on the menu then lead to
+  // the level the match was played at, as they did. An older file holds only that first level.
+  const std::string& menu = r.start.difficulty.empty() ? r.difficulty : r.start.difficulty;
+  if (!menu.empty()) {
+    o.difficulty = menu;
     o.difficultyGiven = true;
   }
   return o;
@@ -379,6 +505,9 @@ void ReplayRecorder::Begin(const std::string& scene, int seed, glm::ivec2 screen
   _r.start.time = Time::time;
   _r.start.deltaTime = Time::deltaTime;
   _r.start.frameCount = Time::frameCount;
+  _r.start.difficulty = Difficulty::Key(Difficulty::chosen);
+  // Until a match starts, the level it would be played at.
+  _r.difficulty = _r.start.difficulty;
   _screen = screen;
   _hashesBefore = hashesBefore;
 }
@@ -423,10 +552,19 @@ std::string NewReplayPath(const std::string& folder) {
 void PruneReplays(const std::string& folder, size_t keep) {
   std::error_code ec;
   std::vector<std::filesystem::path> found;
+  const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file(ec) && name.rfind("replay-", 0) == 0 && e.path().extension() == ".json")
+    // Only what the pruning counts goes: regular files (not a link or a folder of that name).
+    if (name.rfind("replay-", 0) != 0 || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
+    if (e.path().extension() == ".json") {
       found.push_back(e.path());
+    } else if (name.find(".json.tmp") != std::string::npos) {
+      // A write that never finished (the program stopped mid-write) leaves its side file; one
+      // a minute old is no write still going on.
+      const auto age = now - e.last_write_time(ec);
+      if (!ec && age > std::chrono::minutes(1)) std::filesystem::remove(e.path(), ec);
+    }
   }
   if (found.size() <= keep) return;
   // Names carry the time, so name order is age order; a "-2" taken in the same second sorts
@@ -479,6 +617,8 @@ int RunReplayHeadless(const Options& given) {
                      " s of match time (state hash " + HashText(now.hash) + ", the recording has " +
                      HashText(want.hash) + ")";
         Log::Error("Replay: " + divergence);
+        // Whatever follows is another match than the recording's: nothing more to compare.
+        break;
       }
     }
   }
@@ -490,6 +630,10 @@ int RunReplayHeadless(const Options& given) {
   // The recording's last frames may have asked for the next match ("Play again"): not played.
   SceneManager::CancelPendingLoad();
   SceneManager::Unload();
+  if (!FinishCommon(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   if (divergence.empty() && OutcomeWord(result.outcome) != rec.outcome)
     divergence = "the replay ended \"" + std::string(OutcomeWord(result.outcome)) +
                  "\", the recording \"" + rec.outcome + "\"";

@@ -4,14 +4,15 @@
 // it again frame for frame; and the state hashes taken every 10 s of match time, so a replay
 // that goes another way says where.
 //
-//   {"replay": 1, "scene": "Game2", "seed": 0, "side": "kid", "difficulty": "",
+//   {"replay": 1, "scene": "Game2", "seed": 0, "side": "kid", "difficulty": "hard",
 //    "screen": [1280, 720], "dt": [0.0166, 0.0171, ...],
 //    "events": [{"frame": 12, "type": "down", "x": 640, "y": 200}, ...],
 //    "sizes": [{"frame": 300, "w": 1600, "h": 900}],
 //    "hashes": [{"time": 10, "hash": "9c1f0a3b5d7e2f41"}, ...], "final": "0a7c...",
 //    "result": {"outcome": "ПОБЕДА", "maniac": 320, "kids": 2100, "reward": 2100, "time": 95.3},
 //    "start": {"reload": true, "random": {"words": [1, 2, 3, 4], "seed": 8},
-//              "clock": 212.5, "time": 212.49, "deltaTime": 0.0166, "frame": 12750}}
+//              "clock": 212.5, "time": 212.49, "deltaTime": 0.0166, "frame": 12750,
+//              "difficulty": "normal"}}
 //
 // A file holds one match: the window begins a new recording each time the scene (re)loads (the
 // first load, "Play again", the menu's restart), from the state the session stood in then.
@@ -33,9 +34,11 @@ struct MatchResult;
 struct Replay {
   std::string scene = "Game2";  // a scene name (letters, digits, _ and -)
   int seed = 0;
-  std::string side;        // "kid", "maniac" or "" (no match started)
-  std::string difficulty;  // the level when the recording began ("easy", "normal", "hard"; "" none)
-  bool autopilot = false;  // the player's character was under computer control
+  std::string side;  // "kid", "maniac" or "" (no match started)
+  // The level the match was played at ("easy", "normal", "hard"; "" none). Files written before
+  // the window kept it hold the level when the recording began, as `start.difficulty` does now.
+  std::string difficulty;
+  bool autopilot = false;        // the player's character was under computer control
   glm::ivec2 screen{1280, 720};  // pixels at frame 0 [Limit: 1..16384]
   std::vector<float> dt;         // one per frame, seconds [Limit: (0, 1]]
   struct Timed {
@@ -66,6 +69,9 @@ struct Replay {
     float time = 0;           // Time::time, seconds [Limit: 0..1e9]
     float deltaTime = 0;      // Time::deltaTime, seconds [Limit: 0..1]
     uint64_t frameCount = 0;  // Time::frameCount [Limit: 0..2^53]
+    // The level the menu stood at (its presses are in the events); "": the file is older and
+    // `difficulty` says it.
+    std::string difficulty;
   } start;
 };
 
@@ -80,8 +86,9 @@ bool LoadReplay(const std::string& path, Replay& out, std::string& error);
 // Writes through a temporary file and a rename. False with a reason.
 bool SaveReplay(const std::string& path, const Replay& r, std::string& error);
 
-// The options a recording plays with: `given` with the recording's scene, seed, difficulty and
-// autopilot, and no side button pressed or input script of its own (the recording has both).
+// The options a recording plays with: `given` with the recording's scene, seed, the menu's
+// level where the recording began, and autopilot, and no side button pressed or input script of
+// its own (the recording has both).
 Options ReplayOptions(const Options& given, const Replay& r);
 // After SetUpMatch and before frame 0: puts the shared generator and the clocks back where the
 // recording began and loads its scene (at once, or queued for frame 0 for a reload start). False
@@ -112,13 +119,16 @@ class ReplayRecorder {
 };
 
 // The replays folder's next file name ("replay-20261223-164501.json"; "-2" and up when taken),
-// and the pruning that keeps the newest `keep` replay files there (by name: they sort by time).
+// and the pruning that keeps the newest `keep` replay files there (by name: they sort by time)
+// and removes the side files of writes that never finished ("replay-*.json.tmp*" over a minute
+// old). Links and folders of such names are left alone.
 std::string NewReplayPath(const std::string& folder);
 void PruneReplays(const std::string& folder, size_t keep);
 
 // `fusebox run --replay FILE`: plays the recording headless, frame for frame, checks each
 // state hash against the recorded one and prints the result. 0 when it played out the same,
-// 3 when it went another way (the first differing hash is reported), 1 for a file fault.
+// 3 when it went another way (it stops at the first differing hash and reports it), 1 for a
+// file fault.
 int RunReplayHeadless(const Options& o);
 
 }  // namespace fb::app

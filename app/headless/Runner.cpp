@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/headless/MatchDriver.h"
+#include "engine/analytics/Analytics.h"
 #include "engine/log/Log.h"
 #include "engine/random/Random.h"
 #include "engine/runtime/SceneManager.h"
@@ -18,16 +20,32 @@ namespace fb::app {
 
 uint64_t ShuffleSeed(int seed) { return static_cast<uint64_t>(seed) * 2654435761u + 1; }
 
+namespace {
+// The log file of the run, kept to be closed and checked at its end.
+std::shared_ptr<FileSink>& LogFile() {
+  static std::shared_ptr<FileSink> file;
+  return file;
+}
+}  // namespace
+
 bool SetUpCommon(const Options& o, std::string& error) {
   LogLevel level = LogLevel::Info;
   Log::ParseLevel(o.logLevel, level);
   Log::SetMinLevel(level);
   Log::ClearSinks();
   Log::AddSink(std::make_shared<ConsoleSink>(stdout));
+  // A new match set up by the same program (the window's new seed) keeps the file it has.
+  std::shared_ptr<FileSink>& file = LogFile();
+  if (file && file->path() != o.logFile) {
+    std::string ignored;
+    file->Close(ignored);
+    file.reset();
+  }
   if (!o.logFile.empty()) {
-    auto file = std::make_shared<FileSink>(o.logFile);
+    if (!file) file = std::make_shared<FileSink>(o.logFile);
     if (!file->ok()) {
-      error = "cannot write the log file " + o.logFile;
+      error = file->openError();
+      file.reset();
       return false;
     }
     Log::AddSink(file);
@@ -37,6 +55,17 @@ bool SetUpCommon(const Options& o, std::string& error) {
   if (o.difficultyGiven || o.command != "") Difficulty::FromKey(o.difficulty, Difficulty::chosen);
   SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(o.seed));
   return true;
+}
+
+bool FinishCommon(std::string& error) {
+  error.clear();
+  std::string why;
+  if (std::shared_ptr<FileSink> file = std::exchange(LogFile(), nullptr)) {
+    Log::RemoveSink(file);
+    if (!file->Close(why)) error = why;
+  }
+  if (!Analytics::Close(why) && error.empty()) error = why;
+  return error.empty();
 }
 
 bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error) {
@@ -88,6 +117,10 @@ int RunHeadless(const Options& o) {
   PrintMatchState();
   PrintResult(result);
   SceneManager::Unload();
+  if (!FinishCommon(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   return 0;
 }
 

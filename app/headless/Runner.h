@@ -12,6 +12,9 @@ uint64_t ShuffleSeed(int seed);
 // Sets up the log and the shared random generator from the options; false with a message when
 // a log file cannot be opened.
 bool SetUpCommon(const Options& o, std::string& error);
+// Closes the log file and the analytics file (streams: every write is checked through the
+// close). False with the first failure's message, which names the file.
+bool FinishCommon(std::string& error);
 
 class MatchDriver;
 // What every played match needs first: SetUpCommon, then the driver's input script and analytics

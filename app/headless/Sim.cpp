@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -20,10 +21,13 @@
 #include "app/headless/Runner.h"
 #include "app/headless/SimReport.h"
 #include "app/headless/SimResults.h"
+#include "engine/analytics/Analytics.h"
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/random/Random.h"
 #include "engine/runtime/SceneManager.h"
+#include "engine/time/Time.h"
 #include "game/core/Difficulty.h"
 #include "game/core/GameController.h"
 
@@ -31,14 +35,21 @@ namespace fb::app {
 
 namespace {
 
-// One match with the options' side on autopilot. The log goes to memory, and to the log file
-// when one is named (a block per match, written at once so that parallel jobs do not mix).
-MatchStats PlayOne(const Options& base, int seed) {
+// A finished match as sim keeps it: its stats and, with --log-file, its log block.
+struct Finished {
+  MatchStats stats;
+  std::string log;
+};
+
+// One match with the options' side on autopilot. The log goes to memory, and into the match's
+// block when a log file is named.
+Finished PlayOne(const Options& base, int seed) {
   Options o = base;
   o.seed = seed;
   o.autopilot = true;
   o.start = base.side;
-  MatchStats s;
+  Finished f;
+  MatchStats& s = f.stats;
   s.seed = seed;
   s.side = o.side;
   auto sink = std::make_shared<MemorySink>();
@@ -50,11 +61,12 @@ MatchStats PlayOne(const Options& base, int seed) {
   s.difficulty = o.difficulty;
   SceneManager::SetShuffleOrder(o.shuffleOrder, ShuffleSeed(seed));
   SceneManager::ResetClock();
+  const uint64_t firstFrame = Time::frameCount;
   MatchDriver driver(o);
-  if (!driver.Prepare(s.error)) return s;
+  if (!driver.Prepare(s.error)) return f;
   if (LoadResult r = SceneManager::LoadImmediately(o.scene, true); !r) {
     s.error = r.error.message();
-    return s;
+    return f;
   }
   s.result = driver.Play(o.dt, FramesFor(3600.0, o));  // an hour of game time at most
   if (GameController* gc = GameController::instance.get())
@@ -65,26 +77,14 @@ MatchStats PlayOne(const Options& base, int seed) {
   s.maniacStill = driver.record().longestStill();
   SceneManager::Unload();
   Log::ClearSinks();
-  if (!o.logFile.empty() && !AppendMatchLog(o.logFile, seed, sink->lines))
-    s.error = "cannot write the log file " + o.logFile;
-  return s;
-}
-
-// Creates (truncates) a file that sim writes at the end, so that a bad path fails first.
-bool CanWrite(const std::string& path, const char* what, std::string& error) {
-  if (path.empty()) return true;
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    error = std::string("cannot write the ") + what + " " + path;
-    return false;
-  }
-  std::fclose(f);
-  return true;
+  if (std::string why; !Analytics::Close(why)) s.error = why;
+  if (!o.logFile.empty()) f.log = MatchLogBlock(seed, sink->lines, firstFrame);
+  return f;
 }
 
 // What a match needs that does not depend on its seed, checked once before any is played: the
-// scene loads, the input script and the analytics, log and result files can be used. Keeps the
-// walkable surface of the map for the report's top view.
+// scene loads, the input script and the analytics file can be used. Keeps the walkable surface
+// of the map for the report's top view.
 bool CheckSetUp(const Options& o, ReportMap& map, std::string& error) {
   Log::ClearSinks();
   Log::SetMinLevel(LogLevel::Error);
@@ -93,6 +93,7 @@ bool CheckSetUp(const Options& o, ReportMap& map, std::string& error) {
   probe.start = o.side;
   MatchDriver driver(probe);
   if (!driver.Prepare(error)) return false;
+  Analytics::Close(error);
   LoadResult r = SceneManager::LoadImmediately(o.scene, true);
   if (!r) {
     error = r.error.message();
@@ -101,23 +102,129 @@ bool CheckSetUp(const Options& o, ReportMap& map, std::string& error) {
   if (!o.reportDir.empty()) map = ReadReportMap(*SceneManager::active());
   SceneManager::Unload();
   Log::ClearSinks();
-  return CanWrite(o.logFile, "log file", error) && CanWrite(o.jsonFile, "JSON file", error) &&
-         CanWrite(o.csvFile, "CSV file", error) &&
-         (o.reportDir.empty() || PrepareReportDir(o.reportDir, error));
+  return o.reportDir.empty() || PrepareReportDir(o.reportDir, error);
 }
 
-bool WriteResults(const Options& o, const std::vector<MatchStats>& all, std::string& error) {
-  if (!o.jsonFile.empty()) {
-    std::ofstream out(o.jsonFile, std::ios::trunc);
-    for (const MatchStats& s : all) out << EncodeStats(s) << '\n';
-    if (!out) return error = "cannot write the JSON file " + o.jsonFile, false;
+// sim's result files, written as the matches finish, in seed order: a match that finishes
+// before an earlier seed waits for it. --json and --csv are whole files whose lines go into
+// FILE.partial; only a run that finishes renames them over FILE, so an interrupted one keeps
+// the old FILE and leaves the finished matches in FILE.partial. The log file is a stream.
+class SimOutputs {
+ public:
+  SimOutputs(const Options& o) : _o(o), _next(o.seed) {}
+
+  bool Open(std::string& error) {
+    if (!_o.jsonFile.empty() &&
+        !_json.OpenWhole(_o.jsonFile, "JSON file", error, _o.jsonFile + ".partial"))
+      return false;
+    if (!_o.csvFile.empty() &&
+        !_csv.OpenWhole(_o.csvFile, "CSV file", error, _o.csvFile + ".partial"))
+      return false;
+    if (!_o.csvFile.empty() && !_csv.Write(CsvHeader() + "\n")) return error = _csv.error(), false;
+    // The stream last: a whole file refused leaves the old log as it was.
+    return _o.logFile.empty() || _log.OpenStream(_o.logFile, "log file", false, error);
   }
-  if (!o.csvFile.empty()) {
-    std::ofstream out(o.csvFile, std::ios::trunc);
-    out << CsvHeader() << '\n';
-    for (const MatchStats& s : all) out << CsvRow(s) << '\n';
-    if (!out) return error = "cannot write the CSV file " + o.csvFile, false;
+
+  // Takes a finished match; writes it and every held one that now follows in seed order. One
+  // write per line or block, so a file never ends in half of one.
+  bool Add(Finished f, std::string& error) {
+    _held.emplace(f.stats.seed, std::move(f));
+    for (auto it = _held.find(_next); it != _held.end(); it = _held.find(++_next)) {
+      if (!Write(it->second, error)) return false;
+      _held.erase(it);
+    }
+    return true;
   }
+
+  // Writes the held matches too (seed order with gaps), as an interrupted run ends.
+  bool Flush(std::string& error) {
+    for (auto& [seed, f] : _held)
+      if (!Write(f, error)) return false;
+    _held.clear();
+    return true;
+  }
+
+  size_t written() const { return _written; }
+
+  // A finished run: the files in place of the old ones.
+  bool Commit(std::string& error) {
+    return (_o.jsonFile.empty() || _json.Commit(error)) &&
+           (_o.csvFile.empty() || _csv.Commit(error)) && (_o.logFile.empty() || _log.Commit(error));
+  }
+
+  // An interrupted or failed run: the side files stay with what was written; the old files too.
+  bool Keep(std::string& error) {
+    bool ok = true;
+    std::string why;
+    if (!_o.jsonFile.empty() && !_json.Keep(why)) ok = false, error = why;
+    if (!_o.csvFile.empty() && !_csv.Keep(why) && ok) ok = false, error = why;
+    if (!_o.logFile.empty() && !_log.Commit(why) && ok) ok = false, error = why;
+    return ok;
+  }
+
+  // The side files (where the finished matches are, for the message of a run that did not
+  // finish) or the targets.
+  std::string Where(bool sides) const {
+    std::string where;
+    for (const OutputFile* f : {&_json, &_csv})
+      if (!f->sidePath().empty())
+        where += (where.empty() ? "" : " and ") + (sides ? f->sidePath() : f->path());
+    return where;
+  }
+
+ private:
+  bool Write(const Finished& f, std::string& error) {
+    if (!_o.jsonFile.empty() && !_json.Write(EncodeStats(f.stats) + "\n"))
+      return error = _json.error(), false;
+    if (!_o.csvFile.empty() && !_csv.Write(CsvRow(f.stats) + "\n"))
+      return error = _csv.error(), false;
+    if (!_o.logFile.empty() && !_log.Write(f.log)) return error = _log.error(), false;
+    ++_written;
+    return true;
+  }
+
+  const Options& _o;
+  int _next;
+  std::map<int, Finished> _held;
+  size_t _written = 0;
+  OutputFile _json, _csv, _log;
+};
+
+// SIGINT or SIGTERM: sim stops handing out matches and keeps what finished.
+volatile std::sig_atomic_t stopSignal = 0;
+extern "C" void OnStopSignal(int sig) { stopSignal = sig; }
+
+void CatchStopSignals(bool on) {
+  struct sigaction sa {};
+  sa.sa_handler = on ? OnStopSignal : SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a read of the jobs' pipe returns to look at the flag
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+// A job's message for one match: "<stats bytes> <log bytes>\n", the stats line (exact), the log.
+std::string Frame(const Finished& f) {
+  const std::string stats = EncodeStats(f.stats, /*exact=*/true);
+  return std::to_string(stats.size()) + " " + std::to_string(f.log.size()) + "\n" + stats + f.log;
+}
+
+// Takes whole messages off the front of `buf`; false when one cannot be read.
+bool TakeFrames(std::string& buf, std::vector<Finished>& out) {
+  size_t at = 0;
+  for (;;) {
+    const size_t nl = buf.find('\n', at);
+    if (nl == std::string::npos) break;
+    unsigned long long a = 0, b = 0;
+    if (std::sscanf(buf.c_str() + at, "%llu %llu", &a, &b) != 2) return false;
+    if (buf.size() - (nl + 1) < a + b) break;
+    Finished f;
+    if (!DecodeStats(buf.substr(nl + 1, a), f.stats)) return false;
+    f.log = buf.substr(nl + 1 + a, b);
+    out.push_back(std::move(f));
+    at = nl + 1 + a + b;
+  }
+  buf.erase(0, at);
   return true;
 }
 
@@ -134,23 +241,32 @@ int RunSim(const Options& o) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
+  stopSignal = 0;
+  CatchStopSignals(true);
+  SimOutputs outputs(o);
+  if (!outputs.Open(error)) {
+    std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+    return 1;
+  }
   std::vector<MatchStats> all;
   const int n = o.matches;
   const int jobs = std::min(o.jobs, n);
   SimProgress progress(static_cast<size_t>(n));
-  auto take = [&](MatchStats s) -> bool {
-    if (!s.error.empty()) {
-      progress.Finish();
-      std::fprintf(stderr, "fusebox: seed %d: %s\n", s.seed, s.error.c_str());
+  std::string failure;  // why the run stopped early, when it did for a fault
+  bool writeFailed = false;
+  auto take = [&](Finished f) -> bool {
+    if (!f.stats.error.empty()) {
+      failure = "seed " + std::to_string(f.stats.seed) + ": " + f.stats.error;
       return false;
     }
-    all.push_back(std::move(s));
+    all.push_back(f.stats);
     progress.Done(all.back());
+    if (!outputs.Add(std::move(f), failure)) return writeFailed = true, false;
     return true;
   };
   if (jobs <= 1) {
-    for (int i = 0; i < n; ++i)
-      if (!take(PlayOne(o, o.seed + i))) return 1;
+    for (int i = 0; i < n && !stopSignal; ++i)
+      if (!take(PlayOne(o, o.seed + i))) break;
   } else {
     // Processes, not threads: the engine and the game are single-threaded by design.
     int fds[2];
@@ -175,10 +291,17 @@ int RunSim(const Options& o) {
     for (int j = 0; j < jobs; ++j) {
       pid_t pid = fork();
       if (pid == 0) {
+        // A job ends as it is told: the parent keeps what it was sent.
+        CatchStopSignals(false);
         close(fds[0]);
         for (int i; (i = next->fetch_add(1)) < n;) {
-          std::string line = EncodeStats(PlayOne(o, o.seed + i)) + "\n";
-          if (write(fds[1], line.data(), line.size()) < 0) _exit(1);
+          const std::string msg = Frame(PlayOne(o, o.seed + i));
+          for (size_t done = 0; done < msg.size();) {
+            const ssize_t w = write(fds[1], msg.data() + done, msg.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) _exit(1);
+            done += static_cast<size_t>(w);
+          }
         }
         _exit(0);
       }
@@ -189,44 +312,69 @@ int RunSim(const Options& o) {
       kids.push_back(pid);
     }
     close(fds[1]);
-    FILE* in = fdopen(fds[0], "r");
-    std::string line;
+    std::string buf;
+    std::vector<Finished> got;
     bool ok = true;
-    for (int c; ok && in && (c = std::fgetc(in)) != EOF;) {
-      if (c != '\n') {
-        line += static_cast<char>(c);
-        continue;
+    char chunk[1 << 16];
+    while (ok && !stopSignal) {
+      const ssize_t r = read(fds[0], chunk, sizeof chunk);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      buf.append(chunk, static_cast<size_t>(r));
+      got.clear();
+      if (!TakeFrames(buf, got)) {
+        failure = "a job sent a result that cannot be read";
+        ok = false;
       }
-      MatchStats s;
-      if (!DecodeStats(line, s)) {
-        s.error = "a job sent a result that cannot be read";
-      }
-      ok = take(std::move(s));
-      line.clear();
+      for (Finished& f : got)
+        if (ok && !take(std::move(f))) ok = false;
     }
-    if (!ok)
+    if (!ok || stopSignal)
       for (pid_t p : kids) kill(p, SIGTERM);
-    if (in) std::fclose(in);
-    for (pid_t p : kids) waitpid(p, nullptr, 0);
+    close(fds[0]);
+    for (pid_t p : kids)
+      while (waitpid(p, nullptr, 0) < 0 && errno == EINTR) {
+      }
     munmap(shared, sizeof(std::atomic<int>));
-    if (!ok) return 1;
   }
   progress.Finish();
+  const int sig = stopSignal;
+  CatchStopSignals(false);
+  // A run that did not finish (a signal, a match that could not be played, a job lost) keeps
+  // what finished in the side files and leaves the old files as they were.
+  const bool complete = !sig && failure.empty() && static_cast<int>(all.size()) == n;
+  if (writeFailed) {
+    // The side files go (the outputs' writers remove them); the old files stay.
+    std::fprintf(stderr, "fusebox: %s\n", failure.c_str());
+    return 1;
+  }
+  if (!complete) {
+    std::string why;
+    const bool kept = outputs.Flush(why) && outputs.Keep(why);
+    if (!failure.empty()) std::fprintf(stderr, "fusebox: %s\n", failure.c_str());
+    if (!kept) std::fprintf(stderr, "fusebox: %s\n", why.c_str());
+    std::string what = sig ? std::string("interrupted (") + (sig == SIGINT ? "SIGINT" : "SIGTERM") +
+                                 ") after " + std::to_string(all.size()) + " of " +
+                                 std::to_string(n) + " matches"
+                           : std::to_string(n - static_cast<int>(all.size())) + " of " +
+                                 std::to_string(n) + " matches gave no result";
+    const std::string where = outputs.Where(true), old = outputs.Where(false);
+    if (!where.empty() && kept)
+      what += "; the " + std::to_string(outputs.written()) + " finished are in " + where +
+              " (whole lines in seed order); " + old + " left as before";
+    std::fprintf(stderr, "fusebox: %s\n", what.c_str());
+    return sig ? 128 + sig : 1;
+  }
   std::sort(all.begin(), all.end(),
             [](const MatchStats& a, const MatchStats& b) { return a.seed < b.seed; });
   PrintSummary(o, all);
-  if (!WriteResults(o, all, error) ||
+  if (!outputs.Commit(error) ||
       (!o.reportDir.empty() && !WriteReport(o.reportDir, o, all, map, error))) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
   }
   if (!o.reportDir.empty())
     std::printf("  report              %s/index.html\n", o.reportDir.c_str());
-  if (static_cast<int>(all.size()) != n) {
-    std::fprintf(stderr, "fusebox: %d of %d matches gave no result\n",
-                 n - static_cast<int>(all.size()), n);
-    return 1;
-  }
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <stb_image_write.h>
 
 #include "app/headless/ReportPage.h"
+#include "engine/file/OutputFile.h"
 
 namespace fb::app {
 
@@ -145,24 +146,8 @@ bool Picture::WritePng(const std::string& path) const {
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
-  const std::string temp = path + ".tmp-" + std::to_string(getpid());
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  const bool ok = done == bytes.size() && close(fd) == 0;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (done != bytes.size()) close(fd);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  std::string error;
+  return WriteFileWhole(path, bytes, "", error);
 }
 
 bool PrepareReportDir(const std::string& dir, std::string& error) {
@@ -172,15 +157,9 @@ bool PrepareReportDir(const std::string& dir, std::string& error) {
     error = "cannot create the report folder " + dir;
     return false;
   }
-  const std::string probe = dir + "/.write-test";
-  FILE* f = std::fopen(probe.c_str(), "w");
-  if (!f) {
-    error = "cannot write into the report folder " + dir;
-    return false;
-  }
-  std::fclose(f);
-  std::remove(probe.c_str());
-  return true;
+  // One of the report's own files, tried the way it will be written: the folder takes a new
+  // file and nothing but a regular file stands in its place.
+  return CheckWholeTarget(dir + "/index.html", "", error);
 }
 
 std::string BuildId() {

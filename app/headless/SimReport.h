@@ -85,9 +85,9 @@ struct HeatPanel {
 Picture DrawHeatPanels(const std::string& heading, const std::string& subheading,
                        const std::vector<HeatPanel>& panels, const ReportMap& map);
 
-// Writes `bytes` to `path` whole: into a temporary file beside it, renamed over it once written
-// and closed without error. False when that fails, or when `path` is something other than a
-// regular file.
+// Writes `bytes` to `path` whole, by the writer's rule (engine/file/OutputFile.h): into a side
+// file beside it, renamed over it once written and closed without error. False when that fails,
+// or when `path` is something other than a regular file.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 }  // namespace fb::app

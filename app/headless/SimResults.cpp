@@ -52,14 +52,15 @@ double Rounded(float v) {
 
 }  // namespace
 
-std::string EncodeStats(const MatchStats& s) {
+std::string EncodeStats(const MatchStats& s, bool exact) {
+  auto num = [exact](float v) { return exact ? static_cast<double>(v) : Rounded(v); };
   json events = json::array();
   for (const MatchEvent& e : s.events)
     events.push_back({{"kind", KindName(e.kind)},
-                      {"time", Rounded(e.time)},
-                      {"x", Rounded(e.position.x)},
-                      {"y", Rounded(e.position.y)},
-                      {"z", Rounded(e.position.z)},
+                      {"time", num(e.time)},
+                      {"x", num(e.position.x)},
+                      {"y", num(e.position.y)},
+                      {"z", num(e.position.z)},
                       {"who", e.who}});
   json j = {{"seed", s.seed},
             {"side", s.side},
@@ -68,30 +69,30 @@ std::string EncodeStats(const MatchStats& s) {
             {"maniacScore", s.result.maniacScore},
             {"kidsScore", s.result.kidsScore},
             {"reward", s.result.reward},
-            {"matchTime", Rounded(s.result.matchTime)},
+            {"matchTime", num(s.result.matchTime)},
             {"playerEscaped", s.playerEscaped},
             {"repairs", s.Count(MatchEvent::Kind::Repair)},
             {"catches", s.Count(MatchEvent::Kind::Catch)},
             {"escapes", s.Count(MatchEvent::Kind::Escape)},
             {"stucks", s.Count(MatchEvent::Kind::Stuck)},
-            {"longestStuck", Rounded(MatchRecord::LongestStuck(s.events))},
+            {"longestStuck", num(MatchRecord::LongestStuck(s.events))},
             {"putBacks", s.Count(MatchEvent::Kind::PutBack)},
             {"events", events}};
   if (!s.error.empty()) j["error"] = s.error;
   json releases = json::array();
   for (const MatchRelease& r : s.releases)
-    releases.push_back({{"time", Rounded(r.time)},
-                        {"x", Rounded(r.position.x)},
-                        {"y", Rounded(r.position.y)},
-                        {"z", Rounded(r.position.z)},
+    releases.push_back({{"time", num(r.time)},
+                        {"x", num(r.position.x)},
+                        {"y", num(r.position.y)},
+                        {"z", num(r.position.z)},
                         {"who", r.who}});
   j["releases"] = releases;
   j["exitsOpened"] = s.exitsOpened;
-  j["maniacStill"] = {{"start", Rounded(s.maniacStill.start)},
-                      {"seconds", Rounded(s.maniacStill.seconds)},
-                      {"x", Rounded(s.maniacStill.position.x)},
-                      {"y", Rounded(s.maniacStill.position.y)},
-                      {"z", Rounded(s.maniacStill.position.z)}};
+  j["maniacStill"] = {{"start", num(s.maniacStill.start)},
+                      {"seconds", num(s.maniacStill.seconds)},
+                      {"x", num(s.maniacStill.position.x)},
+                      {"y", num(s.maniacStill.position.y)},
+                      {"z", num(s.maniacStill.position.z)}};
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -164,19 +165,13 @@ std::string CsvRow(const MatchStats& s) {
          std::to_string(s.Count(K::PutBack));
 }
 
-bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines) {
+std::string MatchLogBlock(int seed, const std::vector<LogLine>& lines, uint64_t firstFrame) {
   std::string block = "# seed " + std::to_string(seed) + "\n";
-  for (const LogLine& l : lines) block += FileSink::Format(l);
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < block.size()) {
-    const ssize_t w = write(fd, block.data() + done, block.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
+  for (LogLine l : lines) {
+    l.frame -= firstFrame;
+    block += FileSink::Format(l);
   }
-  close(fd);
-  return done == block.size();
+  return block;
 }
 
 Interval WinInterval(int wins, int n) {

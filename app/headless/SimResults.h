@@ -30,16 +30,20 @@ struct MatchStats {
 };
 
 // One line of JSON (no newline) and back; DecodeStats is false on anything it cannot read.
-std::string EncodeStats(const MatchStats& s);
+// Times and places are written to the millisecond and millimetre; `exact` writes every float
+// as it is, so that DecodeStats gives back the same stats (how a job hands a match to sim, which
+// then writes and rounds it as if it had played it itself).
+std::string EncodeStats(const MatchStats& s, bool exact = false);
 bool DecodeStats(const std::string& line, MatchStats& s);
 
 // A table of one row per match: the columns of CsvHeader.
 std::string CsvHeader();
 std::string CsvRow(const MatchStats& s);
 
-// Appends one match's log to `path` as a block headed by its seed, in one write; false when the
-// file cannot be written.
-bool AppendMatchLog(const std::string& path, int seed, const std::vector<LogLine>& lines);
+// One match's log as sim's log file holds it: a block headed "# seed S", its frames counted
+// from `firstFrame` (the frame the match began at), so a block reads the same whichever job
+// played the match and however many it played before.
+std::string MatchLogBlock(int seed, const std::vector<LogLine>& lines, uint64_t firstFrame);
 
 // The 95 % (Wilson score) interval of a rate of `wins` in `n` trials, as fractions.
 struct Interval {

@@ -25,6 +25,7 @@
 #include "app/window/SoundCues.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
+#include "engine/file/OutputFile.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
@@ -56,6 +57,8 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // Frames a screenshot run draws before the captured one: enough for every GL object to exist.
 constexpr long long kCaptureDrawnFrames = 3;
+// How long a notice (what the session will not keep) stays on screen.
+constexpr float kNoticeSeconds = 8.0f;
 
 // A new match asked for from outside the frame loop (the page, when its address's seed
 // changes): the seed, taken up at the start of the window's next frame.
@@ -92,6 +95,8 @@ class PlayedWindow {
  private:
   // Open's steps, in its order; each false with the reason in `error`.
   bool CheckScreenshot(std::string& error);
+  // The per-user folder: the default log, notifications, settings and replays go there when it
+  // can be written; otherwise the session keeps nothing there and the notice says so.
   void UseUserFolder();
   bool ReadReplay(std::string& error);
   void LoadSettings();
@@ -144,10 +149,15 @@ class PlayedWindow {
   std::string replayPath;     // this match's file once written (later saves replace it)
   Replay playback;
   bool playingBack = false;
+  Difficulty::Level menuDifficulty = Difficulty::Level::Normal;  // the menu's level last seen
   size_t nextEvent = 0, nextSize = 0;
   glm::ivec2 drawable{0, 0};
   Toggles toggles;
-  int pixelCost = 0;  // --pixel-cost, or the page's fusebox_set_pixel_cost
+  std::string dataFolder;         // "" when nothing can be kept in the user's folder
+  std::string dataFolderWarning;  // what the session will not keep, for the terminal
+  std::string notice;             // said once on screen, over the hints, while noticeLeft > 0
+  float noticeLeft = 0;           // seconds
+  int pixelCost = 0;              // --pixel-cost, or the page's fusebox_set_pixel_cost
   bool quit = false;
   float lastFrameSeconds = 0;
   double last = 0;
@@ -172,6 +182,7 @@ bool PlayedWindow::Open() {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
   }
+  if (!dataFolderWarning.empty()) Log::Warning(dataFolderWarning);
   LoadSettings();
   if (!OpenScreen(error) || !StartFirstMatch(error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
@@ -183,25 +194,32 @@ bool PlayedWindow::Open() {
 }
 
 bool PlayedWindow::CheckScreenshot(std::string& error) {
-  if (!capture) return true;
   // Fail before rendering anything when the picture could not be written anyway.
-  FILE* f = std::fopen(o.screenshot.c_str(), "wb");
-  if (!f) {
-    error = "cannot write the screenshot " + o.screenshot;
-    return false;
-  }
-  std::fclose(f);
-  return true;
+  return !capture || CheckWholeTarget(o.screenshot, "screenshot", error);
 }
 
 void PlayedWindow::UseUserFolder() {
-  // A played game keeps its log and its match notifications in the user's folder; a screenshot
-  // run writes only what its flags name.
+  // A played game keeps its log, its match notifications, its settings and its replays in the
+  // user's folder; a screenshot run writes only what its flags name. A folder that cannot be
+  // made or written does not stop the game: it plays, keeps nothing there, and says so once.
   if (capture) return;
-  const std::string pref = platform::Window::PrefPath();
-  if (pref.empty()) return;
-  if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
-  if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
+  std::string why;
+  const std::string pref = platform::Window::PrefPath(&why);
+  if (pref.empty() && why.empty()) return;  // the platform keeps no files for us
+  if (pref.empty()) {
+    why = "the data folder cannot be made (" + why + ")";
+  } else if (CheckWholeTarget(pref + "settings.json", "", why)) {
+    dataFolder = pref;
+    if (o.logFile.empty()) o.logFile = pref + "fusebox.log";
+    if (o.analyticsFile.empty()) o.analyticsFile = pref + "analytics.jsonl";
+    return;
+  }
+  // Said through the log once it is set up (the terminal, like the sound device's warning): the
+  // game goes on, and "fusebox: " on standard error is kept for what stops it.
+  dataFolderWarning =
+      "the settings, the replays and the log of this session will not be kept: " + why;
+  notice = "Nothing will be kept: the game cannot write to its data folder";
+  noticeLeft = kNoticeSeconds;
 }
 
 bool PlayedWindow::ReadReplay(std::string& error) {
@@ -213,17 +231,26 @@ bool PlayedWindow::ReadReplay(std::string& error) {
     o.height = playback.screen.y;
   }
   recording = (!capture || !o.recordFile.empty()) && !playingBack;
-  return true;
+  // A recording that could not be written is an error now, not a warning after the match.
+  return !recording || o.recordFile.empty() || CheckWholeTarget(o.recordFile, "replay", error);
 }
 
 void PlayedWindow::LoadSettings() {
   // A screenshot run shows the defaults (or the named file) and never writes the player's file.
   std::string path = o.settingsFile;
+  bool persist = !capture;
   if (path.empty() && !capture) {
+    // The player's choices still apply from a folder that cannot be written.
     const std::string pref = platform::Window::PrefPath();
     if (!pref.empty()) path = pref + "settings.json";
+    persist = !dataFolder.empty();
   }
-  settings.Load(path, !capture);
+  settings.Load(path, persist);
+  // The menu opens at the level chosen last time, unless the command line names one; a replay
+  // plays its own, and a screenshot run what its flags say.
+  if (!capture && !playingBack && !o.difficultyGiven)
+    Difficulty::FromKey(settings.values.difficulty, Difficulty::chosen);
+  menuDifficulty = Difficulty::chosen;
   if (o.openSettings) settings.OpenPanel();
   pixelCost = o.pixelCost;
 }
@@ -285,8 +312,6 @@ void PlayedWindow::BeginRecording(const std::string& scene, bool reload) {
   // A driver puts the player's character on autopilot in its first match only: a reload keeps
   // the driver, a new seed (NewMatch) makes a new one.
   recorder.replay().autopilot = o.autopilot && !reload;
-  // The level in force when the recording starts; the menu's changes are in the pointer events.
-  recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
   savedFrames = 0;
   replayPath.clear();
 }
@@ -299,9 +324,8 @@ void PlayedWindow::SaveReplay() {
   if (replayPath.empty()) {
     replayPath = o.recordFile;
     if (replayPath.empty()) {
-      const std::string pref = platform::Window::PrefPath();
-      if (pref.empty() || recorder.replay().side.empty()) return;
-      folder = pref + "replays/";
+      if (dataFolder.empty() || recorder.replay().side.empty()) return;
+      folder = dataFolder + "replays/";
       std::error_code ec;
       std::filesystem::create_directories(folder, ec);
       replayPath = NewReplayPath(folder);
@@ -331,6 +355,8 @@ void PlayedWindow::Draw() {
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
     if (ReplayOver())
       render::DrawHintBanner("End of the replay", 1.0f);
+    else if (noticeLeft > 0)
+      render::DrawHintBanner(notice, std::min(1.0f, noticeLeft / 0.5f));
     else
       render::DrawHintBanner(hints.text(), hints.opacity());
     if (scene)
@@ -410,6 +436,7 @@ bool PlayedWindow::Frame() {
   const float realDt = static_cast<float>(now - last);
   last = now;
   lastFrameSeconds = realDt;
+  if (noticeLeft > 0) noticeLeft -= std::min(realDt, kLongestFrame);
   if (!capture && window.minimised()) {
     window.WaitForEvents(100);
     return true;
@@ -513,7 +540,17 @@ void PlayedWindow::FollowMatch(float dt) {
   view = now;
   cues.Update(view, moments, dt, audio);
   if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
-  if (moments.started) recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+  if (moments.started) {
+    recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
+    // The level the match is played at (the recording began at the menu's level of then).
+    recorder.replay().difficulty = Difficulty::Key(Difficulty::chosen);
+  }
+  // A level picked on the menu is the one it opens at next time.
+  if (!playingBack && Difficulty::chosen != menuDifficulty) {
+    menuDifficulty = Difficulty::chosen;
+    settings.values.difficulty = Difficulty::Key(menuDifficulty);
+    settings.Save();
+  }
   if (moments.won || moments.lost) SaveReplay();
 }
 
@@ -540,6 +577,10 @@ int PlayedWindow::Close() {
     SceneManager::Unload();
     renderer.Shutdown();
     window.Close();
+    if (std::string error; !FinishCommon(error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      exitCode = 1;
+    }
   }
   return exitCode;
 }

@@ -17,7 +17,9 @@ void PlayerSettings::Load(const std::string& path, bool persist) {
   if (path.empty()) return;
   std::string message;
   if (LoadSettings(path, values, message) == SettingsLoad::Damaged) {
-    std::fprintf(stderr, "fusebox: %s\n", message.c_str());
+    // A warning, not "fusebox: ...": that prefix on standard error is kept for what stops the
+    // game, and the page ends itself on it. The defaults are in use and the game goes on.
+    std::fprintf(stderr, "warning: %s\n", message.c_str());
     Log::Warning(message);
     platform::Window::PersistPrefPath();  // the defaults written in its place
   }
@@ -34,7 +36,7 @@ void PlayerSettings::Save() {
   }
   if (_saveFailureReported) return;
   _saveFailureReported = true;
-  std::fprintf(stderr, "fusebox: %s; settings changes last until the game closes\n", error.c_str());
+  std::fprintf(stderr, "warning: %s; settings changes last until the game closes\n", error.c_str());
   Log::Warning(error);
 }
 

@@ -1,9 +1,11 @@
 #include "engine/analytics/Analytics.h"
 
-#include <cstdio>
+#include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -12,10 +14,8 @@ namespace fb {
 namespace {
 
 struct Sink {
-  FILE* file = nullptr;
-  ~Sink() {
-    if (file) std::fclose(file);
-  }
+  std::unique_ptr<OutputFile> file;  // null while no file is set
+  std::string failure;               // a file closed with a failed write, until Close reports it
 };
 
 Sink& TheSink() {
@@ -24,13 +24,18 @@ Sink& TheSink() {
 }
 
 void Append(nlohmann::json line) {
-  FILE* f = TheSink().file;
-  if (!f) return;
+  Sink& s = TheSink();
+  if (!s.file || !s.file->ok()) return;
   line["time"] = Time::time;
-  std::string text = line.dump() + "\n";
-  std::fwrite(text.data(), 1, text.size(), f);
-  // One line per match: flushing keeps the file whole if the program is stopped mid-run.
-  std::fflush(f);
+  // One write per line: a program stopped mid-run leaves whole lines.
+  s.file->Write(line.dump() + "\n");
+}
+
+// Closes the file now open, keeping a failure for Close.
+void CloseOpenFile(Sink& s) {
+  std::string error;
+  if (s.file && !s.file->Commit(error) && s.failure.empty()) s.failure = error;
+  s.file.reset();
 }
 
 }  // namespace
@@ -45,15 +50,27 @@ void Analytics::MatchFinished(int score) {
   Append({{"event", "match_finished"}, {"score", score}});
 }
 
-bool Analytics::SetFile(const std::string& path) {
+bool Analytics::SetFile(const std::string& path, std::string& error) {
   Sink& s = TheSink();
-  if (s.file) {
-    std::fclose(s.file);
-    s.file = nullptr;
-  }
+  CloseOpenFile(s);
   if (path.empty()) return true;
-  s.file = std::fopen(path.c_str(), "ab");
-  return s.file != nullptr;
+  auto file = std::make_unique<OutputFile>();
+  if (!file->OpenStream(path, "analytics file", /*append=*/true, error)) return false;
+  s.file = std::move(file);
+  return true;
+}
+
+bool Analytics::Close(std::string& error) {
+  Sink& s = TheSink();
+  CloseOpenFile(s);
+  error = std::exchange(s.failure, std::string());
+  return error.empty();
+}
+
+bool Analytics::Healthy(std::string& error) {
+  const Sink& s = TheSink();
+  error = !s.failure.empty() ? s.failure : s.file ? s.file->error() : std::string();
+  return error.empty();
 }
 
 }  // namespace fb

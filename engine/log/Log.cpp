@@ -51,9 +51,13 @@ void ConsoleSink::Write(const LogLine& l) {
                l.context.empty() ? "" : "  <", l.context.empty() ? "" : (l.context + ">").c_str());
 }
 
-FileSink::FileSink(const std::string& path) : _f(std::fopen(path.c_str(), "w")) {}
-FileSink::~FileSink() {
-  if (_f) std::fclose(_f);
+FileSink::FileSink(const std::string& path) {
+  _file.OpenStream(path, "log file", /*append=*/false, _openError);
+}
+
+bool FileSink::Close(std::string& error) {
+  if (!_openError.empty()) return error = _openError, false;
+  return _file.Commit(error);
 }
 std::string FileSink::Format(const LogLine& l) {
   char head[96];
@@ -62,11 +66,7 @@ std::string FileSink::Format(const LogLine& l) {
   return head + l.text + "\t" + l.context + "\n";
 }
 
-void FileSink::Write(const LogLine& l) {
-  if (!_f) return;
-  std::fputs(Format(l).c_str(), _f);
-  std::fflush(_f);
-}
+void FileSink::Write(const LogLine& l) { _file.Write(Format(l)); }
 
 size_t MemorySink::Count(const std::string& text) const {
   return static_cast<size_t>(

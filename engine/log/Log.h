@@ -10,6 +10,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/file/OutputFile.h"
+
 namespace fb {
 
 class Object;
@@ -39,18 +41,25 @@ class ConsoleSink : public LogSink {
   FILE* _out;
 };
 
+// A stream (engine/file/OutputFile.h): each line is written as it comes, so a crash keeps what
+// was logged; the first failed write stops the file and is kept for Close to report.
 class FileSink : public LogSink {
  public:
-  // Opens (truncates) the file; ok() says whether that worked.
+  // Opens (empties) the file; ok() says whether that worked, openError() why not.
   explicit FileSink(const std::string& path);
-  ~FileSink() override;
-  bool ok() const { return _f != nullptr; }
+  bool ok() const { return _file.ok(); }
+  const std::string& openError() const { return _openError; }
+  const std::string& path() const { return _file.path(); }
   void Write(const LogLine& line) override;
+  // Closes the file: false with the message ("cannot write the log file PATH: ...") when a
+  // write or the close failed. The sink takes no lines after it.
+  bool Close(std::string& error);
   // One line as the file holds it, newline included: level, time, frame, text, context.
   static std::string Format(const LogLine& line);
 
  private:
-  FILE* _f = nullptr;
+  OutputFile _file;
+  std::string _openError;
 };
 
 class MemorySink : public LogSink {

@@ -293,9 +293,12 @@ double Window::Now() {
          static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-std::string Window::PrefPath() {
+std::string Window::PrefPath(std::string* why) {
   char* p = SDL_GetPrefPath("Fusebox", "fusebox");
-  if (!p) return {};
+  if (!p) {
+    if (why) *why = SDL_GetError();
+    return {};
+  }
   std::string out = p;
   SDL_free(p);
   return out;

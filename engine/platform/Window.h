@@ -89,8 +89,9 @@ class Window {
   // Seconds on a monotonic clock (for frame times).
   static double Now();
   // The per-user folder for the game's own files (logs), ending in a slash; empty when the
-  // platform offers none. Creates it if needed.
-  static std::string PrefPath();
+  // platform offers none or it cannot be made (`why`, when given, then says why). Creates it if
+  // needed.
+  static std::string PrefPath(std::string* why = nullptr);
   // After a file in PrefPath was written: in the browser, copies the folder to the page's
   // persistent storage (IndexedDB, in the background; the page mounts and loads it before the
   // program starts). Nothing to do on the desktop, where the folder is on disk.

@@ -6,6 +6,7 @@
 
 #include <stb_image_write.h>
 
+#include "engine/file/OutputFile.h"
 #include "engine/render/GL.h"
 
 namespace fb::render {
@@ -27,11 +28,19 @@ bool WriteScreenshot(const std::string& path, int width, int height, std::string
                 &pixels[static_cast<size_t>(height - 1 - y) * row], row);
   // The window is opaque; a stray alpha from blending must not make the picture see-through.
   for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
-  if (!stbi_write_png(path.c_str(), width, height, 4, flipped.data(), static_cast<int>(row))) {
-    error = "cannot write the screenshot " + path;
+  // Encoded in memory, then written whole through the file writer (stb's own writer neither
+  // checks its writes nor spares a link or a device in the file's place).
+  std::string png;
+  auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                           static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, flipped.data(),
+                              static_cast<int>(row))) {
+    error = "cannot encode the screenshot " + path;
     return false;
   }
-  return true;
+  return WriteFileWhole(path, png, "screenshot", error);
 }
 
 }  // namespace fb::render

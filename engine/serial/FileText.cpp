@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 
 namespace fb {
 
@@ -65,25 +63,6 @@ bool ReadTextFile(const std::string& path, size_t maxBytes, std::string& text,
       return false;
     }
     text.append(buf, static_cast<size_t>(n));
-  }
-  return true;
-}
-
-bool WriteTextFileWhole(const std::string& path, const std::string& text, std::string& reason) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (!f) return reason = "cannot write " + tmp, false;
-    f << text;
-    f.close();
-    if (!f) {
-      std::remove(tmp.c_str());
-      return reason = "cannot write " + tmp, false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return reason = "cannot replace " + path, false;
   }
   return true;
 }

@@ -14,10 +14,4 @@ inline constexpr const char* kCannotOpenFile = "cannot open the file";
 // reason never quotes the file's content.
 bool ReadTextFile(const std::string& path, size_t maxBytes, std::string& text, std::string& reason);
 
-// Writes `text` to `path` whole or not at all: into `path`.tmp first, then renamed over `path`,
-// so a crash or a full disk mid-write leaves the old file (or none), never half of one. On a
-// fault returns false with `reason` "cannot write <path>.tmp" or "cannot replace <path>", and no
-// temporary file is left behind.
-bool WriteTextFileWhole(const std::string& path, const std::string& text, std::string& reason);
-
 }  // namespace fb

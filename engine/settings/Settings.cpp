@@ -1,6 +1,8 @@
 #include "engine/settings/Settings.h"
 
-#include "engine/serial/FileText.h"
+#include "engine/file/OutputFile.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,7 +37,8 @@ std::string SettingsToJson(const Settings& s) {
             {"lightShafts", s.lightShafts},
             {"renderScale", s.renderScale},
             {"showFrameTime", s.showFrameTime},
-            {"hintsSeen", s.hintsSeen}};
+            {"hintsSeen", s.hintsSeen},
+            {"difficulty", s.difficulty}};
   return j.dump(2) + "\n";
 }
 
@@ -97,6 +100,13 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
       s.MarkHintSeen(h.get<std::string>());
     }
   }
+  if (auto it = root.find("difficulty"); it != root.end()) {
+    const auto& known = Settings::kDifficulties;
+    if (!it->is_string() || std::find(std::begin(known), std::end(known),
+                                      it->get_ref<const std::string&>()) == std::end(known))
+      return error = "difficulty: expected \"easy\", \"normal\" or \"hard\"", false;
+    s.difficulty = it->get<std::string>();
+  }
   out = s;
   return true;
 }
@@ -129,18 +139,29 @@ SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& m
   }
   out = Settings{};
   message = "settings: " + path + ": " + reason + "; using the defaults";
-  const std::string aside = path + ".bad";
-  if (std::rename(path.c_str(), aside.c_str()) == 0) message += " (the old file is " + aside + ")";
+  // Every damaged file is kept: the first as .bad, later ones as .bad.2, .bad.3, ... Only a
+  // regular file is moved (a folder or a device in its place is not ours), and the defaults
+  // are written only where the damaged file is safe elsewhere.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    message += " (it is not a regular file and is left as it is)";
+    return SettingsLoad::Damaged;
+  }
+  std::string aside = path + ".bad";
+  for (int n = 2; ::lstat(aside.c_str(), &st) == 0 && n <= kMaxDamagedKept; ++n)
+    aside = path + ".bad." + std::to_string(n);
+  if (::lstat(aside.c_str(), &st) == 0 || std::rename(path.c_str(), aside.c_str()) != 0) {
+    message += " (it cannot be moved aside and is left as it is)";
+    return SettingsLoad::Damaged;
+  }
+  message += " (the old file is " + aside + ")";
   std::string saveError;
   if (!SaveSettings(path, out, saveError)) message += "; " + saveError;
   return SettingsLoad::Damaged;
 }
 
 bool SaveSettings(const std::string& path, const Settings& s, std::string& error) {
-  std::string reason;
-  if (WriteTextFileWhole(path, SettingsToJson(s), reason)) return true;
-  error = "settings: " + reason;
-  return false;
+  return WriteFileWhole(path, SettingsToJson(s), "settings file", error);
 }
 
 }  // namespace fb

@@ -4,7 +4,7 @@
 //
 //   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
 //    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true, "renderScale": 0,
-//    "showFrameTime": false, "hintsSeen": ["run"]}
+//    "showFrameTime": false, "hintsSeen": ["run"], "difficulty": "normal"}
 //
 // Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
 // A value of the wrong type or outside its range makes the whole file damaged.
@@ -28,11 +28,15 @@ struct Settings {
   float renderScale = 0.0f;
   bool showFrameTime = false;
   std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown
+  // The start menu's level when the game last closed, so the menu opens at it again: one of
+  // kDifficulties.
+  std::string difficulty = "normal";
 
   static constexpr float kMinUiScale = 0.75f;
   static constexpr float kMaxUiScale = 2.0f;
   static constexpr float kMinRenderScale = 0.25f;
   static constexpr size_t kMaxHints = 64;  // more than the game has: a longer list is damage
+  static constexpr const char* kDifficulties[] = {"easy", "normal", "hard"};
 
   bool HintSeen(const std::string& id) const;
   // Adds `id` once; false when it was already there.
@@ -56,8 +60,11 @@ enum class SettingsLoad {
 };
 
 // Reads the settings file at `path` into `out` (defaults unless Loaded). A damaged file is moved
-// aside to `path + ".bad"` (so the player's file is not lost) and the defaults are written in its
-// place, so the fault is reported once, not at every start.
+// aside to `path + ".bad"`, or the first of ".bad.2", ".bad.3", ... not taken, so no damaged
+// file's evidence is lost (up to kMaxDamagedKept of them), and the defaults are written in its
+// place, so the fault is reported once, not at every start. A damaged file that cannot be moved
+// aside, or a folder or a device in its place, is left where it is and not written over.
+inline constexpr int kMaxDamagedKept = 1000;
 SettingsLoad LoadSettings(const std::string& path, Settings& out, std::string& message);
 // Writes through a temporary file and a rename, so a crash mid-write never leaves half a file.
 // False with a reason.

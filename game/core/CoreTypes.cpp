@@ -89,9 +89,8 @@ void RegisterCoreTypes() {
       .Field("maniacKnowsKidsAtExit", &DifficultyLevel::maniacKnowsKidsAtExit)
       .Tooltip("The computer maniac knows every kid once the exits open")
       .Field("gameTime", &DifficultyLevel::gameTime)
-      .Range(0, 3600)
-      .ExclusiveMin()
-      .Tooltip("Match length, seconds");
+      .Range(-3600, 3600)
+      .Tooltip("Match length, seconds; 0 or less: no clock, only escapes end the match");
 
   Register<Difficulty>("Difficulty")
       .Field("levels", &Difficulty::levels)

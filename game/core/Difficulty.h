@@ -27,7 +27,7 @@ class DifficultyLevel : public Behaviour {
   float kidReactDistance = 6.0f;      // a computer kid flees when the maniac is nearer, units
   float maniacWait = 1.2f;            // seconds the computer maniac stands after a catch
   bool maniacKnowsKidsAtExit = true;  // the computer maniac learns every kid once the exits open
-  float gameTime = 165.0f;            // match length, seconds [Limit: > 0]
+  float gameTime = 165.0f;            // match length, seconds; 0 or less: no clock
 };
 
 class Difficulty : public Behaviour {

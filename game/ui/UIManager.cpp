@@ -232,6 +232,10 @@ void UIManager::IndicatorCage(glm::vec3 posCage, float time) {
     StartSequence(indicator->FillingIndicator(time, posCage));
 }
 
+void UIManager::CageWait(bool waiting) {
+  if (indicatorCageWait) indicatorCageWait->gameObject()->SetActive(waiting);
+}
+
 void UIManager::RestartGame() { SceneManager::Load("Game2"); }
 
 }  // namespace fb

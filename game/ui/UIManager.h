@@ -60,6 +60,8 @@ class UIManager : public Behaviour {
   int numRepaired = 0;  // stage markers lit so far
   Ref<Text> lblNumKids;
   Ref<RectTransform> cageIndicator;  // carries the CageIndicator ring
+  // Shown while the player's kid, caught with every cage full, waits for a cage; may be absent.
+  Ref<Image> indicatorCageWait;
   // Raised by the side buttons, true for the maniac; the manager adds StartGame on wake.
   static inline Event<bool> onStartGame;
   // Raised by the match controller when the player loses; the manager adds EndGame on wake.
@@ -97,6 +99,8 @@ class UIManager : public Behaviour {
   void ShowExits();
   // Shows the cage ring and fills it over `time` seconds; the run belongs to this manager.
   void IndicatorCage(glm::vec3 posCage, float time);
+  // Shows (true) or hides the notice that the player's caught kid waits for a free cage.
+  void CageWait(bool waiting);
   // Victory / defeat: scene event, then the result panel (reward 150 / 100).
   void GameWin();
   void EndGame();

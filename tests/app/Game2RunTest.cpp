@@ -2,8 +2,13 @@
 // clicks, scripted swipes, the result panel read back from the log.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "tests/support/Shell.h"
@@ -24,6 +29,42 @@ TEST(Game2Run, kid_who_never_moves_loses_when_the_clock_runs_out) {
   ASSERT_EQ(r.code, 0) << Tail(r.out);
   EXPECT_NE(r.out.find("Result: ПРОИГРЫШ"), std::string::npos) << Tail(r.out);
   EXPECT_NE(r.out.find("reward 100"), std::string::npos) << Tail(r.out);
+}
+
+// The map with no match clock: gameTime 0 on the HUD and in every difficulty level.
+std::string MapWithoutAClock() {
+  const std::string path =
+      ::testing::TempDir() + "/fusebox_no_clock_" + std::to_string(getpid()) + ".json";
+  std::string map = fbtest::ReadFile(FUSEBOX_TEST_DIR "/../assets/scenes/Game2.json");
+  map = std::regex_replace(map, std::regex("\"gameTime\": *[-0-9.e]+"), "\"gameTime\": 0");
+  std::ofstream(path) << map;
+  return path;
+}
+
+// Without a clock nothing but escapes ends a match: a kid who never moves is still playing long
+// after any level's clock would have run out, and on the maniac side the fourth escape ends it.
+TEST(Game2Run, without_a_clock_only_escapes_end_the_match) {
+  const std::string map = MapWithoutAClock();
+  RunOutput still = Fusebox("run --scene " + map + " --start kid --frames 40000 --seed 1");
+  ASSERT_EQ(still.code, 0) << Tail(still.out);
+  EXPECT_NE(still.out.find("No result yet: the match clock reads 666."), std::string::npos)
+      << Tail(still.out);
+  EXPECT_EQ(still.out.find("Call loose"), std::string::npos) << Tail(still.out);
+
+  RunOutput maniac = Fusebox("run --scene " + map + " --start maniac --autopilot --seed 1");
+  ASSERT_EQ(maniac.code, 0) << Tail(maniac.out);
+  std::smatch result;
+  ASSERT_TRUE(std::regex_search(maniac.out, result,
+                                std::regex("Result: ПРОИГРЫШ .*\\(match time ([0-9.]+) s\\)")))
+      << Tail(maniac.out);
+  EXPECT_GT(std::stof(result[1].str()), 200.0f) << "past the Normal maniac side's 200 s clock";
+  EXPECT_EQ(maniac.out.find("Call win"), std::string::npos) << Tail(maniac.out);
+  int escapes = 0;
+  for (size_t at = maniac.out.find(" escaped "); at != std::string::npos;
+       at = maniac.out.find(" escaped ", at + 1))
+    ++escapes;
+  EXPECT_EQ(escapes, 4) << Tail(maniac.out);
+  std::filesystem::remove(map);
 }
 
 // Which seed the maniac wins depends on every rule of the match, so the test takes the first of

@@ -40,6 +40,8 @@ Replay Sample() {
   r.kidsScore = 2100;
   r.reward = 2100;
   r.matchTime = 95.25f;
+  r.difficulty = "hard";
+  r.start.difficulty = "normal";
   return r;
 }
 
@@ -54,6 +56,8 @@ TEST(ReplayTest, a_recording_reads_back_exactly_frame_times_included) {
   EXPECT_EQ(back.seed, r.seed);
   EXPECT_EQ(back.side, r.side);
   EXPECT_EQ(back.autopilot, r.autopilot);
+  EXPECT_EQ(back.difficulty, "hard");
+  EXPECT_EQ(back.start.difficulty, "normal");
   EXPECT_EQ(back.screen, r.screen);
   EXPECT_EQ(back.dt, r.dt) << "frame times must come back bit for bit, or the replay drifts";
   ASSERT_EQ(back.events.size(), r.events.size());
@@ -150,11 +154,33 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedReplay{"start_random_zero",
                       With("start", R"({"random": {"words": [0, 0, 0, 0], "seed": 0}})"),
                       "start.random.words: four zero words are no generator state"},
+        DamagedReplay{"start_difficulty", With("start", R"({"difficulty": "Hard"})"),
+                      "start.difficulty: expected \"easy\", \"normal\", \"hard\" or \"\""},
+        DamagedReplay{"size_entry", With("sizes", R"([{"frame": 1, "w": 0, "h": 5}])"),
+                      "sizes[0]: sizes run from 1 to 16384 pixels"},
         DamagedReplay{
             "missing_dt",
             R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
             "dt: missing"}),
     fbtest::ParamName());
+
+// A replay starts from the menu's level where its recording began, so that the recorded presses
+// on the menu lead to the level it was played at. A file from before the menu's level was kept
+// apart holds only that first level, under "difficulty", and is read as it was recorded.
+TEST(ReplayTest, plays_from_the_menus_level_where_the_recording_began) {
+  fb::app::Options given;
+  Replay r = Sample();
+  fb::app::Options o = fb::app::ReplayOptions(given, r);
+  EXPECT_EQ(o.difficulty, "normal");
+  EXPECT_TRUE(o.difficultyGiven);
+  r.start.difficulty.clear();
+  o = fb::app::ReplayOptions(given, r);
+  EXPECT_EQ(o.difficulty, "hard");
+  r.difficulty.clear();
+  given.difficulty = "easy";
+  o = fb::app::ReplayOptions(given, r);
+  EXPECT_EQ(o.difficulty, "easy") << "a file with no level leaves the options' one";
+}
 
 TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touched) {
   const std::filesystem::path dir =
@@ -169,7 +195,25 @@ TEST(ReplayTest, the_folder_keeps_the_newest_recordings_and_nothing_else_is_touc
   }
   touch("replay-20261223-160022-2.json");  // the second of that second: newer than its first
   touch("notes.json");
+  // Side files of writes that never finished: old ones go, one being written now stays.
+  touch("replay-20261223-150000.json.tmp");
+  touch("replay-20261223-150001.json.tmp-Ab12Cd");
+  touch("replay-20261223-160023.json.tmp-Xy34Zw");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(dir / "replay-20261223-150000.json.tmp", old);
+  std::filesystem::last_write_time(dir / "replay-20261223-150001.json.tmp-Ab12Cd", old);
+  // Not the pruning's to count or to remove: a link and a folder under a replay's name.
+  std::filesystem::create_symlink(dir / "notes.json", dir / "replay-20261223-150002.json");
+  std::filesystem::create_directories(dir / "replay-20261223-150003.json");
   fb::app::PruneReplays(dir.string() + "/", 20);
+  EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-150000.json.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-150001.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160023.json.tmp-Xy34Zw"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "replay-20261223-150002.json"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "replay-20261223-150003.json"));
+  std::filesystem::remove(dir / "replay-20261223-160023.json.tmp-Xy34Zw");
+  std::filesystem::remove(dir / "replay-20261223-150002.json");
+  std::filesystem::remove(dir / "replay-20261223-150003.json");
   EXPECT_FALSE(std::filesystem::exists(dir / "replay-20261223-160003.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160004.json"));
   EXPECT_TRUE(std::filesystem::exists(dir / "replay-20261223-160022-2.json"));

@@ -84,12 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"FieldOfViewTooWide", "$FOV", "500", 1, "objects[2].components[0].fieldOfView",
                   "500 is out of range (from 1 to 179)"},
         ValueCase{"FieldOfViewAtTheTop", "$FOV", "179", 0, "", ""},
-        // The clock must run out for a match to end: 0 would never do.
-        ValueCase{"ClockZero", "$CLOCK", "0", 1, "objects[3].components[0].gameTime",
-                  "0 is out of range (above 0, up to 3600)"},
-        ValueCase{"ClockNegative", "$CLOCK", "-30", 1, "objects[3].components[0].gameTime",
-                  "-30 is out of range (above 0"},
+        // A clock of 0 or less never runs out: a match that only escapes end.
+        ValueCase{"ClockZero", "$CLOCK", "0", 0, "", ""},
+        ValueCase{"ClockNegative", "$CLOCK", "-30", 0, "", ""},
         ValueCase{"ClockTiny", "$CLOCK", "0.5", 0, "", ""},
+        ValueCase{"ClockBeyondAnHour", "$CLOCK", "3601", 1, "objects[3].components[0].gameTime",
+                  "3601 is out of range (from -3600 to 3600)"},
         ValueCase{"ParticlesNegative", "$PARTICLES", "-1", 1,
                   "objects[1].components[1].maxParticles", "-1 is out of range (from 0 to 100000)"},
         ValueCase{"ModelUnknown", "$MODEL", "\"Dragon\"", 1, "objects[1].components[2].model",

@@ -168,6 +168,12 @@ TEST(Replay, a_whole_recorded_match_ends_the_same_when_replayed) {
   EXPECT_NE(diverged.out.find("the replay went another way by 10 s of match time"),
             std::string::npos)
       << Tail(diverged.out);
+  // It stops there: one hash taken, some 10 s of the match played, not the recording's whole.
+  EXPECT_EQ(Count(diverged.out, "State hash at "), 1) << Tail(diverged.out);
+  std::smatch played;
+  ASSERT_TRUE(std::regex_search(diverged.out, played, std::regex("Replayed ([0-9]+) frames")))
+      << Tail(diverged.out);
+  EXPECT_LT(std::stoll(played[1].str()), 11 * 60) << Tail(diverged.out);
   for (const char* suffix :
        {".json", ".other.json", ".png", ".log", ".end.png", ".part.png", ".watched.log"})
     std::remove((base + suffix).c_str());
@@ -288,3 +294,104 @@ TEST(Replay, a_match_after_play_again_in_the_window_is_a_recording_of_its_own) {
   for (const char* suffix : {".json", ".input.json", ".png", ".end.png", ".watched.log"})
     std::remove((base + suffix).c_str());
 }
+
+namespace {
+
+// The start menu's difficulty and kid buttons in a 1280 x 720 window, from the map itself.
+struct MenuTaps {
+  glm::vec2 difficulty{0, 0}, kid{0, 0};
+};
+
+MenuTaps FindMenuTaps() {
+  fbtest::RegisterAll();
+  fbtest::ResetEngineStatics();
+  MenuTaps taps;
+  fb::Screen::SetSize(1280, 720);
+  if (fb::SceneManager::LoadImmediately("Game2")) {
+    fb::SceneManager::Frame(1.0f / 60.0f);
+    if (fb::GameObject* b = fb::SceneManager::active()->Find("btnDifficulty"))
+      taps.difficulty = b->GetComponent<fb::RectTransform>()->ScreenRect().center();
+    if (fb::UIManager* ui = fb::UIManager::instance.get(); ui && ui->buttChild)
+      taps.kid = ui->buttChild->GetComponent<fb::RectTransform>()->ScreenRect().center();
+  }
+  fb::SceneManager::Unload();
+  fbtest::ResetEngineStatics();
+  return taps;
+}
+
+// A script that presses the difficulty button `presses` times, then the kid side.
+std::string MenuScript(const MenuTaps& taps, int presses) {
+  std::string events;
+  for (int i = 0; i < presses; ++i) events += Tap(10 + 4 * i, taps.difficulty) + ", ";
+  return "{\"events\": [" + events + Tap(30, taps.kid) + "]}";
+}
+
+struct LevelRow {
+  const char* level;
+  int presses;  // of the menu's button, from Normal
+};
+
+class ReplayAtEachLevel : public ::testing::TestWithParam<LevelRow> {};
+
+// A whole match at a level picked on the window's menu is recorded at that level and replays
+// headless to the same result.
+TEST_P(ReplayAtEachLevel, a_window_match_replays_headless_to_the_same_result) {
+  if (!HaveXvfbRun() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const LevelRow& row = GetParam();
+  const MenuTaps taps = FindMenuTaps();
+  ASSERT_NE(taps.difficulty, glm::vec2(0, 0)) << "no difficulty button on the menu";
+  ASSERT_NE(taps.kid, glm::vec2(0, 0)) << "no kid side button on the menu";
+  const std::string base = Base(std::string("level_") + row.level), rec = base + ".json";
+  std::ofstream(base + ".input.json") << MenuScript(taps, row.presses);
+  auto played = Window("--screenshot " + Quote(base + ".png") +
+                       " --frames 16000 --autopilot --seed 5 --input " +
+                       Quote(base + ".input.json") + " --record " + Quote(rec));
+  ASSERT_EQ(played.code, 0) << Tail(played.out);
+  const std::string result = ResultLine(played.out);
+  ASSERT_EQ(result.rfind("Result: ", 0), 0u) << Tail(played.out);
+  const nlohmann::json file = nlohmann::json::parse(ReadFile(rec));
+  EXPECT_EQ(file["difficulty"], row.level) << "the level the match was played at";
+  EXPECT_EQ(file["start"]["difficulty"], "normal") << "the menu's level when it opened";
+
+  auto replayed = Shell(Quote(FUSEBOX_BIN) + " run --replay " + Quote(rec));
+  EXPECT_EQ(replayed.code, 0) << Tail(replayed.out);
+  EXPECT_EQ(ResultLine(replayed.out), result);
+  EXPECT_NE(replayed.out.find("The replay played out as recorded"), std::string::npos)
+      << Tail(replayed.out);
+  for (const char* suffix : {".json", ".input.json", ".png"}) std::remove((base + suffix).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, ReplayAtEachLevel,
+                         ::testing::Values(LevelRow{"normal", 0}, LevelRow{"hard", 1},
+                                           LevelRow{"easy", 2}),
+                         [](const auto& info) { return std::string(info.param.level); });
+
+// The level picked on the menu of a played window is where the menu opens at the next start,
+// and where that start's recording begins.
+TEST(ReplayAtEachLevel, the_menus_level_is_kept_for_the_next_start) {
+  if (!HaveXvfbRun() && !std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+  const MenuTaps taps = FindMenuTaps();
+  ASSERT_NE(taps.difficulty, glm::vec2(0, 0));
+  const std::string base = Base("kept_level"), settings = base + ".settings.json";
+  std::ofstream(base + ".input.json")
+      << "{\"events\": [" << Tap(10, taps.difficulty) << "]}";  // Normal to Hard
+  const std::string common = " --dt 0.05 --settings " + Quote(settings) + " --log-file " +
+                             Quote(base + ".log") + " --analytics /dev/null";
+  auto first = Window("--frames 20 --input " + Quote(base + ".input.json") + common);
+  ASSERT_EQ(first.code, 0) << Tail(first.out);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(settings))["difficulty"], "hard");
+
+  auto second = Window("--frames 5 --record " + Quote(base + ".json") + common);
+  ASSERT_EQ(second.code, 0) << Tail(second.out);
+  const nlohmann::json file = nlohmann::json::parse(ReadFile(base + ".json"));
+  EXPECT_EQ(file["start"]["difficulty"], "hard");
+  // The command line still wins, and is not remembered.
+  auto named = Window("--frames 5 --difficulty easy --record " + Quote(base + ".json") + common);
+  ASSERT_EQ(named.code, 0) << Tail(named.out);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(base + ".json"))["start"]["difficulty"], "easy");
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(settings))["difficulty"], "hard");
+  for (const char* suffix : {".json", ".input.json", ".settings.json", ".log"})
+    std::remove((base + suffix).c_str());
+}
+
+}  // namespace

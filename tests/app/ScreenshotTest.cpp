@@ -266,8 +266,11 @@ TEST(Window, plays_in_real_time_and_writes_its_log_and_notifications) {
   const size_t first = r.out.find(damaged);
   EXPECT_NE(first, std::string::npos) << Tail(r.out);
   if (first != std::string::npos) {
-    EXPECT_EQ(r.out.find("fusebox: settings:", first + 1), std::string::npos) << "reported twice";
+    EXPECT_EQ(r.out.find("warning: settings:", first + 1), std::string::npos) << "reported twice";
   }
+  // Damaged settings are a warning: "fusebox: " on standard error means the game stopped (the
+  // page ends itself on it).
+  EXPECT_EQ(r.out.find("fusebox: "), std::string::npos) << Tail(r.out);
   const std::string settings = TakeFile(base + ".settings.json");
   EXPECT_NE(settings.find("\"masterVolume\": 0.8"), std::string::npos) << settings;
   EXPECT_NE(settings.find("\"kid.run\""), std::string::npos)

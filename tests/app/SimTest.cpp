@@ -111,18 +111,41 @@ TEST_P(SimAgreesWithRun, same_outcome_and_match_time) {
 
 INSTANTIATE_TEST_SUITE_P(App, SimAgreesWithRun, ::testing::Values("kid", "maniac"));
 
-// However the jobs share the matches out, every seed is played once and ends as it does alone.
-TEST(Sim, parallel_jobs_play_every_match_once_as_one_job_does) {
-  const std::string one = Temp("one_job.jsonl"), three = Temp("three_jobs.jsonl");
-  fbtest::ShellResult a = Fusebox("sim --matches 7 --jobs 1 --seed 20 --json " + one);
-  fbtest::ShellResult b = Fusebox("sim --matches 7 --jobs 3 --seed 20 --json " + three);
-  ASSERT_EQ(a.code, 0) << a.out;
-  ASSERT_EQ(b.code, 0) << b.out;
-  const std::string expected = Slurp(one);
-  EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 7) << expected;
-  EXPECT_EQ(Slurp(three), expected);
-  std::remove(one.c_str());
-  std::remove(three.c_str());
+// However the jobs share the matches out, every seed is played once and written as one job
+// writes it: the same JSON, the same CSV (match times rounded once, from the match's own clock)
+// and the same log blocks (frames counted from each match's start), byte for byte.
+TEST(Sim, any_number_of_jobs_writes_the_same_files_as_one_job) {
+  std::string files[2][3];
+  const int jobs[2] = {1, 8};
+  for (int k = 0; k < 2; ++k) {
+    const std::string tag = "jobs" + std::to_string(jobs[k]);
+    const std::string json = Temp(tag + ".jsonl"), csv = Temp(tag + ".csv"),
+                      log = Temp(tag + ".log");
+    fbtest::ShellResult r =
+        Fusebox("sim --matches 16 --side maniac --seed 1 --jobs " + std::to_string(jobs[k]) +
+                " --json " + json + " --csv " + csv + " --log-file " + log);
+    ASSERT_EQ(r.code, 0) << r.out;
+    files[k][0] = fbtest::TakeFile(json);
+    files[k][1] = fbtest::TakeFile(csv);
+    files[k][2] = fbtest::TakeFile(log);
+  }
+  EXPECT_EQ(std::count(files[0][0].begin(), files[0][0].end(), '\n'), 16) << files[0][0];
+  EXPECT_EQ(std::count(files[0][1].begin(), files[0][1].end(), '\n'), 17) << files[0][1];
+  EXPECT_TRUE(files[1][0] == files[0][0]) << "JSON";
+  EXPECT_EQ(files[1][1], files[0][1]) << "CSV";
+  EXPECT_TRUE(files[1][2] == files[0][2]) << "log";
+  // Blocks in seed order, each from its match's first frame.
+  size_t at = 0;
+  for (int seed = 1; seed <= 16; ++seed) {
+    at = files[0][2].find("# seed " + std::to_string(seed) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << "seed " << seed;
+  }
+  size_t firstClicks = 0;
+  for (size_t p = files[0][2].find("\ninfo\t0.033\t3\tRunner: click turn left");
+       p != std::string::npos;
+       p = files[0][2].find("\ninfo\t0.033\t3\tRunner: click turn left", p + 1))
+    ++firstClicks;
+  EXPECT_EQ(firstClicks, 16u) << "every match's log starts at its own frame 0";
 }
 
 TEST(Sim, log_file_holds_every_match_under_its_seed) {

@@ -430,6 +430,11 @@ hud = safe(obj("hud", "Hud", active=False, comps=[rect(stretch=((0, 0), (1, 1)),
     image("maniacClose", "panel", (0.5, 1), (0, -150), (460, 56), (0.75, 0.08, 0.08, 0.85), active=False,
           pivot=(0.5, 1), children=[text("maniacCloseText", "The maniac is near!", (0.5, 0.5), (0, 0), (460, 56), 30)],
           upright=portrait((0.5, 1), (0, -200), (460, 56), (0.5, 1))),
+    # The player's kid caught while every cage is full waits where it fell for the next cage.
+    image("cageWait", "panel", (0.5, 1), (0, -214), (460, 56), (0.10, 0.28, 0.52, 0.88), active=False,
+          pivot=(0.5, 1), children=[text("cageWaitText", "No free cage: wait for one", (0.5, 0.5), (0, 0),
+                                         (460, 56), 30)],
+          upright=portrait((0.5, 1), (0, -264), (460, 56), (0.5, 1))),
     image("cageRing", "ring", (0.5, 0.5), (0, 140), (120, 120), (0.4, 0.8, 1.0, 1), active=False, fill="Radial",
           extra=[{"type": "CageIndicator", "fillingImage": "@cageRing/Image", "canvas": "@canvas/RectTransform"}],
           children=[text("cageText", "Caged", (0.5, 0.5), (0, 0), (200, 40), 26)]),
@@ -506,6 +511,7 @@ objects.append(obj("ui", "UIManager", comps=[{
     "stageText": "@stageText/Text", "timeText": "@timeText/Text", "gameTime": GAME_TIME,
     "indicatorManiacClose": "@maniacClose/Image", "gameOverMenu": "@gameOver/GameOverMenu",
     "lblScore": "@lblScore/Text", "lblNumKids": "@lblNumKids/Text", "cageIndicator": "@cageRing/RectTransform",
+    "indicatorCageWait": "@cageWait/Image",
     "parent": "@markers", "imageGeneration": "@markerGen/Image", "imageGoal": "@markerGoal/Image",
     "lblNumRepaired": "@lblNumRepaired/Text"}]))
 objects.append(obj("game", "GameController", comps=[{

@@ -37,11 +37,13 @@ TEST(Analytics, a_file_gets_one_json_line_per_notification_appended) {
     std::ofstream seed(path);
     seed << "{\"event\":\"earlier\"}\n";
   }
-  ASSERT_TRUE(Analytics::SetFile(path));
+  std::string error;
+  ASSERT_TRUE(Analytics::SetFile(path, error)) << error;
   ctx.Step(2);  // the game clock of the last frame: 0.5
   Analytics::MatchStarted();
   Analytics::MatchFinished(-5);
-  ASSERT_TRUE(Analytics::SetFile(""));
+  ASSERT_TRUE(Analytics::SetFile("", error));
+  EXPECT_TRUE(Analytics::Close(error)) << error;
   Analytics::MatchStarted();  // no file any more: log only
 
   std::vector<std::string> lines = Lines(path);
@@ -54,6 +56,25 @@ TEST(Analytics, a_file_gets_one_json_line_per_notification_appended) {
 }
 
 TEST(Analytics, an_unwritable_file_is_refused) {
-  EXPECT_FALSE(Analytics::SetFile("/nonexistent/dir/analytics.jsonl"));
-  Analytics::SetFile("");
+  std::string error;
+  EXPECT_FALSE(Analytics::SetFile("/nonexistent/dir/analytics.jsonl", error));
+  EXPECT_EQ(error,
+            "cannot write the analytics file /nonexistent/dir/analytics.jsonl: the folder "
+            "/nonexistent/dir does not exist");
+  EXPECT_TRUE(Analytics::Close(error)) << "nothing was opened, nothing failed";
+}
+
+// A full disk is not a success: the failed line is kept for Close, which names the file, and
+// replacing the file does not lose it.
+TEST(Analytics, a_failed_write_is_reported_by_close) {
+  fbtest::SceneTestContext ctx;
+  std::string error;
+  ASSERT_TRUE(Analytics::SetFile("/dev/full", error)) << error;
+  EXPECT_TRUE(Analytics::Healthy(error));
+  Analytics::MatchStarted();
+  EXPECT_FALSE(Analytics::Healthy(error));
+  ASSERT_TRUE(Analytics::SetFile("", error));
+  EXPECT_FALSE(Analytics::Close(error));
+  EXPECT_EQ(error, "cannot write the analytics file /dev/full: No space left on device");
+  EXPECT_TRUE(Analytics::Close(error)) << "reported once";
 }

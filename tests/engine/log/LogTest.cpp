@@ -73,6 +73,18 @@ TEST(Log, a_file_sink_writes_every_line) {
   EXPECT_FALSE(fb::FileSink("/nonexistent/dir/log.txt").ok());
 }
 
+TEST(Log, a_file_sink_that_cannot_write_says_so_when_closed) {
+  fbtest::SceneTestContext ctx;
+  auto file = std::make_shared<fb::FileSink>("/dev/full");
+  ASSERT_TRUE(file->ok()) << file->openError();
+  fb::Log::AddSink(file);
+  fb::Log::Warning("nowhere to go");
+  fb::Log::RemoveSink(file);
+  std::string error;
+  EXPECT_FALSE(file->Close(error));
+  EXPECT_EQ(error, "cannot write the log file /dev/full: No space left on device");
+}
+
 TEST(Log, parses_level_names) {
   fb::LogLevel l = fb::LogLevel::Info;
   EXPECT_TRUE(fb::Log::ParseLevel("WARNING", l));

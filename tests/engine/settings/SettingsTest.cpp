@@ -54,6 +54,7 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.showFrameTime = true;
   s.MarkHintSeen("run");
   s.MarkHintSeen("caged");
+  s.difficulty = "hard";
   Settings back;
   std::string error;
   ASSERT_TRUE(fb::SettingsFromJson(fb::SettingsToJson(s), back, error)) << error;
@@ -125,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{R"({"antiAliasing": null})", "antiAliasing: expected true or false"},
         DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},
         DamagedCase{R"({"hintsSeen": ["run", 3]})", "hintsSeen[1]: expected a hint name"},
-        DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"}));
+        DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"},
+        DamagedCase{R"({"difficulty": "Hard"})",
+                    R"(difficulty: expected "easy", "normal" or "hard")"},
+        DamagedCase{R"({"difficulty": 2})", R"(difficulty: expected "easy", "normal" or "hard")"}));
 
 TEST_F(SettingsFileTest, a_first_start_has_no_file_and_nothing_to_report) {
   Settings s;
@@ -163,6 +167,23 @@ TEST_F(SettingsFileTest, a_damaged_file_is_reported_once_kept_aside_and_replaced
   EXPECT_EQ(fb::LoadSettings(path, s, again), SettingsLoad::Loaded);
   EXPECT_EQ(again, "");
   EXPECT_EQ(s, Settings{});
+}
+
+// A second damaged file does not overwrite the first one's evidence.
+TEST_F(SettingsFileTest, every_damaged_file_is_kept_under_its_own_number) {
+  const char* damaged[] = {R"({"uiScale": 9})", "not json", R"({"muted": 1})"};
+  const std::string kept[] = {path + ".bad", path + ".bad.2", path + ".bad.3"};
+  for (int i = 0; i < 3; ++i) {
+    Write(damaged[i]);
+    Settings s;
+    std::string message;
+    EXPECT_EQ(fb::LoadSettings(path, s, message), SettingsLoad::Damaged);
+    EXPECT_NE(message.find("(the old file is " + kept[i] + ")"), std::string::npos) << message;
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadAll(kept[i]), damaged[i]);
+  std::string message;
+  Settings s;
+  EXPECT_EQ(fb::LoadSettings(path, s, message), SettingsLoad::Loaded) << "the defaults in place";
 }
 
 TEST_F(SettingsFileTest, a_huge_file_is_damage_not_a_long_read) {

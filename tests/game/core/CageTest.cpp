@@ -14,9 +14,11 @@ namespace {
 
 using fbtest::CatchFixture;
 
-glm::vec3 PositionOf(CatchFixture& f, const char* name) {
-  return f.ctx.Find(name)->transform().position();
+glm::vec3 PositionOf(fbtest::SceneTestContext& ctx, const char* name) {
+  return ctx.Find(name)->transform().position();
 }
+
+glm::vec3 PositionOf(CatchFixture& f, const char* name) { return PositionOf(f.ctx, name); }
 
 void ExpectNear(const glm::vec3& a, const glm::vec3& b) {
   EXPECT_NEAR(glm::distance(a, b), 0.0f, 1e-4f)
@@ -88,27 +90,6 @@ TEST(Cages, quick_catches_fill_cages_in_list_order) {
   EXPECT_EQ(f.cages->cageList.size(), 2u);
 }
 
-TEST(Cages, with_all_cages_full_the_kid_stays_and_is_never_released) {
-  CatchFixture f;
-  fb::Cage* cage2 = f.ctx.Get<fb::Cage>("Cage2");
-  cage2->isFull = true;  // one free cage left
-  f.kidA->SetIsDead(true);
-  f.kidB->SetIsDead(true);
-  f.cages->PlaceToCage(f.kidA);
-  const glm::vec3 stays(3, 0, 3);
-  f.Place(f.kidB, stays);
-  f.cages->PlaceToCage(f.kidB);
-  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 1u);
-  f.ctx.Simulate(7.1f);
-  EXPECT_FALSE(f.kidA->IsDead());
-  EXPECT_FALSE(f.ctx.Get<fb::Cage>("Cage1")->isFull);
-  EXPECT_TRUE(f.kidB->IsDead());
-  ExpectNear(f.kidB->transform().position(), stays);
-  // The freed cage takes the next kid.
-  f.cages->PlaceToCage(f.kidB);
-  ExpectNear(f.kidB->transform().position(), PositionOf(f, "In1"));
-}
-
 TEST(Cages, absent_kid_is_ignored_and_destroyed_kid_keeps_its_cage) {
   CatchFixture f;
   f.cages->PlaceToCage(nullptr);
@@ -132,6 +113,101 @@ TEST(Cages, released_kid_can_be_caught_again_at_once) {
   f.StepUntilCaught(f.kidA, 30);
   EXPECT_TRUE(f.kidA->IsDead());
   EXPECT_EQ(f.ctx.log->Count("Catch"), 2u);
+}
+
+// One cage, three kids (KidA the player's) and a HUD: the scene where the cages run out.
+struct OneCage {
+  OneCage() : ctx(1.0f / 60.0f) {
+    ctx.LoadFixture("game/core/one_cage_scene.json");
+    ctx.Step(1);  // everything starts
+    ctx.Get<fb::GameController>("Game")->gameStarted = true;
+    cages = ctx.Get<fb::CageController>("Cages");
+    cage = ctx.Get<fb::Cage>("Cage");
+    a = ctx.Get<fb::Character>("KidA");
+    b = ctx.Get<fb::Character>("KidB");
+    c = ctx.Get<fb::Character>("KidC");
+  }
+  // As the maniac's attack does it, 2.2 s after the catch.
+  void Cage(fb::Character* kid) {
+    kid->SetIsDead(true);
+    cages->PlaceToCage(kid);
+  }
+  bool NoticeShown() { return ctx.Find("Wait")->activeSelf(); }
+
+  fbtest::SceneTestContext ctx;
+  fb::CageController* cages = nullptr;
+  fb::Cage* cage = nullptr;
+  fb::Character *a = nullptr, *b = nullptr, *c = nullptr;
+};
+
+// A kid caught with every cage full waits where it fell, still out of play, and goes into the
+// cage the moment the kid before it is released, for the cage's whole 7 s.
+TEST(FullCages, a_kid_waits_where_it_fell_and_takes_the_cage_as_it_frees) {
+  OneCage f;
+  f.Cage(f.b);
+  f.ctx.Simulate(1.0f);
+  const glm::vec3 fell(5, 0, 5);
+  f.c->transform().SetPosition(fell);
+  f.Cage(f.c);
+  EXPECT_EQ(f.ctx.log->CountPrefix("No free cage for KidC"), 1u);
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 1u);
+  EXPECT_FALSE(f.NoticeShown()) << "the notice is the player's";
+
+  f.ctx.Simulate(5.9f);  // 6.9 s after KidB was caged
+  ExpectNear(f.c->transform().position(), fell);
+  EXPECT_TRUE(f.c->IsDead());
+  f.ctx.Simulate(0.2f);  // 7.1 s: KidB out, KidC in
+  EXPECT_FALSE(f.b->IsDead());
+  ExpectNear(f.b->transform().position(), PositionOf(f.ctx, "Out"));
+  EXPECT_TRUE(f.c->IsDead());
+  ExpectNear(f.c->transform().position(), PositionOf(f.ctx, "In"));
+  EXPECT_TRUE(f.cage->isFull);
+  EXPECT_TRUE(f.ctx.log->Contains("Placed to cage KidC"));
+  EXPECT_TRUE(f.cages->waiting().empty());
+
+  f.ctx.Simulate(6.8f);  // 13.9 s: KidC has had 6.8 s of its 7
+  EXPECT_TRUE(f.c->IsDead());
+  f.ctx.Simulate(0.3f);
+  EXPECT_FALSE(f.c->IsDead());
+  ExpectNear(f.c->transform().position(), PositionOf(f.ctx, "Out"));
+  EXPECT_FALSE(f.cage->isFull);
+}
+
+// Kids waiting together go in the order they were caught; the player's kid is told why it
+// waits until its turn comes, and then sees the cage ring as any caged kid does.
+TEST(FullCages, waiting_kids_go_in_the_order_caught_and_the_player_is_told) {
+  OneCage f;
+  f.Cage(f.b);
+  f.Cage(f.c);
+  f.Cage(f.a);
+  f.Cage(f.a);  // caught once, in line once
+  ASSERT_EQ(f.cages->waiting().size(), 2u);
+  EXPECT_TRUE(f.NoticeShown());
+  EXPECT_FALSE(f.ctx.Find("Ring")->activeSelf());
+
+  f.ctx.Simulate(7.1f);
+  EXPECT_TRUE(f.ctx.log->Contains("Placed to cage KidC"));
+  EXPECT_FALSE(f.ctx.log->Contains("Placed to cage KidA"));
+  EXPECT_TRUE(f.NoticeShown());
+  f.ctx.Simulate(7.0f);
+  EXPECT_TRUE(f.ctx.log->Contains("Placed to cage KidA"));
+  EXPECT_FALSE(f.NoticeShown());
+  EXPECT_TRUE(f.ctx.Find("Ring")->activeSelf());
+  f.ctx.Simulate(7.0f);
+  EXPECT_FALSE(f.a->IsDead());
+}
+
+// A kid in line that is gone by its turn, or back in play, gives the cage to the next.
+TEST(FullCages, a_kid_gone_from_the_line_gives_its_turn_to_the_next) {
+  OneCage f;
+  f.Cage(f.b);
+  f.Cage(f.c);
+  f.Cage(f.a);
+  fb::Destroy(f.c->gameObject());
+  f.ctx.Simulate(7.1f);
+  EXPECT_TRUE(f.ctx.log->Contains("Placed to cage KidA"));
+  EXPECT_EQ(f.ctx.log->CountPrefix("Placed to cage "), 2u);
+  EXPECT_TRUE(f.cages->waiting().empty());
 }
 
 // A second catch while the first attack still runs: each attack cages its own kid 2.2 s after

@@ -2,8 +2,8 @@
 // sideways, a tablet and desktop windows, each with the safe area its kind has (a notch, the
 // system's bars): from the UI model's own rectangles, no picture. On every screen the menu's
 // title, buttons and arrows, and the corner kept for the Settings button, neither overlap nor
-// leave the safe area; nor do the HUD's clock, counters, markers, stage and warning; nor the
-// result panel's parts the screen.
+// leave the safe area; nor do the HUD's clock, counters, markers, stage, warning and notice; nor
+// the result panel's parts the screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -136,6 +136,7 @@ TEST_P(ScreenLayout, the_hud_keeps_its_parts_apart_inside_the_safe_area) {
   fb::GameObject* warning = ctx.Find("maniacClose");
   ASSERT_NE(warning, nullptr);
   warning->SetActive(true);
+  fb::UIManager::instance->CageWait(true);
   const Rect clock = Of("clockBack");
   EXPECT_TRUE(Inside(Of("timeText"), clock)) << "the clock's figures on its backing";
   ExpectApartAndInside({{"the clock", clock},
@@ -144,7 +145,8 @@ TEST_P(ScreenLayout, the_hud_keeps_its_parts_apart_inside_the_safe_area) {
                         {"the kids counter", Of("lblNumKids")},
                         {"the repairs counter", Of("lblNumRepaired")},
                         {"the score", Of("lblScore")},
-                        {"the maniac warning", Of("maniacClose")}},
+                        {"the maniac warning", Of("maniacClose")},
+                        {"the full cages' notice", Of("cageWait")}},
                        safe, "safe area");
 }
 
