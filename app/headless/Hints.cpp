@@ -50,6 +50,12 @@ bool Hints::Update(const MatchView& v, Settings& settings, float dt) {
   return false;
 }
 
+std::vector<std::string> Hints::Texts() {
+  std::vector<std::string> out;
+  for (const HintRule& r : kRules) out.push_back(r.text);
+  return out;
+}
+
 float Hints::opacity() const {
   if (_text.empty()) return 0.0f;
   const float in = _shown / kFadeSeconds, out = (kShowSeconds - _shown) / kFadeSeconds;

@@ -3,6 +3,7 @@
 // moment it matters, one at a time, never in the way of play. Which were seen lives in the
 // settings, so "Show hints again" brings them back.
 #include <string>
+#include <vector>
 
 #include "app/headless/MatchWatch.h"
 #include "engine/settings/Settings.h"
@@ -19,6 +20,8 @@ class Hints {
   bool Update(const MatchView& view, Settings& settings, float dt);
   // The hint on screen ("" for none) and its opacity (0..1, fading at either end).
   const std::string& text() const { return _text; }
+  // Every hint's text, in order of importance (for checks that each reads in every language).
+  static std::vector<std::string> Texts();
   float opacity() const;
 
  private:

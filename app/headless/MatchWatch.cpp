@@ -75,3 +75,12 @@ MatchMoments Compare(const MatchView& before, const MatchView& now) {
 }
 
 }  // namespace fb::app
+
+namespace fb::app {
+
+bool BuzzDue(const MatchView& before, const MatchView& now, const MatchMoments& moments) {
+  // Another kid caught while the player's kid runs free is no news for the hand.
+  return moments.catchMade && (now.playerIsManiac || (now.playerCaged && !before.playerCaged));
+}
+
+}  // namespace fb::app

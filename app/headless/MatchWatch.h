@@ -35,4 +35,8 @@ struct MatchMoments {
 // the menu returning) is no moment.
 MatchMoments Compare(const MatchView& before, const MatchView& now);
 
+// Whether the player's hand should feel this frame: the player's kid was just caught, or the
+// player's maniac just made a catch.
+bool BuzzDue(const MatchView& before, const MatchView& now, const MatchMoments& moments);
+
 }  // namespace fb::app

@@ -17,12 +17,14 @@
 
 #include "app/headless/DevToolsBridge.h"
 #include "app/headless/Hints.h"
+#include "app/headless/HudBanners.h"
 #include "app/headless/MatchDriver.h"
 #include "app/headless/MatchWatch.h"
 #include "app/headless/Replay.h"
 #include "app/headless/Runner.h"
 #include "app/window/PlayerSettings.h"
 #include "app/window/SoundCues.h"
+#include "app/window/UiSnapshot.h"
 #include "engine/audio/Audio.h"
 #include "engine/camera/Camera.h"
 #include "engine/file/OutputFile.h"
@@ -30,6 +32,7 @@
 #include "engine/log/Log.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
+#include "engine/render/Controls.h"
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"
@@ -57,6 +60,11 @@ namespace {
 constexpr float kLongestFrame = 0.1f;
 // Frames a screenshot run draws before the captured one: enough for every GL object to exist.
 constexpr long long kCaptureDrawnFrames = 3;
+// A catch felt in the hand: short enough not to annoy, long enough to notice.
+constexpr int kBuzzMilliseconds = 120;
+constexpr const char* kEndOfReplay = "End of the replay";
+constexpr const char* kNothingKept =
+    "Nothing will be kept: the game cannot write to its data folder";
 // How long a notice (what the session will not keep) stays on screen.
 constexpr float kNoticeSeconds = 8.0f;
 
@@ -91,6 +99,11 @@ class PlayedWindow {
   bool Frame();
   // After the last frame: unload and close. Returns the program's exit code.
   int Close();
+  // What the screen shows now (app/window/UiSnapshot.h).
+  std::string Snapshot() const {
+    return UiSnapshot(SceneManager::active(), drawable,
+                      {render::DisplayWidth(), render::DisplayHeight()}, window.keyboardInUse());
+  }
 
  private:
   // Open's steps, in its order; each false with the reason in `error`.
@@ -218,7 +231,7 @@ void PlayedWindow::UseUserFolder() {
   // game goes on, and "fusebox: " on standard error is kept for what stops it.
   dataFolderWarning =
       "the settings, the replays and the log of this session will not be kept: " + why;
-  notice = "Nothing will be kept: the game cannot write to its data folder";
+  notice = kNothingKept;
   noticeLeft = kNoticeSeconds;
 }
 
@@ -252,6 +265,7 @@ void PlayedWindow::LoadSettings() {
     Difficulty::FromKey(settings.values.difficulty, Difficulty::chosen);
   menuDifficulty = Difficulty::chosen;
   if (o.openSettings) settings.OpenPanel();
+  settings.deviceLocales = platform::Window::PreferredLocales();
   pixelCost = o.pixelCost;
 }
 
@@ -352,13 +366,22 @@ void PlayedWindow::Draw() {
   const OverlayStats stats{lastFrameSeconds, renderer.stats().drawCalls + window.imguiDrawCalls()};
   auto hud = [&] {
     window.BeginImGuiFrame();
+    render::ClearControlRects();
+    render::SetKeyboardInUse(window.keyboardInUse());
     if (scene) ui.Draw(*scene, drawable.x, drawable.y);
-    if (ReplayOver())
-      render::DrawHintBanner("End of the replay", 1.0f);
-    else if (noticeLeft > 0)
-      render::DrawHintBanner(notice, std::min(1.0f, noticeLeft / 0.5f));
-    else
-      render::DrawHintBanner(hints.text(), hints.opacity());
+    {
+      // The window's messages in one column under what the match display shows at the top, one
+      // under the other: the end of a replay, a notice, a hint.
+      const float perUnit = drawable.y > 0 && render::DisplayHeight() > 0
+                                ? static_cast<float>(drawable.y) / render::DisplayHeight()
+                                : 1.0f;
+      float y = BannersTop() / perUnit;
+      const float gap = render::kTargetGap;
+      if (ReplayOver()) y = render::DrawHintBanner(kEndOfReplay, 1.0f, y) + gap;
+      if (noticeLeft > 0)
+        y = render::DrawHintBanner(notice, std::min(1.0f, noticeLeft / 0.5f), y) + gap;
+      if (!ReplayOver()) y = render::DrawHintBanner(hints.text(), hints.opacity(), y) + gap;
+    }
     if (scene)
       DrawDebugViews(
           toggles.debug, stats,
@@ -369,6 +392,11 @@ void PlayedWindow::Draw() {
       if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
       if (c == render::PauseChoice::Continue) toggles.paused = false;
       if (c == render::PauseChoice::Settings) settings.OpenPanel();
+      // Back to the side menu: the map from its start, as "Play again" loads it.
+      if (c == render::PauseChoice::Menu) {
+        toggles.paused = false;
+        SceneManager::Load(o.scene);
+      }
       if (c == render::PauseChoice::Quit) quit = true;
     }
     if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
@@ -537,9 +565,13 @@ void PlayedWindow::Step(float dt, bool drawn) {
 void PlayedWindow::FollowMatch(float dt) {
   const MatchView now = Observe();
   const MatchMoments moments = Compare(view, now);
-  view = now;
+  const MatchView before = std::exchange(view, now);
   cues.Update(view, moments, dt, audio);
   if (!playingBack && hints.Update(view, settings.values, dt)) settings.Save();
+  // Awake while a match is on: from its start to its end, or to a way back to the menu.
+  if (!capture && before.playing != view.playing) platform::Window::KeepAwake(view.playing);
+  if (settings.values.vibration && !capture && BuzzDue(before, view, moments))
+    platform::Window::Vibrate(kBuzzMilliseconds);
   if (moments.started) {
     recorder.replay().side = view.playerIsManiac ? "maniac" : "kid";
     // The level the match is played at (the recording began at the menu's level of then).
@@ -589,6 +621,16 @@ int PlayedWindow::Close() {
 
 void RequestNewMatch(int seed) { requestedSeed = seed; }
 
+namespace {
+// The window being played, for the page's questions between frames.
+std::weak_ptr<PlayedWindow> g_played;
+}  // namespace
+
+std::string WindowSnapshot() {
+  const std::shared_ptr<PlayedWindow> played = g_played.lock();
+  return played ? played->Snapshot() : std::string("{}");
+}
+
 void PrintLayout() {
   std::string out = "UI layout: {\"screen\": [" + std::to_string(Screen::width()) + ", " +
                     std::to_string(Screen::height()) + "], \"safe\": [";
@@ -627,6 +669,7 @@ void RequestFrameBudget(float seconds) {
 
 int RunWindow(const Options& given) {
   auto played = std::make_shared<PlayedWindow>(given);
+  g_played = played;
   if (!played->Open()) return played->exitCode;
   // In the browser this does not return: the frames keep `played` alive through the callbacks.
   return platform::RunFrameLoop([played] { return played->Frame(); },
@@ -638,6 +681,15 @@ int RunWindow(const Options& given) {
 #if defined(__EMSCRIPTEN__)
 // The page's way in: `Module._fusebox_new_match(seed)`.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_new_match(int seed) { fb::app::RequestNewMatch(seed); }
+
+// `Module._fusebox_publish_ui()` puts what the screen shows into `window.fuseboxState.ui`.
+EM_JS(void, fb_publish_ui, (const char* json), {
+  if (window.fuseboxState) window.fuseboxState.ui = JSON.parse(UTF8ToString(json));
+});
+extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_publish_ui() {
+  fb_publish_ui(fb::app::WindowSnapshot().c_str());
+}
+
 // For the page's tests and benchmarks: `Module._fusebox_set_pixel_cost(n)` makes every pixel of
 // the 3D scene cost n more fills from the next frame on; `Module._fusebox_render_scale()` is the
 // scale the last frame was drawn at.

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "app/headless/Options.h"
 
 namespace fb::app {
@@ -24,5 +26,8 @@ void RequestFrameBudget(float seconds);
 // Prints one line "UI layout: {...}": the screen, the safe area and the rectangles of the UI
 // elements shown (the page's layout tests read it).
 void PrintLayout();
+
+// What the running window's screen shows (app/window/UiSnapshot.h); "{}" with no window.
+std::string WindowSnapshot();
 
 }  // namespace fb::app

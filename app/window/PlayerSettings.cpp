@@ -7,6 +7,7 @@
 #include "engine/render/Palette.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SettingsPanel.h"
+#include "engine/ui/Words.h"
 
 namespace fb::app {
 
@@ -46,6 +47,9 @@ void PlayerSettings::Apply(render::Renderer& renderer) const {
   renderer.softShadows = true;
   renderer.lightShafts = values.lightShafts;
   render::SetPanelScale(values.uiScale);
+  Language language = Words::Preferred(deviceLocales);
+  if (!values.language.empty()) Words::FromCode(values.language, language);
+  Words::SetCurrent(language);
 }
 
 void PlayerSettings::ToggleMute() {

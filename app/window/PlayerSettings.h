@@ -2,6 +2,7 @@
 // PlayerSettings: the window's side of the settings: where the file lives, when it is read and
 // written, and what each value changes in the renderer and the ImGui windows.
 #include <string>
+#include <vector>
 
 #include "engine/settings/Settings.h"
 
@@ -33,6 +34,10 @@ class PlayerSettings {
   void OpenPanel() { _open = true; }
   bool panelOpen() const { return _open; }
   void ToggleMute();
+
+  // The device's or browser's languages (most wanted first): the words' language while the
+  // settings name none.
+  std::vector<std::string> deviceLocales;
 
   Settings values;
   const std::string& path() const { return _path; }

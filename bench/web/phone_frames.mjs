@@ -1,7 +1,7 @@
 // The match's frame on a phone in Debian's headless Chromium (SwiftShader, software GL): at the
 // phone's full resolution (390 x 844 CSS pixels at 3 device pixels each, a 1170 x 2532 drawing
-// buffer) with the automatic render scale, and at 1 device pixel per CSS pixel, in turn in the
-// same run, optionally with the machine kept busy.
+// buffer) with the automatic render scale, and at 1 device pixel per CSS pixel (drawn at full
+// size), in turn in the same run, optionally with the machine kept busy.
 //
 //   node bench/web/phone_frames.mjs [--site build/web/site] [--seconds 10] [--runs 3] [--seed 3]
 //                                   [--busy N] [--width 390] [--height 844] [--dpr 3] [--pin S]
@@ -93,7 +93,8 @@ for (let i = 0; i < busy; ++i) spinners.push(fork(fileURLToPath(import.meta.url)
 
 const configs = [
   { name: `${width}x${height}x${dpr} (${pin === null ? 'automatic scale' : `scale ${pin}`})`, scale: dpr, query: pin === null ? '' : `&render-scale=${pin}` },
-  { name: `${width}x${height}x1`, scale: 1, query: '' },
+  // One device pixel per CSS pixel, drawn at full size: the frame the phone's should match.
+  { name: `${width}x${height}x1 (scale 1)`, scale: 1, query: '&render-scale=1' },
 ];
 const results = configs.map(() => ({ medians: [], p95s: [], late: [], scales: [] }));
 const server = await serve(site);

@@ -18,6 +18,17 @@
 #include "engine/render/GL.h"
 #include "engine/render/UIRenderer.h"
 
+#if defined(__EMSCRIPTEN__)
+// Browsers without it (desktops, iOS) have no navigator.vibrate; a refused call is harmless.
+EM_JS(void, fb_vibrate, (int ms), {
+  if (navigator.vibrate) navigator.vibrate(ms);
+});
+// web/awake.pre.js holds the lock.
+EM_JS(void, fb_keep_awake, (int on), {
+  if (Module['fuseboxKeepAwake']) Module['fuseboxKeepAwake'](on);
+});
+#endif
+
 namespace fb::platform {
 
 Window::~Window() { Close(); }
@@ -198,6 +209,7 @@ WindowEvents Window::Pump() {
     switch (e.type) {
       case SDL_QUIT: out.quit = true; break;
       case SDL_KEYDOWN:
+        _keySeen = true;
         if (e.key.repeat) break;
         // Escape in an inspector text field ends the edit, not the match.
         if (e.key.keysym.sym == SDLK_ESCAPE && !(_imgui && ImGui::GetIO().WantTextInput))
@@ -208,10 +220,13 @@ WindowEvents Window::Pump() {
         if (e.key.keysym.sym == SDLK_m && !(_imgui && ImGui::GetIO().WantTextInput))
           out.toggleMute = true;
         break;
+      case SDL_FINGERDOWN:
+        _touchSeen = true;
+        Pointer(e);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
       case SDL_MOUSEMOTION:
-      case SDL_FINGERDOWN:
       case SDL_FINGERUP:
       case SDL_FINGERMOTION: Pointer(e); break;
       case SDL_WINDOWEVENT:
@@ -310,6 +325,33 @@ void Window::PersistPrefPath() {
   EM_ASM({
     if (Module.fuseboxStorage) Module.fuseboxStorage.persist();
   });
+#endif
+}
+
+std::vector<std::string> Window::PreferredLocales() {
+  std::vector<std::string> out;
+  SDL_Locale* locales = SDL_GetPreferredLocales();
+  if (!locales) return out;
+  for (const SDL_Locale* l = locales; l->language; ++l)
+    out.push_back(l->country ? std::string(l->language) + "-" + l->country : l->language);
+  SDL_free(locales);
+  return out;
+}
+
+void Window::KeepAwake(bool on) {
+#if defined(__EMSCRIPTEN__)
+  fb_keep_awake(on ? 1 : 0);
+#else
+  // SDL already keeps a desktop's screen awake while the game's window is open.
+  (void)on;
+#endif
+}
+
+void Window::Vibrate(int ms) {
+#if defined(__EMSCRIPTEN__)
+  fb_vibrate(ms);
+#else
+  (void)ms;
 #endif
 }
 

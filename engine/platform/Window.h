@@ -7,6 +7,7 @@
 // The first finger also works ImGui's mouse. While an ImGui window wants the mouse, presses over
 // it do not reach the game; a finger that lands on an ImGui window does not either.
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -75,6 +76,9 @@ class Window {
   // busy), and those lists drawn over the window.
   void LayOutImGuiFrame();
   void DrawImGuiFrame();
+  // Whether a keyboard is in use: a key was pressed, or no finger has touched the screen yet
+  // (a desktop). The boxes name their keys only then.
+  bool keyboardInUse() const { return _keySeen || !_touchSeen; }
   // ImGui draw commands of the last frame laid out.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
@@ -96,6 +100,13 @@ class Window {
   // persistent storage (IndexedDB, in the background; the page mounts and loads it before the
   // program starts). Nothing to do on the desktop, where the folder is on disk.
   static void PersistPrefPath();
+  // The device's or browser's languages, most wanted first ("ru-RU", "en"); may be empty.
+  static std::vector<std::string> PreferredLocales();
+  // A short buzz of `ms` milliseconds where the device can (a phone's browser); nothing elsewhere.
+  static void Vibrate(int ms);
+  // Keeps the screen from sleeping (a match is on) or lets it sleep again: the page's screen
+  // wake lock in a browser (SDL keeps a desktop awake while its window is open).
+  static void KeepAwake(bool on);
 
  private:
   void Pointer(const SDL_Event& e);
@@ -105,6 +116,8 @@ class Window {
   bool _imgui = false;
   bool _focused = true;
   bool _minimised = false;
+  bool _keySeen = false;
+  bool _touchSeen = false;
   PointerRouter _pointer;
   int _imguiDrawCalls = 0;
   int _multisamples = 0;

@@ -2,26 +2,21 @@
 
 #include <imgui.h>
 
+#include "engine/render/Controls.h"
+#include "engine/ui/Words.h"
+
 namespace fb::render {
 
 PauseChoice DrawPauseOverlay() {
   ImGuiIO& io = ImGui::GetIO();
   ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), io.DisplaySize,
                                                 IM_COL32(0, 0, 0, 110));
-  ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f),
-                          ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   PauseChoice choice = PauseChoice::None;
-  ImGui::Begin("Paused", nullptr,
-               ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
-                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings);
-  ImGui::TextUnformatted("The match is paused.");
-  if (ImGui::Button("Continue (Esc)")) choice = PauseChoice::Continue;
-  ImGui::SameLine();
-  if (ImGui::Button("Settings")) choice = PauseChoice::Settings;
-  ImGui::SameLine();
-  if (ImGui::Button("Quit")) choice = PauseChoice::Quit;
-  ImGui::End();
+  ControlBox box("pause", Tr("Paused"), 4, 300.0f);
+  if (box.Button("continue", WithKey(Tr("Continue"), "Esc"), true)) choice = PauseChoice::Continue;
+  if (box.Button("settings", Tr("Settings"))) choice = PauseChoice::Settings;
+  if (box.Button("menu", Tr("Menu"))) choice = PauseChoice::Menu;
+  if (box.Button("quit", Tr("Quit"))) choice = PauseChoice::Quit;
   return choice;
 }
 

@@ -252,7 +252,8 @@ class Renderer {
   unsigned _scaledFbo = 0, _scaledColor = 0, _scaledDepth = 0;
   glm::ivec2 _scaledSize{0};
   bool _scaledTargetOk = false;
-  unsigned _costProgram = 0, _costVao = 0;
+  // The pixel cost's and the stretch's programs; both draw one triangle from an empty VAO.
+  unsigned _costProgram = 0, _upscaleProgram = 0, _costVao = 0;
   unsigned _shadowFbo = 0, _shadowTex = 0;
   int _shadowTexSize = 0;
   DrawList _list;

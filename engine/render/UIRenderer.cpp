@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/Words.h"
 
 namespace fb::render {
 
@@ -125,6 +126,16 @@ std::vector<Piece> SpritePieces(const std::string& sprite, float w, float h) {
   } else if (sprite == "icon-exit") {
     add(Rect(w * 0.2f, h * 0.08f, w * 0.8f, h * 0.92f));
     add(Rect(w * 0.3f, h * 0.08f, w * 0.7f, h * 0.82f), 0.3f);
+  } else if (sprite == "icon-clock") {
+    add(Ellipse(c, glm::vec2(m * 0.46f)));
+    add(Ellipse(c, glm::vec2(m * 0.36f)), 0.2f);
+    add(Bar(c, c + glm::vec2(0, m * 0.28f), m * 0.08f));
+    add(Bar(c, c + glm::vec2(m * 0.2f, 0), m * 0.08f));
+  } else if (sprite == "marker") {
+    // The player's own mark: a bright wedge pointing down at the head, on a dark rim that keeps
+    // it apart from any ground or figure.
+    add({{w * 0.5f, 0}, {w, h}, {0, h}}, 0.12f);
+    add({{w * 0.5f, h * 0.2f}, {w * 0.84f, h * 0.88f}, {w * 0.16f, h * 0.88f}});
   } else if (sprite == "icon-cage") {
     for (int i = 0; i < 5; ++i) {
       float x = w * (0.14f + 0.18f * static_cast<float>(i));
@@ -305,6 +316,8 @@ void DrawImage(ImDrawList* dl, const Image& img, const RectTransform& rt, const 
 
 void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToImGui& to) {
   if (t.text.empty() || t.color.w <= 0.003f) return;
+  // The scene and the game hold their own words; the player reads the chosen language's.
+  const std::string text = Tr(t.text);
   RectTransform::Rect rect = rt.ScreenRect();
   float px = t.fontSize * rt.pixelsPerUnit().y;
   if (px < 1.0f) return;
@@ -317,8 +330,8 @@ void DrawText(ImDrawList* dl, const Text& t, const RectTransform& rt, const ToIm
   std::vector<std::string> lines;
   size_t start = 0;
   while (true) {
-    size_t nl = t.text.find('\n', start);
-    lines.push_back(t.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    size_t nl = text.find('\n', start);
+    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
     if (nl == std::string::npos) break;
     start = nl + 1;
   }

@@ -4,14 +4,15 @@
 // Elements are drawn in UISystem's order (canvases by sortOrder, then the hierarchy, parents
 // first), each only while its object is active in the hierarchy and the component is enabled.
 // Images: the sprite's shape ("" a rectangle, "panel" a rounded one, "circle", "ring", "arrow"
-// pointing right, "icon-kid", "icon-maniac", "icon-generator", "icon-exit", "icon-cage",
-// "lines-*" rays; anything else a rectangle) in the image's tint, cut to its fill (horizontal
-// from the left, radial clockwise from the top), turned by the rectangle's rotation and mirrored
-// by a negative scale about its pivot. A world-following image is centred on its target's
-// screen point and skipped while that point is behind the camera. Texts: UTF-8 (Cyrillic
-// included) at fontSize canvas units, aligned in their rectangle and centred vertically. A held
-// button draws its image darker, a button that cannot be clicked dimmer.
-// Must run inside an ImGui frame (between NewFrame and Render).
+// pointing right, "marker" (a wedge pointing down, on a dark rim), "icon-kid", "icon-maniac",
+// "icon-generator", "icon-exit", "icon-cage", "icon-clock", "lines-*" rays; anything else a
+// rectangle) in the image's tint, cut to its fill (horizontal from the left, radial clockwise from
+// the top), turned by the rectangle's rotation and mirrored by a negative scale about its pivot. A
+// world-following image is centred on its target's screen point and skipped while that point is
+// behind the camera. Texts: the current language's words for the held text (engine/ui/Words), UTF-8
+// (Cyrillic included) at fontSize canvas units, aligned in their rectangle and centred vertically.
+// A held button draws its image darker, a button that cannot be clicked dimmer. Must run inside an
+// ImGui frame (between NewFrame and Render).
 #include <string>
 
 struct ImFont;

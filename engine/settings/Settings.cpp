@@ -1,6 +1,7 @@
 #include "engine/settings/Settings.h"
 
 #include "engine/file/OutputFile.h"
+#include "engine/ui/Words.h"
 
 #include <sys/stat.h>
 
@@ -37,6 +38,8 @@ std::string SettingsToJson(const Settings& s) {
             {"lightShafts", s.lightShafts},
             {"renderScale", s.renderScale},
             {"showFrameTime", s.showFrameTime},
+            {"vibration", s.vibration},
+            {"language", s.language},
             {"hintsSeen", s.hintsSeen},
             {"difficulty", s.difficulty}};
   return j.dump(2) + "\n";
@@ -83,10 +86,23 @@ bool SettingsFromJson(const std::string& text, Settings& out, std::string& error
       !ReadBool(root, "antiAliasing", s.antiAliasing, error) ||
       !ReadBool(root, "lightShafts", s.lightShafts, error) ||
       !ReadFloat(root, "renderScale", 0, 1, s.renderScale, error) ||
-      !ReadBool(root, "showFrameTime", s.showFrameTime, error))
+      !ReadBool(root, "showFrameTime", s.showFrameTime, error) ||
+      !ReadBool(root, "vibration", s.vibration, error))
     return false;
   if (s.renderScale > 0 && s.renderScale < Settings::kMinRenderScale)
     return error = "renderScale: must be 0 (automatic) or from 0.25 to 1", false;
+  if (auto it = root.find("language"); it != root.end()) {
+    Language known;
+    // A code exactly as the settings write it: "" or one language's own code.
+    if (!it->is_string() || (!it->get_ref<const std::string&>().empty() &&
+                             (!Words::FromCode(it->get_ref<const std::string&>(), known) ||
+                              it->get_ref<const std::string&>() != Words::Code(known)))) {
+      error = "language: expected \"\" (the device's)";
+      for (Language l : Words::Languages()) error += std::string(", \"") + Words::Code(l) + "\"";
+      return false;
+    }
+    s.language = it->get<std::string>();
+  }
   if (auto it = root.find("hintsSeen"); it != root.end()) {
     if (!it->is_array()) return error = "hintsSeen: expected a list of hint names", false;
     if (it->size() > Settings::kMaxHints)

@@ -4,7 +4,8 @@
 //
 //   {"masterVolume": 0.8, "effectsVolume": 1, "muted": false, "uiScale": 1,
 //    "colourBlindPalette": false, "antiAliasing": false, "lightShafts": true, "renderScale": 0,
-//    "showFrameTime": false, "hintsSeen": ["run"], "difficulty": "normal"}
+//    "showFrameTime": false, "vibration": true, "language": "", "hintsSeen": ["run"],
+//    "difficulty": "normal"}
 //
 // Keys not given keep their defaults; unknown keys are ignored (a newer game may add some).
 // A value of the wrong type or outside its range makes the whole file damaged.
@@ -27,6 +28,11 @@ struct Settings {
   // HUD is always at full resolution); kMinRenderScale..1 pins it there.
   float renderScale = 0.0f;
   bool showFrameTime = false;
+  // A short buzz when the player's kid is caught or the player's maniac catches, where the
+  // device can.
+  bool vibration = true;
+  // The words' language by its code ("en", "ru"); "" follows the device's or browser's.
+  std::string language;
   std::vector<std::string> hintsSeen;  // ids of the first-match hints already shown
   // The start menu's level when the game last closed, so the menu opens at it again: one of
   // kDifficulties.

@@ -43,7 +43,7 @@ void UIFollowTarget::CalculateLimits() {
     screeWidth = size.x;
     screenHeight = size.y;
   }
-  Log::Info(ToText(screeWidth) + " " + ToText(screenHeight));
+  if (logSize) Log::Info(ToText(screeWidth) + " " + ToText(screenHeight));
 }
 
 void UIFollowTarget::Update() {

@@ -42,7 +42,10 @@ class UIFollowTarget : public Behaviour {
   float screeWidth = 0.0f;    // canvas width W, canvas units, read on wake
   float screenHeight = 0.0f;  // canvas height H, canvas units, read on wake
   bool log = false;           // diagnostic lines
-  glm::vec3 direction{0.0f};  // last flat, normalised direction player -> target
+  // Whether waking writes the canvas size line: the HUD manager's indicators do; an indicator
+  // the game adds of its own (the kid's guide) keeps the log as it was.
+  bool logSize = true;
+  glm::vec3 direction{0.0f};                // last flat, normalised direction player -> target
   std::vector<Ref<RectTransform>> keepOut;  // HUD parts it must not cover (while they show)
 
   void Awake();

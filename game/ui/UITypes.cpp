@@ -6,6 +6,8 @@
 #include "game/ui/CharacterSelector.h"
 #include "game/ui/FillingRegion.h"
 #include "game/ui/GameOverMenu.h"
+#include "game/ui/GeneratorGuide.h"
+#include "game/ui/PlayerMarker.h"
 #include "game/ui/UIFollowTarget.h"
 #include "game/ui/UIManager.h"
 
@@ -19,6 +21,8 @@ void RegisterUITypes() {
       .Field("target", &UIFollowTarget::target)
       .Field("log", &UIFollowTarget::log)
       .Tooltip("Log the placement steps every frame")
+      .Field("logSize", &UIFollowTarget::logSize)
+      .Tooltip("Log the canvas size on wake")
       .Field("keepOut", &UIFollowTarget::keepOut)
       .Tooltip(
           "HUD rectangles it never covers (the HUD manager adds the clock, the score and the "
@@ -90,6 +94,14 @@ void RegisterUITypes() {
       .Method("Left", &CharacterSelector::Left)
       .Method("Right", &CharacterSelector::Right)
       .Method("Apply", &CharacterSelector::Apply);
+
+  Register<GeneratorGuide>("GeneratorGuide")
+      .Field("indicator", &GeneratorGuide::indicator)
+      .Tooltip("The kid's arrow to the nearest unrepaired generator while none is in sight");
+
+  Register<PlayerMarker>("PlayerMarker")
+      .Field("image", &PlayerMarker::image)
+      .Tooltip("The mark that follows the player's own character during a match");
 
   Register<Panel>("Panel")
       .Field("restartButt", &Panel::restartButt)

@@ -85,6 +85,61 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// The buzz in the player's hand: the player's own kid caught, or a catch by the player's maniac;
+// never another kid's catch seen from the kid side, and never a reload.
+struct BuzzCase {
+  const char* name;
+  MomentCase views;
+  bool buzz;
+};
+
+class BuzzTest : public ::testing::TestWithParam<BuzzCase> {};
+
+TEST_P(BuzzTest, follows_the_players_own_catches) {
+  const MomentCase& c = GetParam().views;
+  EXPECT_EQ(fb::app::BuzzDue(c.before, c.now, Compare(c.before, c.now)), GetParam().buzz);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buzz, BuzzTest,
+    ::testing::Values(
+        BuzzCase{
+            "own_kid_caught",
+            Case("", [](MatchView&, MatchView& n) { n.caughtKids = 1, n.playerCaged = true; }, {}),
+            true},
+        BuzzCase{"another_kid_caught",
+                 Case("", [](MatchView&, MatchView& n) { n.caughtKids = 1; }, {}), false},
+        BuzzCase{"another_kid_caught_while_caged",
+                 Case("",
+                      [](MatchView& b, MatchView& n) {
+                        b.caughtKids = 1, b.playerCaged = n.playerCaged = true, n.caughtKids = 2;
+                      },
+                      {}),
+                 false},
+        BuzzCase{"maniac_catches",
+                 Case("",
+                      [](MatchView& b, MatchView& n) {
+                        b.playerIsManiac = n.playerIsManiac = true, n.caughtKids = 1;
+                      },
+                      {}),
+                 true},
+        BuzzCase{"maniac_kid_released",
+                 Case("",
+                      [](MatchView& b, MatchView& n) {
+                        b.playerIsManiac = n.playerIsManiac = true, b.caughtKids = 1;
+                      },
+                      {}),
+                 false},
+        BuzzCase{"reload",
+                 Case("",
+                      [](MatchView& b, MatchView& n) {
+                        b.playing = false, b.over = true, n.playing = false, n.onMenu = true,
+                        n.clock = 0, n.caughtKids = 1, n.playerCaged = true;
+                      },
+                      {}),
+                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MatchWatchTest, reads_the_real_map_from_the_menu_into_a_kids_match) {
   fbtest::SceneTestContext ctx(1.0f / 60.0f, 3);
   EXPECT_FALSE(Observe().loaded);

@@ -62,7 +62,8 @@ int BannerLetters(const std::string& png) {
   unsigned char* rgb = stbi_load(png.c_str(), &w, &h, &n, 3);
   if (!rgb) return -1;
   int letters = 0;
-  for (int y = h * 180 / 720; y < h * 255 / 720; ++y)
+  // The messages' column: from the top edge down past the match display's top.
+  for (int y = 0; y < h * 300 / 720; ++y)
     for (int x = w * 380 / 1280; x < w * 900 / 1280; ++x) {
       const unsigned char* p = rgb + (static_cast<size_t>(y) * w + x) * 3;
       letters +=

@@ -89,13 +89,17 @@ TEST(ScreenshotSettings, the_settings_box_opens_over_the_menu_and_is_gone_withou
   Shot open, closed;
   ASSERT_TRUE(Capture("{}", "--frames 10 --open-settings", open));
   ASSERT_TRUE(Capture("{}", "--frames 10", closed));
-  // ImGui's title bar and its dark window in the middle of the screen.
-  const Box title{470, 195, 810, 235}, body{470, 235, 810, 520};
-  auto titleBlue = [](const unsigned char* p) { return Near(p, 41, 74, 122, 12); };
-  auto darkBox = [](const unsigned char* p) { return p[0] < 45 && p[1] < 45 && p[2] < 45; };
-  EXPECT_GT(Count(open, title, titleBlue), 3000) << "no settings title bar";
-  EXPECT_GT(Count(open, body, darkBox), 30000) << "no settings box";
-  EXPECT_EQ(Count(closed, title, titleBlue), 0);
+  // The box's gold title and its dark panel of buttons in the middle of the screen.
+  const Box title{470, 160, 810, 215}, body{300, 220, 980, 550};
+  auto titleGold = [](const unsigned char* p) { return Near(p, 255, 217, 77, 40); };
+  auto darkBox = [](const unsigned char* p) {
+    return Near(p, 16, 18, 26, 8) || Near(p, 41, 46, 61, 8) || Near(p, 41, 107, 199, 8);
+  };
+  EXPECT_GT(Count(open, title, titleGold), 300) << "no settings title";
+  EXPECT_GT(Count(open, body, darkBox), 100000) << "no settings box";
+  EXPECT_LT(Count(closed, title, titleGold), 50);
+  // The menu's own buttons are of the same dark, but far fewer pixels.
+  EXPECT_GT(Count(open, body, darkBox), 3 * Count(closed, body, darkBox));
   // The menu's own "Settings" button shows in the top right corner when the box is closed.
   const Box corner{1060, 0, 1280, 90};
   auto button = [](const unsigned char* p) { return Near(p, 41, 46, 61, 14); };

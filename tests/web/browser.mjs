@@ -95,16 +95,18 @@ export async function launch({ extraFlags = [] } = {}) {
       }
     },
     // A new tab the size of a phone screen (CSS pixels) at `scale` device pixels each, with touch.
-    async open(url, { width = 390, height = 844, scale = 1 } = {}) {
+    // `language` is the browser's language list ("ru-RU,ru"); `init` a script run in every
+    // document before the page's own (to stand in for a device's API).
+    async open(url, { width = 390, height = 844, scale = 1, language = null, init = null } = {}) {
       const target = await CDP.New({ port, url: 'about:blank' });
       const client = await CDP({ port, target });
-      return makePage(client, target, port, url, { width, height, scale });
+      return makePage(client, target, port, url, { width, height, scale }, { language, init });
     },
   };
   return browser;
 }
 
-async function makePage(client, target, port, url, size) {
+async function makePage(client, target, port, url, size, { language = null, init = null } = {}) {
   const { Page, Runtime, Emulation, Input } = client;
   const console_ = [];
   const exceptions = [];
@@ -183,6 +185,11 @@ async function makePage(client, target, port, url, size) {
   };
   await page.resize(size.width, size.height, size.scale);
   await Emulation.setTouchEmulationEnabled({ enabled: true, maxTouchPoints: 5 });
+  if (language) {
+    const { userAgent } = await client.Browser.getVersion();
+    await Emulation.setUserAgentOverride({ userAgent, acceptLanguage: language });
+  }
+  if (init) await Page.addScriptToEvaluateOnNewDocument({ source: init });
   if (url) await page.goto(url);
   return page;
 }

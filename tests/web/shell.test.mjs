@@ -155,6 +155,26 @@ test('a bad address is refused on the page before the game is fetched', async ()
   }
 });
 
+// A bad address of ten thousand characters is named, wrapped within the phone's width.
+test('a very long bad address is said within the screen', async () => {
+  const fresh = await serve(site.dir);
+  const page = await browser.open(fresh.url + '?' + 'x'.repeat(10000) + '=1', { width: 390, height: 844 });
+  try {
+    await page.waitFor(shown('error'));
+    const box = await page.eval(`(() => {
+      const r = document.getElementById("error-message").getBoundingClientRect();
+      return { left: r.left, right: r.right, scroll: document.documentElement.scrollWidth,
+               text: document.getElementById("error-message").textContent.length };
+    })()`);
+    assert.ok(box.text > 10000, `the message names the option: ${box.text} characters`);
+    assert.ok(box.left >= 0 && box.right <= 390, `the message stays within the screen: ${JSON.stringify(box)}`);
+    assert.ok(box.scroll <= 390, `nothing runs off the side: ${box.scroll} CSS px wide`);
+  } finally {
+    await page.close();
+    await fresh.close();
+  }
+});
+
 test('a program that fails to download is named on the page', async () => {
   const broken = standInSite({ withWasm: false });
   const brokenServer = await serve(broken.dir);

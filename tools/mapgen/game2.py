@@ -26,6 +26,7 @@ CAGE = [0.30, 0.30, 0.34, 1]
 KID_COLOURS = [[0.25, 0.55, 0.95, 1], [0.95, 0.55, 0.20, 1], [0.60, 0.35, 0.85, 1],
                [0.30, 0.80, 0.55, 1], [0.95, 0.85, 0.30, 1]]
 MANIAC = [0.70, 0.12, 0.12, 1]
+MANIAC_HAT = [0.15, 0.15, 0.15, 1]
 
 objects = []
 templates = []
@@ -290,8 +291,10 @@ player_kid = character("playerKid", "PlayerKid", (0, 0, -7.5), KID_COLOURS[4], K
 maniac = character("maniac", "Maniac", (0, 0, 0), MANIAC, MANIAC_SPEED,
                    {"type": "AIManiac", "character": "@maniac/Character", "agent": "@maniac/NavAgent"},
                    extra=[{"type": "Maniac", "character": "@maniac/Character"}], layer="Maniac")
-# The maniac has no touch ring of its own.
+# The maniac has no touch ring of its own. It wears its hat in the match as on the turntable, so
+# that it never reads as a red kid.
 maniac["children"] = [c for c in maniac["children"] if c["name"] != "TouchRing"]
+maniac["children"].append(obj("maniac_hat", "Hat", comps=[mesh("Cone", MANIAC_HAT, (0.5, 0.5, 0.5), (0, 1.85, 0))]))
 objects += kids + [player_kid, maniac]
 
 # --- camera, light, turntable ------------------------------------------------------------------
@@ -326,7 +329,7 @@ def figure(id_, colour, facing, z, hat=None):
 objects.append(obj("turntable", "Turntable", TURNTABLE, children=[
     obj("turntableDisc", "Disc", comps=[mesh("Cylinder", [0.25, 0.25, 0.3, 1], (2.2, 0.15, 2.2), (0, 0.075, 0))]),
     figure("showKid", KID_COLOURS[4], 180, -0.7, hat=[0.9, 0.9, 0.95, 1]),
-    figure("showManiac", MANIAC, 0, 0.7, hat=[0.15, 0.15, 0.15, 1]),
+    figure("showManiac", MANIAC, 0, 0.7, hat=MANIAC_HAT),
 ]))
 
 # --- UI ----------------------------------------------------------------------------------------
@@ -392,7 +395,8 @@ menu = safe(obj("menu", "Menu", comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0
     button("btnManiac", "Play as the maniac", (0.5, 0), (0, 90), (420, 96), active=False,
            colour=(0.70, 0.14, 0.14, 0.95)),
     # The difficulty: each press moves to the next level; the label shows the one chosen.
-    button("btnDifficulty", "Difficulty: Normal", (0.5, 0), (0, 200), (340, 64), font=28,
+    # 84 canvas units: 48 CSS pixels and more on a phone, where a unit is about 0.6 of one.
+    button("btnDifficulty", "Difficulty: Normal", (0.5, 0), (0, 200), (340, 84), font=28,
            calls=[{"target": "@difficulty/Difficulty", "method": "Next"}]),
     button("btnLeft", "<", (0.5, 0.5), (-330, -20), (96, 96), font=48,
            calls=[{"target": "@selector/CharacterSelector", "method": "Left"}],
@@ -411,33 +415,66 @@ for i in range(2):
     goal_inds.append(image(f"goalInd{i}", "arrow", (0.5, 0.5), (0, 0), (72, 72), (0.3, 1.0, 0.5, 1), active=False,
                            extra=[{"type": "UIFollowTarget"}]))
 
+BACKING = (0.08, 0.09, 0.12, 0.7)  # under every counter: legible over any ground
+# The kid's arrow to the nearest generator while none is in sight, and the mark over the
+# player's own character: the guides' object (below) drives both.
+KEEP_CLEAR = ["clockBack", "countersBack", "scoreBack"]
+guide_ind = image("guideInd", "arrow", (0.5, 0.5), (0, 0), (64, 64), (1.0, 0.85, 0.2, 1), active=False,
+                  extra=[{"type": "UIFollowTarget", "logSize": False,
+                          "keepOut": [f"@{k}/RectTransform" for k in KEEP_CLEAR]}])
+player_mark = obj("playerMark", "PlayerMark", active=False, comps=[
+    {"type": "RectTransform", "sizeDelta": [46, 46]},
+    {"type": "Image", "sprite": "marker", "color": [1.0, 1.0, 1.0, 1.0], "followTarget": "@playerKid",
+     "worldOffset": [0, 2.75, 0]}])
 # Upright the top row is narrow: the counters stay left and the score right of the clock, the
-# stage markers go under the clock, and the stage and the warning under them.
+# stage markers go under the clock (on the clock's card), and the stage and the warning under
+# them. Every counter is labelled: the clock by its face, the kids by their word, the repairs by a
+# generator, the score by its word.
 hud = safe(obj("hud", "Hud", active=False, comps=[rect(stretch=((0, 0), (1, 1)), size=(0, 0))], children=[
-    image("clockBack", "panel", (0.5, 1), (0, -16), (200, 76), (0.08, 0.09, 0.12, 0.7), pivot=(0.5, 1)),
-    text("timeText", "0", (0.5, 1), (0, -20), (200, 70), 56, pivot=(0.5, 1)),
+    image("clockBack", "panel", (0.5, 1), (0, -16), (200, 76), BACKING, pivot=(0.5, 1)),
+    # Upright the stage markers leave the counters' card for a card of their own under the clock
+    # (sideways it has no size: the counters' card holds them).
+    image("markersBack", "panel", (0.5, 1), (0, -96), (0, 0), BACKING, pivot=(0.5, 1),
+          upright=portrait((0.5, 1), (0, -95), (216, 52), (0.5, 1))),
+    image("clockIcon", "icon-clock", (0.5, 1), (-72, -36), (36, 36), (1, 1, 1, 0.9), pivot=(0.5, 1)),
+    text("timeText", "0", (0.5, 1), (10, -20), (150, 70), 56, pivot=(0.5, 1)),
     text("stageText", "", (0.5, 1), (0, -96), (600, 40), 28, (1, 0.9, 0.6, 1), pivot=(0.5, 1),
          upright=portrait((0.5, 1), (0, -152), (560, 40), (0.5, 1))),
+    # The counters' card: the stage markers, the kids left and the generators repaired.
+    image("countersBack", "panel", (0, 1), (12, -12), (300, 156), BACKING, pivot=(0, 1),
+          upright=portrait((0, 1), (8, -12), (196, 104), (0, 1))),
     obj("markers", "Markers", comps=[rect((0, 1), (24, -24), (260, 44), pivot=(0, 1)),
                                      {"type": "HorizontalLayout", "spacing": 10},
                                      portrait((0.5, 1), (0, -100), (200, 44), (0.5, 1))]),
-    text("lblNumKids", "Kids: 4/4", (0, 1), (24, -80), (300, 40), 28, align="Left", pivot=(0, 1),
+    text("lblNumKids", "Kids: 4/4", (0, 1), (24, -80), (280, 40), 28, align="Left", pivot=(0, 1),
          upright=portrait((0, 1), (16, -24), (180, 40), (0, 1))),
-    text("lblNumRepaired", "0/4", (0, 1), (24, -122), (300, 40), 28, (1, 0.85, 0.3, 1), align="Left", pivot=(0, 1),
-         upright=portrait((0, 1), (16, -66), (180, 40), (0, 1))),
-    text("lblScore", "0", (1, 1), (-24, -24), (300, 56), 44, (1, 1, 1, 1), align="Right", pivot=(1, 1),
-         upright=portrait((1, 1), (-16, -24), (180, 56), (1, 1))),
-    image("maniacClose", "panel", (0.5, 1), (0, -150), (460, 56), (0.75, 0.08, 0.08, 0.85), active=False,
-          pivot=(0.5, 1), children=[text("maniacCloseText", "The maniac is near!", (0.5, 0.5), (0, 0), (460, 56), 30)],
+    image("repairedIcon", "icon-generator", (0, 1), (24, -124), (34, 34), (1, 0.85, 0.3, 1), pivot=(0, 1),
+          upright=portrait((0, 1), (16, -70), (32, 32), (0, 1))),
+    text("lblNumRepaired", "0/4", (0, 1), (68, -122), (200, 40), 28, (1, 0.85, 0.3, 1), align="Left", pivot=(0, 1),
+         upright=portrait((0, 1), (56, -66), (140, 40), (0, 1))),
+    image("scoreBack", "panel", (1, 1), (-12, -12), (240, 110), BACKING, pivot=(1, 1),
+          upright=portrait((1, 1), (-8, -10), (188, 96), (1, 1))),
+    text("scoreCaption", "Score", (1, 1), (-24, -20), (200, 30), 24, (1, 1, 1, 0.8), align="Right", pivot=(1, 1),
+         upright=portrait((1, 1), (-16, -16), (170, 28), (1, 1))),
+    text("lblScore", "0", (1, 1), (-24, -52), (300, 56), 44, (1, 1, 1, 1), align="Right", pivot=(1, 1),
+         upright=portrait((1, 1), (-16, -44), (180, 56), (1, 1))),
+    # The match's messages stand in one column under the clock, the maniac's approach first; the
+    # window's hints and notices go below whatever of the top shows. The cage ring stands apart:
+    # under the score, upright under the warning at the right.
+    image("maniacClose", "panel", (0.5, 1), (0, -150), (380, 56), (0.75, 0.08, 0.08, 0.85), active=False,
+          pivot=(0.5, 1), children=[text("maniacCloseText", "The maniac is near!", (0.5, 0.5), (0, 0), (380, 56), 30)],
           upright=portrait((0.5, 1), (0, -200), (460, 56), (0.5, 1))),
     # The player's kid caught while every cage is full waits where it fell for the next cage.
     image("cageWait", "panel", (0.5, 1), (0, -214), (460, 56), (0.10, 0.28, 0.52, 0.88), active=False,
           pivot=(0.5, 1), children=[text("cageWaitText", "No free cage: wait for one", (0.5, 0.5), (0, 0),
                                          (460, 56), 30)],
           upright=portrait((0.5, 1), (0, -264), (460, 56), (0.5, 1))),
-    image("cageRing", "ring", (0.5, 0.5), (0, 140), (120, 120), (0.4, 0.8, 1.0, 1), active=False, fill="Radial",
+    image("cageRing", "ring", (1, 1), (-24, -136), (90, 90), (0.4, 0.8, 1.0, 1), active=False, fill="Radial",
+          pivot=(1, 1),
           extra=[{"type": "CageIndicator", "fillingImage": "@cageRing/Image", "canvas": "@canvas/RectTransform"}],
-          children=[text("cageText", "Caged", (0.5, 0.5), (0, 0), (200, 40), 26)]),
+          children=[text("cageText", "Caged", (0.5, 0.5), (0, 0), (86, 40), 20)],
+          upright=portrait((1, 1), (-16, -328), (90, 90), (1, 1))),
+    guide_ind, player_mark,
 ] + indicators + goal_inds))
 
 gameover = obj("gameOver", "GameOver", active=False, comps=[
@@ -517,6 +554,9 @@ objects.append(obj("ui", "UIManager", comps=[{
 objects.append(obj("game", "GameController", comps=[{
     "type": "GameController", "countGenerationStage": 4, "maniac": "@maniac/Character",
     "kids": [f"@kid{i + 1}/Character" for i in range(4)], "player": "@playerKid/Character"}]))
+objects.append(obj("guides", "HudGuides", comps=[
+    {"type": "GeneratorGuide", "indicator": "@guideInd/UIFollowTarget"},
+    {"type": "PlayerMarker", "image": "@playerMark/Image"}]))
 objects.append(obj("selector", "CharacterSelector", comps=[{
     "type": "CharacterSelector", "characters": "@turntable", "btnManiac": "@btnManiac", "btnKid": "@btnKid",
     "cam": "@camera/CameraFollow"}]))

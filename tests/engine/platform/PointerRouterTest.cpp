@@ -248,8 +248,8 @@ TEST_F(PointerRouterImGui, a_tap_works_the_pause_box_while_the_game_sees_nothing
   };
   Frame([] { fb::render::DrawPauseOverlay(); });
   bool continued = false, quit = false;
-  for (float y = 0.3f; y <= 0.7f; y += 0.02f)
-    for (float x = 0.3f; x <= 0.7f; x += 0.01f) {
+  for (float y = 0.1f; y <= 0.9f; y += 0.02f)
+    for (float x = 0.3f; x <= 0.7f; x += 0.02f) {
       PauseChoice c = tap({x, y});
       continued |= c == PauseChoice::Continue;
       quit |= c == PauseChoice::Quit;
@@ -257,6 +257,7 @@ TEST_F(PointerRouterImGui, a_tap_works_the_pause_box_while_the_game_sees_nothing
   EXPECT_TRUE(continued) << "no tap continues";
   EXPECT_TRUE(quit) << "no tap quits";
   EXPECT_EQ(tap({0.05f, 0.05f}), PauseChoice::None);
+  EXPECT_EQ(tap({0.95f, 0.5f}), PauseChoice::None);
   EXPECT_TRUE(r.events.empty());
 }
 

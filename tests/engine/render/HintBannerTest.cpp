@@ -107,6 +107,45 @@ TEST_P(HintBanner, every_letter_is_drawn_inside_a_band_that_stays_on_the_screen)
   }
 }
 
+// A message of ten thousand letters without a space (a pasted address): it breaks within the
+// word, keeps to the screen's width and to the upper part of the screen, and ends in "...".
+TEST_P(HintBanner, a_very_long_message_wraps_within_the_screen) {
+  const Screen s = GetParam();
+  const float oneLine = Draw("Drag").textHeight();
+  for (const std::string& text : {std::string(10000, 'x'), std::string(2000, 'w') + " end", [] {
+                                    std::string ru;
+                                    for (int i = 0; i < 3000; ++i) ru += "Ж";
+                                    return ru;
+                                  }()}) {
+    SCOPED_TRACE(text.substr(0, 12));
+    const Drawn d = Draw(text);
+    EXPECT_GT(d.letters, 20);
+    EXPECT_GE(d.bandMin.x, 0.0f);
+    EXPECT_LE(d.bandMax.x, s.w);
+    EXPECT_GE(d.bandMin.y, 0.0f);
+    EXPECT_LE(d.bandMax.y, s.h * 0.6f);
+    EXPECT_GE(d.textMin.x, d.bandMin.x);
+    EXPECT_LE(d.textMax.x, d.bandMax.x);
+    EXPECT_LE(d.textMax.y, d.bandMax.y);
+    // Still letters to read: no smaller than half a line of "Drag", over several lines.
+    EXPECT_GT(d.textHeight(), oneLine * 1.5f);
+  }
+}
+
+// Two messages one under the other: the second's band begins where the first's ended.
+TEST_P(HintBanner, a_second_message_stands_below_the_first) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(GetParam().w, GetParam().h);
+  ImGui::NewFrame();
+  const float first = DrawHintBanner("End of the replay", 1.0f, 10.0f);
+  const float second = DrawHintBanner("Stand next to a generator to repair it", 1.0f, first + 8.0f);
+  const float none = DrawHintBanner("", 1.0f, second + 8.0f);
+  ImGui::Render();
+  EXPECT_GT(first, 10.0f + 10.0f);
+  EXPECT_GT(second, first + 8.0f + 10.0f);
+  EXPECT_EQ(none, second + 8.0f) << "nothing drawn takes no room";
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, HintBanner,
                          ::testing::Values(Screen{1280, 720, 1}, Screen{844, 390, 1},
                                            Screen{720, 1280, 2}, Screen{390, 844, 2},

@@ -1,5 +1,5 @@
-// The pause box in a headless ImGui context: its buttons continue, open the settings and quit;
-// a click anywhere else does nothing.
+// The pause box in a headless ImGui context: its buttons continue, open the settings, go back to
+// the menu and quit; a click anywhere else does nothing.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -40,26 +40,27 @@ class PauseOverlay : public ::testing::Test {
   ImGuiContext* _imgui = nullptr;
 };
 
-TEST_F(PauseOverlay, its_buttons_continue_open_the_settings_and_quit_and_the_rest_does_nothing) {
+TEST_F(PauseOverlay, its_buttons_continue_open_the_settings_go_to_the_menu_and_quit) {
   EXPECT_EQ(Frame({0, 0}, false), PauseChoice::None);
   // Sweep the middle of the screen, where the box sits, clicking everywhere.
   std::map<PauseChoice, int> hits;
-  float continueX = -1, settingsX = -1, quitX = -1;
-  for (float y = 300; y <= 420; y += 4)
-    for (float x = 500; x <= 780; x += 8) {
+  std::map<PauseChoice, float> firstY;
+  for (float y = 120; y <= 600; y += 6)
+    for (float x = 400; x <= 880; x += 12) {
       PauseChoice c = ClickAt({x, y});
       ++hits[c];
-      if (c == PauseChoice::Continue && continueX < 0) continueX = x;
-      if (c == PauseChoice::Settings && settingsX < 0) settingsX = x;
-      if (c == PauseChoice::Quit && quitX < 0) quitX = x;
+      if (!firstY.count(c)) firstY[c] = y;
     }
   EXPECT_GT(hits[PauseChoice::Continue], 0) << "no spot continues the match";
   EXPECT_GT(hits[PauseChoice::Settings], 0) << "no spot opens the settings";
+  EXPECT_GT(hits[PauseChoice::Menu], 0) << "no spot goes back to the menu";
   EXPECT_GT(hits[PauseChoice::Quit], 0) << "no spot quits";
-  EXPECT_GT(hits[PauseChoice::None],
-            hits[PauseChoice::Continue] + hits[PauseChoice::Settings] + hits[PauseChoice::Quit]);
-  EXPECT_LT(continueX, settingsX) << "Settings sits to the right of Continue";
-  EXPECT_LT(settingsX, quitX) << "Quit sits to the right of Settings";
+  EXPECT_GT(hits[PauseChoice::None], hits[PauseChoice::Continue] + hits[PauseChoice::Settings] +
+                                         hits[PauseChoice::Menu] + hits[PauseChoice::Quit]);
+  // One column on a desktop screen, the way back to the game first.
+  EXPECT_LT(firstY[PauseChoice::Continue], firstY[PauseChoice::Settings]);
+  EXPECT_LT(firstY[PauseChoice::Settings], firstY[PauseChoice::Menu]);
+  EXPECT_LT(firstY[PauseChoice::Menu], firstY[PauseChoice::Quit]);
   // Far from the box a click does nothing.
   EXPECT_EQ(ClickAt({40, 40}), PauseChoice::None);
   EXPECT_EQ(ClickAt({1240, 680}), PauseChoice::None);

@@ -68,6 +68,9 @@ TEST_F(SettingsPanel, every_control_reaches_its_own_setting) {
       {"antiAliasing", [](auto& a, auto& b) { return a.antiAliasing != b.antiAliasing; }},
       {"lightShafts", [](auto& a, auto& b) { return a.lightShafts != b.lightShafts; }},
       {"showFrameTime", [](auto& a, auto& b) { return a.showFrameTime != b.showFrameTime; }},
+      {"renderScale", [](auto& a, auto& b) { return a.renderScale != b.renderScale; }},
+      {"vibration", [](auto& a, auto& b) { return a.vibration != b.vibration; }},
+      {"language", [](auto& a, auto& b) { return a.language != b.language; }},
       {"hintsSeen", [](auto& a, auto& b) { return a.hintsSeen != b.hintsSeen; }},
   };
   std::map<std::string, int> hits;

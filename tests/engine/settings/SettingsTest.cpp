@@ -52,6 +52,8 @@ TEST(SettingsTest, every_value_survives_a_round_trip) {
   s.lightShafts = false;
   s.renderScale = 0.5f;
   s.showFrameTime = true;
+  s.vibration = false;
+  s.language = "ru";
   s.MarkHintSeen("run");
   s.MarkHintSeen("caged");
   s.difficulty = "hard";
@@ -127,6 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{R"({"hintsSeen": "run"})", "hintsSeen: expected a list of hint names"},
         DamagedCase{R"({"hintsSeen": ["run", 3]})", "hintsSeen[1]: expected a hint name"},
         DamagedCase{R"({"hintsSeen": [""]})", "hintsSeen[0]: expected a hint name"},
+        DamagedCase{R"({"vibration": "yes"})", "vibration: expected true or false"},
+        // A language the game has no words for, or a locale where a code belongs.
+        DamagedCase{R"({"language": "xx"})", R"(language: expected "" (the device's), "en", "ru")"},
+        DamagedCase{R"({"language": "ru-RU"})",
+                    R"(language: expected "" (the device's), "en", "ru")"},
+        DamagedCase{R"({"language": 7})", R"(language: expected "" (the device's), "en", "ru")"},
         DamagedCase{R"({"difficulty": "Hard"})",
                     R"(difficulty: expected "easy", "normal" or "hard")"},
         DamagedCase{R"({"difficulty": 2})", R"(difficulty: expected "easy", "normal" or "hard")"}));

@@ -142,3 +142,65 @@ TEST(UIDrawList, parents_before_children_and_higher_canvases_last) {
   for (RectTransform* rt : list) order += rt->gameObject()->name() + " ";
   EXPECT_EQ(order, "Base B1 B11 B3 Top T1 ");
 }
+
+// A PortraitLayout takes over the placement only while the screen is taller than wide; a
+// rectangle with safeArea lays out inside the screen's safe area (and a child of it inside that).
+struct PlacementCase {
+  const char* name;
+  int w, h;
+  glm::vec4 safe;  // left, bottom, right, top fractions
+  glm::vec2 buttonMin, buttonMax;
+};
+
+class LayoutPlacement : public ::testing::TestWithParam<PlacementCase> {
+ protected:
+  void TearDown() override {
+    Screen::SetSize(1280, 720);
+    Screen::SetSafeArea(0, 0, 1, 1);
+  }
+};
+
+TEST_P(LayoutPlacement, portrait_placement_and_the_safe_area) {
+  const PlacementCase& c = GetParam();
+  Screen::SetSize(c.w, c.h);
+  fbtest::SceneTestContext ctx;  // resets the safe area: set it after
+  Screen::SetSafeArea(c.safe.x, c.safe.y, c.safe.z, c.safe.w);
+  // A canvas of one pixel per unit (it matches the screen's width).
+  std::string scene = R"({"objects": [
+    {"id": "canvas", "name": "Canvas", "components": [
+      {"type": "Canvas", "referenceResolution": [REFW, 100], "matchWidthOrHeight": 0},
+      {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+     "children": [
+      {"id": "safe", "name": "Safe", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0],
+         "safeArea": true}],
+       "children": [
+        {"id": "b", "name": "Button", "components": [
+          {"type": "RectTransform", "anchoredPosition": [300, 0], "sizeDelta": [100, 50]},
+          {"type": "PortraitLayout", "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1],
+           "anchoredPosition": [10, -10], "sizeDelta": [80, 40]}]}]}]}]})";
+  scene.replace(scene.find("REFW"), 4, std::to_string(c.w));
+  ASSERT_TRUE(ctx.LoadText(scene));
+  RectTransform* rt = ctx.Get<RectTransform>("Button");
+  ASSERT_NE(rt, nullptr);
+  const RectTransform::Rect r = rt->ScreenRect();
+  EXPECT_NEAR(r.min.x, c.buttonMin.x, 0.01f);
+  EXPECT_NEAR(r.min.y, c.buttonMin.y, 0.01f);
+  EXPECT_NEAR(r.max.x, c.buttonMax.x, 0.01f);
+  EXPECT_NEAR(r.max.y, c.buttonMax.y, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LayoutPlacement,
+    ::testing::Values(
+        // Landscape: the RectTransform's own placement, 300 right of the centre.
+        PlacementCase{"landscape", 1000, 500, {0, 0, 1, 1}, {750, 225}, {850, 275}},
+        // Portrait: the PortraitLayout's, 10 in from the top left corner.
+        PlacementCase{"portrait", 500, 1000, {0, 0, 1, 1}, {10, 950}, {90, 990}},
+        // Portrait with a notch 100 high at the top: 10 in from the safe area's corner.
+        PlacementCase{"portrait_notch", 500, 1000, {0, 0.05f, 1, 0.9f}, {10, 850}, {90, 890}},
+        // Landscape with insets at the sides: centred in the safe area, not the screen.
+        PlacementCase{"landscape_insets", 1000, 500, {0.1f, 0, 0.8f, 1}, {700, 225}, {800, 275}}),
+    [](const ::testing::TestParamInfo<PlacementCase>& info) {
+      return std::string(info.param.name);
+    });
