@@ -23,6 +23,7 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavGeometry.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/detour/internal/DetourParams.h"
 #include "engine/random/Random.h"
 #include "engine/runtime/SceneManager.h"
 #include "engine/time/LibraryTime.h"
@@ -146,27 +147,7 @@ void BM_Game2RawRecastBuild(benchmark::State& state) {
     rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, c.detailSampleDist, c.detailSampleMaxError, *dmesh);
     for (int i = 0; i < pmesh->npolys; ++i)
       pmesh->flags[i] = fb::NavPolyFlags(pmesh->areas[i], static_cast<int>(g.doorOwners.size()));
-    dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
-    params.walkableHeight = s.agentHeight;
-    params.walkableRadius = s.agentRadius;
-    params.walkableClimb = s.agentClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
-    params.cs = c.cs;
-    params.ch = c.ch;
-    params.buildBvTree = true;
+    dtNavMeshCreateParams params = fb::DetourCreateParams(*pmesh, *dmesh, s, c);
     unsigned char* data = nullptr;
     int size = 0;
     polys = pmesh->npolys;

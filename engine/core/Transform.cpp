@@ -10,21 +10,15 @@
 
 namespace fb {
 
-glm::vec3 Transform::position() const {
-  if (!_parent) return _localPosition;
-  if (_positionStale) {
-    _worldPosition = _parent->TransformPoint(_localPosition);
-    _positionStale = false;
-  }
+glm::vec3 Transform::RefreshPosition() const {
+  _worldPosition = _parent->TransformPoint(_localPosition);
+  _positionStale = false;
   return _worldPosition;
 }
 
-glm::quat Transform::rotation() const {
-  if (!_parent) return _localRotation;
-  if (_rotationStale) {
-    _worldRotation = _parent->rotation() * _localRotation;
-    _rotationStale = false;
-  }
+glm::quat Transform::RefreshRotation() const {
+  _worldRotation = _parent->rotation() * _localRotation;
+  _rotationStale = false;
   return _worldRotation;
 }
 

@@ -39,8 +39,15 @@ class Transform {
     Moved();
   }
 
-  glm::vec3 position() const;
-  glm::quat rotation() const;
+  // Inline: the game reads poses all frame long, nearly always from a root or a cached one.
+  glm::vec3 position() const {
+    if (!_parent) return _localPosition;
+    return _positionStale ? RefreshPosition() : _worldPosition;
+  }
+  glm::quat rotation() const {
+    if (!_parent) return _localRotation;
+    return _rotationStale ? RefreshRotation() : _worldRotation;
+  }
   glm::vec3 lossyScale() const;
   void SetPosition(const glm::vec3& world);
   void SetRotation(const glm::quat& world);
@@ -84,6 +91,9 @@ class Transform {
     Invalidate();
   }
   void Invalidate() const;
+  // The world pose from the parent's, cached until the next Invalidate.
+  glm::vec3 RefreshPosition() const;
+  glm::quat RefreshRotation() const;
   GameObject* _gameObject;
   Transform* _parent = nullptr;
   std::vector<Transform*> _children;

@@ -6,10 +6,10 @@
 namespace fb {
 
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                      RaycastHit* hit, unsigned layerMask) {
+                      RaycastHit* hit, unsigned layerMask, const RigidBody* caster) {
   Scene* s = SceneManager::active();
   PhysicsWorld* w = s ? PhysicsWorld::Of(*s) : nullptr;
-  return w && w->Raycast(origin, direction, maxDistance, hit, layerMask);
+  return w && w->Raycast(origin, direction, maxDistance, hit, layerMask, caster);
 }
 
 glm::vec3 Physics::gravity() {

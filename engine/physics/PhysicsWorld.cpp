@@ -243,11 +243,12 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
 
 namespace {
 struct MaskedClosestRay : btCollisionWorld::ClosestRayResultCallback {
-  MaskedClosestRay(const btVector3& from, const btVector3& to, unsigned mask)
-      : ClosestRayResultCallback(from, to), layerMask(mask) {}
+  MaskedClosestRay(const btVector3& from, const btVector3& to, unsigned mask, const void* skip)
+      : ClosestRayResultCallback(from, to), layerMask(mask), skipped(skip) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
-    return (static_cast<unsigned>(proxy->m_collisionFilterGroup) & layerMask) != 0;
+    return (static_cast<unsigned>(proxy->m_collisionFilterGroup) & layerMask) != 0 &&
+           proxy->m_clientObject != skipped;
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -270,19 +271,22 @@ struct MaskedClosestRay : btCollisionWorld::ClosestRayResultCallback {
   }
 
   unsigned layerMask;
+  const void* skipped;  // the Bullet object of the body the ray is cast from, or null
   Collider* collider = nullptr;
 };
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit* hit, unsigned layerMask) const {
+                           RaycastHit* hit, unsigned layerMask, const RigidBody* caster) const {
   if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || !(maxDistance > 0.0f))
     return false;
   const glm::vec3 dir = math::Normalized(direction);
   if (dir == glm::vec3(0.0f)) return false;
   const float length = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = Bt(origin), to = Bt(origin + dir * length);
-  MaskedClosestRay cb(from, to, layerMask);
+  const btCollisionObject* skipped =
+      caster ? static_cast<const btRigidBody*>(caster->_handle) : nullptr;
+  MaskedClosestRay cb(from, to, layerMask, skipped);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   {
     LibraryTime::Scope timing(LibraryTime::bulletNs);

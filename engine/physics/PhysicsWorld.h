@@ -47,7 +47,7 @@ class PhysicsWorld : public SceneSystem {
   bool LayersCollide(int a, int b) const;
   // See Physics::Raycast.
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-               RaycastHit* hit, unsigned layerMask) const;
+               RaycastHit* hit, unsigned layerMask, const RigidBody* caster = nullptr) const;
 
   // Counts for tests and diagnostics: rigid bodies, and every Bullet object (bodies and the
   // stand-alone objects of static colliders and triggers).

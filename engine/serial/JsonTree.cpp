@@ -260,6 +260,20 @@ struct RapidHandler {
 
 }  // namespace
 
+namespace {
+
+// RapidJSON 1.1.0 checks a multi-byte UTF-8 sequence by reading all of its continuation bytes,
+// even past the NUL that ends the text: a lead byte among the last three would have it read
+// beyond the buffer. No text it would accept has one there (a string still needs its closing
+// quote), so such a text goes to nlohmann, whose verdict stands for every refused text anyway.
+bool LeadByteAtTheEnd(const std::string& text) {
+  for (size_t i = text.size() > 3 ? text.size() - 3 : 0; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0xC0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
   if (text.size() >= UINT32_MAX) {
     error = Error();
@@ -269,7 +283,7 @@ bool JsonTree::Parse(const std::string& text, int maxDepth, Error& error) {
   }
   // RapidJSON's stream ends at the first NUL byte; a text with one inside goes to nlohmann, which
   // refuses it.
-  if (std::memchr(text.data(), '\0', text.size()) == nullptr &&
+  if (std::memchr(text.data(), '\0', text.size()) == nullptr && !LeadByteAtTheEnd(text) &&
       ParseWith(text, maxDepth, error, true))
     return true;
   return ParseWith(text, maxDepth, error, false);

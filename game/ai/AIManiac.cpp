@@ -5,6 +5,7 @@
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/random/Random.h"
 #include "engine/time/Time.h"
 #include "game/ai/AINavigation.h"
@@ -320,11 +321,14 @@ void AIManiac::MotionModule() {
     const glm::vec3 fwd = ch.transform().forward(), right = ch.transform().right();
     const glm::vec3 frontRight = math::Normalized(fwd + kFeelerSpread * right);
     const glm::vec3 frontLeft = math::Normalized(fwd - kFeelerSpread * right);
-    // A blocked side turns the maniac away from it.
-    if (Physics::Raycast(origin, frontRight, kFeelerLength, nullptr,
-                         Physics::kDefaultRaycastLayers))
+    // A blocked side turns the maniac away from it. The feelers start inside the maniac's own
+    // capsule, which they never see: its body is left out of their tests from the start.
+    const RigidBody* own = ch.rigidBody.get();
+    if (Physics::Raycast(origin, frontRight, kFeelerLength, nullptr, Physics::kDefaultRaycastLayers,
+                         own))
       rotationError += -kFeelerTurn;
-    if (Physics::Raycast(origin, frontLeft, kFeelerLength, nullptr, Physics::kDefaultRaycastLayers))
+    if (Physics::Raycast(origin, frontLeft, kFeelerLength, nullptr, Physics::kDefaultRaycastLayers,
+                         own))
       rotationError += kFeelerTurn;
   });
 }

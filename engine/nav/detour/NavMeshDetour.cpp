@@ -12,6 +12,7 @@
 
 #include "engine/nav/NavMeshBackend.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/detour/internal/DetourParams.h"
 
 namespace fb {
 
@@ -155,28 +156,7 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   const int doors = static_cast<int>(g.doorOwners.size());
   for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = NavPolyFlags(pmesh->areas[i], doors);
 
-  dtNavMeshCreateParams params;
-  std::memset(&params, 0, sizeof params);
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
-  params.walkableHeight = s.agentHeight;
-  params.walkableRadius = s.agentRadius;
-  params.walkableClimb = s.agentClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
-  params.cs = c.cs;
-  params.ch = c.ch;
-  params.buildBvTree = true;
+  dtNavMeshCreateParams params = DetourCreateParams(*pmesh, *dmesh, s, c);
   unsigned char* data = nullptr;
   int size = 0;
   if (!dtCreateNavMeshData(&params, &data, &size)) return fail("pack the mesh");

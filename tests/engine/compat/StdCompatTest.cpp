@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "tests/compat/CompatScaffold.h"
 #include "tests/support/ParamName.h"
 
 // Our own float text (the browser build's) must match the standard library's (the desktop's)
@@ -15,14 +16,8 @@
 
 namespace {
 
-// std::bit_cast is missing from libc++ 13.
-template <class U, class T>
-U BitsOf(T v) {
-  static_assert(sizeof(U) == sizeof(T));
-  U u;
-  std::memcpy(&u, &v, sizeof u);
-  return u;
-}
+using fbtest::compat::Bits;
+using fbtest::compat::BitsOf;
 
 template <class T>
 std::string Fallback(T v) {
@@ -39,17 +34,6 @@ std::string InUse(T v) {
   EXPECT_EQ(r.ec, std::errc());
   return std::string(buf, r.ptr);
 }
-
-// A fixed pseudo-random stream of bit patterns (xorshift64), the same on every machine.
-struct Bits {
-  uint64_t state = 0x9E3779B97F4A7C15ull;
-  uint64_t Next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-};
 
 struct FloatCase {
   const char* name;
@@ -194,28 +178,9 @@ TEST(Chars, our_form_matches_the_standard_library_character_for_character) {
 #endif
 
 // A sequence suspends and resumes through the coroutine types of either library.
-struct Steps {
-  struct promise_type {
-    Steps get_return_object() {
-      return Steps{fb::coro::coroutine_handle<promise_type>::from_promise(*this)};
-    }
-    fb::coro::suspend_always initial_suspend() noexcept { return {}; }
-    fb::coro::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() {}
-  };
-  fb::coro::coroutine_handle<promise_type> h;
-};
-
-Steps Count(int& n) {
-  ++n;
-  co_await fb::coro::suspend_always{};
-  ++n;
-}
-
 TEST(Coroutines, suspend_and_resume_through_either_library) {
   int n = 0;
-  Steps s = Count(n);
+  fbtest::compat::Steps s = fbtest::compat::Count(n);
   EXPECT_EQ(n, 0);
   s.h.resume();
   EXPECT_EQ(n, 1);

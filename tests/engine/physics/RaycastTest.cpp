@@ -125,6 +125,31 @@ TEST(Raycast, unbounded_length_reaches_the_nearest_hit) {
   EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
 }
 
+// A ray cast from a body leaves out every collider of that body, those it starts outside of too,
+// and nothing else: the caster's nose ahead of its capsule is hit only when the ray is not cast
+// from it.
+TEST(Raycast, a_ray_cast_from_a_body_leaves_all_of_that_body_out) {
+  fbtest::SceneTestContext ctx;
+  ASSERT_TRUE(ctx.LoadText(R"({
+  "objects": [
+    {"name": "Block", "position": [0, 1, 5],
+     "components": [{"type": "BoxCollider", "size": [4, 2, 1]}]},
+    {"name": "Caster", "components": [
+      {"type": "RigidBody", "useGravity": false},
+      {"type": "CapsuleCollider", "radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]},
+      {"type": "BoxCollider", "size": [1, 1, 0.5], "center": [0, 1, 1.5]}]}
+  ]})"));
+  const auto* caster = ctx.Get<fb::RigidBody>("Caster");
+  ASSERT_NE(caster, nullptr);
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 10, &hit));
+  EXPECT_NEAR(hit.distance, 1.25f, 1e-3f) << "the caster's nose, from a ray not cast from it";
+  ASSERT_TRUE(
+      Physics::Raycast({0, 1, 0}, {0, 0, 1}, 10, &hit, Physics::kDefaultRaycastLayers, caster));
+  EXPECT_EQ(hit.collider->GetName(), "Block");
+  EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+}
+
 TEST(Raycast, no_scene_means_no_hit) {
   fb::SceneManager::Unload();
   EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 10));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -46,6 +47,24 @@ class RendererGL : public fbtest::WindowSuite<kSize> {
     const glm::vec3 s = camera.WorldToScreenPoint(world);
     return Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
   }
+  // The whole back buffer of size x size pixels, RGBA, rows from the bottom.
+  static std::vector<unsigned char> Picture(int size = kSize) {
+    std::vector<unsigned char> p(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+  }
+  // `text` with each placeholder (the first of a pair) replaced by its value, in order: a
+  // placeholder named twice takes two pairs.
+  static std::string Filled(std::string text,
+                            std::initializer_list<std::pair<const char*, std::string>> values) {
+    for (const auto& [name, value] : values) {
+      const size_t at = text.find(name);
+      EXPECT_NE(at, std::string::npos) << name;
+      if (at != std::string::npos) text.replace(at, std::string(name).size(), value);
+    }
+    return text;
+  }
   // Starts `renderer` for pictures of kSize without the edge filter; false (and the test fails)
   // when it cannot start.
   static bool StartPlain(fb::render::Renderer& renderer) {
@@ -57,6 +76,19 @@ class RendererGL : public fbtest::WindowSuite<kSize> {
     renderer.antiAliasing = false;
     fb::Screen::SetSize(kSize, kSize);
     return true;
+  }
+  // Loads `scene` into `ctx`, starts `renderer` (StartPlain) and draws one frame of kSize
+  // through the main camera; that camera, or null (and the test fails) when any step fails.
+  static const fb::Camera* DrawPlain(fbtest::SceneTestContext& ctx, fb::render::Renderer& renderer,
+                                     const std::string& scene) {
+    if (!ctx.LoadText(scene) || !StartPlain(renderer)) return nullptr;
+    const fb::Camera* camera = fb::Camera::main();
+    if (!camera) {
+      ADD_FAILURE() << "no main camera";
+      return nullptr;
+    }
+    renderer.Render(&ctx.scene(), camera, kSize, kSize);
+    return camera;
   }
 };
 
@@ -111,10 +143,8 @@ TEST_F(RendererGL, a_hidden_character_shows_through_the_wall_in_front) {
   ASSERT_TRUE(renderer.Init(error)) << error;
   fb::Screen::SetSize(kSize, kSize);
   auto centre = [&](const char* active) {
-    std::string text = scene;
-    text.replace(text.find("ACTIVE"), 6, active);
     fbtest::SceneTestContext ctx;
-    EXPECT_TRUE(ctx.LoadText(text));
+    EXPECT_TRUE(ctx.LoadText(Filled(scene, {{"ACTIVE", active}})));
     renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
     return Pixel(kSize / 2, kSize / 2 + 10);  // the figure's chest
   };
@@ -144,12 +174,10 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
     size_t culled, instances, casters;
   };
   auto draw = [&](const char* postX, float height = 10.0f) {
-    std::string text = scene;
-    text.replace(text.find("POST_X"), 6, postX);
-    text.replace(text.find("POST_Y"), 6, std::to_string(height / 2));
-    text.replace(text.find("POST_H"), 6, std::to_string(height));
     fbtest::SceneTestContext ctx;
-    EXPECT_TRUE(ctx.LoadText(text));
+    EXPECT_TRUE(ctx.LoadText(Filled(scene, {{"POST_X", postX},
+                                            {"POST_Y", std::to_string(height / 2)},
+                                            {"POST_H", std::to_string(height)}})));
     renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
     return Result{Pixel(kSize / 2, kSize / 2), renderer.stats().culled, renderer.stats().instances,
                   renderer.stats().casters};
@@ -173,7 +201,8 @@ TEST_F(RendererGL, what_the_camera_cannot_see_is_skipped_but_still_casts_its_sha
 // darkened by the wall's shadow carried on from the map's edge.
 TEST_F(RendererGL, ground_beyond_the_shadow_map_is_in_the_sun) {
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+  fb::render::Renderer renderer;
+  const fb::Camera* camera = DrawPlain(ctx, renderer, R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 30, 0], "rotation": [90, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 1, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [45, 0, 0], "components": [
@@ -181,12 +210,8 @@ TEST_F(RendererGL, ground_beyond_the_shadow_map_is_in_the_sun) {
     {"id": "floor", "name": "Floor", "position": [0, 0.4, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [60, 0.2, 60], "castShadows": false}]},
     {"id": "wall", "name": "Wall", "position": [1.75, 1.5, 0], "components": [
-      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [23.5, 2, 0.5]}]}]})"));
-  fb::render::Renderer renderer;
-  ASSERT_TRUE(StartPlain(renderer));
-  const fb::Camera* camera = fb::Camera::main();
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [23.5, 2, 0.5]}]}]})");
   ASSERT_NE(camera, nullptr);
-  renderer.Render(&ctx.scene(), camera, kSize, kSize);
   // The side of the wall its shadow falls on, inside the map (the floor's top at 0.5, clear of
   // the ground tiles).
   const Rgb a = PixelOver(*camera, {5.0f, 0.5f, 1.2f}), b = PixelOver(*camera, {5.0f, 0.5f, -1.2f});
@@ -202,19 +227,16 @@ TEST_F(RendererGL, ground_beyond_the_shadow_map_is_in_the_sun) {
 // scene wholly nearer than the fog are drawn without it, so the slab must not count as near).
 TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+  fb::render::Renderer renderer;
+  const fb::Camera* camera = DrawPlain(ctx, renderer, R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 3, 0], "rotation": [20, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 0, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [60, 30, 0], "components": [
       {"type": "Light", "intensity": 1, "ambient": [0.3, 0.3, 0.3, 1], "fogColor": [0, 0, 1, 1],
        "fogStart": 9, "fogEnd": 12}]},
     {"id": "slab", "name": "Slab", "position": [0, 0, 8], "components": [
-      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [3, 0.2, 16]}]}]})"));
-  fb::render::Renderer renderer;
-  ASSERT_TRUE(StartPlain(renderer));
-  const fb::Camera* camera = fb::Camera::main();
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [3, 0.2, 16]}]}]})");
   ASSERT_NE(camera, nullptr);
-  renderer.Render(&ctx.scene(), camera, kSize, kSize);
   const Rgb nearEnd = PixelOver(*camera, {0.0f, 0.1f, 3.0f}),
             farEnd = PixelOver(*camera, {0.0f, 0.1f, 15.0f});
   EXPECT_GT(nearEnd.r, 150) << "the slab's own red, near the camera";
@@ -228,19 +250,16 @@ TEST_F(RendererGL, fog_covers_what_lies_past_its_start_even_on_a_near_object) {
 // corners of their finely split top, so the split must be fine enough and the fog's sums right).
 TEST_F(RendererGL, a_floor_fades_into_the_fog_as_its_distance_says) {
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+  fb::render::Renderer renderer;
+  const fb::Camera* camera = DrawPlain(ctx, renderer, R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [40, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 0, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [60, 30, 0], "components": [
       {"type": "Light", "intensity": 0, "ambient": [1, 1, 1, 1], "fogColor": [0, 0, 1, 1],
        "fogStart": 14, "fogEnd": 30}]},
     {"id": "floor", "name": "Floor", "position": [0, 0.4, 15], "components": [
-      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [40, 0.2, 40]}]}]})"));
-  fb::render::Renderer renderer;
-  ASSERT_TRUE(StartPlain(renderer));
-  const fb::Camera* camera = fb::Camera::main();
+      {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [40, 0.2, 40]}]}]})");
   ASSERT_NE(camera, nullptr);
-  renderer.Render(&ctx.scene(), camera, kSize, kSize);
   for (float z = 6.0f; z <= 31.0f; z += 2.5f) {
     // The top lies at 0.5, clear of the ground tiles at 0.
     const glm::vec3 at(0.0f, 0.5f, z);
@@ -265,7 +284,7 @@ void PrintTo(const CasterCase& c, std::ostream* os) { *os << c.name; }
 class ShadowCaster : public RendererGL, public ::testing::WithParamInterface<CasterCase> {};
 
 TEST_P(ShadowCaster, casts_whichever_way_its_faces_turn) {
-  std::string text = R"({"objects": [
+  const std::string text = R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 10, 0], "rotation": [90, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 40, "backgroundColor": [0, 0, 1, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [45, -90, 0], "components": [
@@ -273,14 +292,11 @@ TEST_P(ShadowCaster, casts_whichever_way_its_faces_turn) {
     {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [30, 0.2, 30], "castShadows": false}]},
     {"id": "caster", "name": "Caster", FIELDS}]})";
-  text.replace(text.find("FIELDS"), 6, GetParam().fields);
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(text));
   fb::render::Renderer renderer;
-  ASSERT_TRUE(StartPlain(renderer));
-  const fb::Camera* camera = fb::Camera::main();
+  const fb::Camera* camera =
+      DrawPlain(ctx, renderer, Filled(text, {{"FIELDS", GetParam().fields}}));
   ASSERT_NE(camera, nullptr);
-  renderer.Render(&ctx.scene(), camera, kSize, kSize);
   EXPECT_EQ(renderer.stats().casters, 1u);
   // The sun travels toward -x, 45 degrees down: a caster 2 high at x = 2 shades the ground from
   // x = 2 to x = 0; beyond, at x = -1, the floor is in the sun.
@@ -321,20 +337,11 @@ struct FloorCase {
 
 void PrintTo(const FloorCase& c, std::ostream* os) { *os << c.name; }
 
-class RendererGLFloor : public RendererGL, public ::testing::WithParamInterface<FloorCase> {
- protected:
-  // The whole picture, RGBA.
-  static std::vector<unsigned char> Picture() {
-    std::vector<unsigned char> p(static_cast<size_t>(kSize * kSize) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-    return p;
-  }
-};
+class RendererGLFloor : public RendererGL, public ::testing::WithParamInterface<FloorCase> {};
 
 TEST_P(RendererGLFloor, squares_no_shadow_reaches_skip_the_lookups_and_look_the_same) {
   const FloorCase& c = GetParam();
-  std::string text = R"({"objects": [
+  const std::string text = R"({"objects": [
     {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 18, 0], "rotation": [90, 0, 0],
      "components": [{"type": "Camera", "fieldOfView": 60, "backgroundColor": [0, 0, 1, 1]}]},
     {"id": "sun", "name": "Sun", "rotation": [50, 30, 0], "components": [
@@ -342,10 +349,9 @@ TEST_P(RendererGLFloor, squares_no_shadow_reaches_skip_the_lookups_and_look_the_
     {"id": "floor", "name": "Floor", "position": [0, -0.1, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 1, 1, 1], "size": [20, 0.2, 20], "castShadows": CASTS}]}
     OBJECTS]})";
-  text.replace(text.find("CASTS"), 5, c.floorCasts ? "true" : "false");
-  text.replace(text.find("OBJECTS"), 7, c.objects);
   fbtest::SceneTestContext ctx;
-  ASSERT_TRUE(ctx.LoadText(text));
+  ASSERT_TRUE(ctx.LoadText(
+      Filled(text, {{"CASTS", c.floorCasts ? "true" : "false"}, {"OBJECTS", c.objects}})));
   fb::render::Renderer renderer;
   ASSERT_TRUE(StartPlain(renderer));
   const fb::Camera* camera = fb::Camera::main();
@@ -451,10 +457,7 @@ TEST_P(RendererGLEdges, the_edge_filter_blends_slanted_edges_and_leaves_flat_col
       renderer.antiAliasing = smooth;
       glViewport(0, 0, size, size);
       renderer.Render(&ctx.scene(), fb::Camera::main(), size, size);
-      std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
-      glPixelStorei(GL_PACK_ALIGNMENT, 1);
-      glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-      return px;
+      return Picture(size);
     };
     // Between the shape's red (about 220, 0, 0 under the ambient light) and the blue background.
     auto blended = [](const std::vector<unsigned char>& px) {
@@ -519,10 +522,7 @@ TEST_P(RendererGLHiddenEdges, an_edge_behind_a_nearer_shape_leaves_that_shape_al
     renderer.antiAliasing = smooth;
     glViewport(0, 0, kSize, kSize);
     renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
-    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
+    return Picture();
   };
   const auto hard = picture(false), smooth = picture(true);
   ASSERT_GT(renderer.stats().edgeStrips, 0u);
@@ -559,15 +559,7 @@ TEST_F(RendererGL, a_frame_shows_its_own_state_however_its_work_is_handed_to_the
     {"id": "post", "name": "Post", "position": [POST_X, 1.5, 0], "rotation": [0, 30, 0], "components": [
       {"type": "MeshRenderer", "shape": "Box", "color": [1, 0, 0, 1], "size": [0.6, 3, 0.6]}]}]})";
   auto load = [&](fbtest::SceneTestContext& ctx, const char* x) {
-    std::string text = scene;
-    text.replace(text.find("POST_X"), 6, x);
-    return ctx.LoadText(text);
-  };
-  auto picture = [] {
-    std::vector<unsigned char> px(static_cast<size_t>(kSize) * kSize * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-    return px;
+    return ctx.LoadText(Filled(scene, {{"POST_X", x}}));
   };
   fb::Screen::SetSize(kSize, kSize);
   std::vector<unsigned char> first;
@@ -585,7 +577,7 @@ TEST_F(RendererGL, a_frame_shows_its_own_state_however_its_work_is_handed_to_the
           r.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize, [&] { ++ran; });
         else
           r.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
-        return picture();
+        return Picture();
       };
       fbtest::SceneTestContext before, after;
       ASSERT_TRUE(load(before, "-2.5"));
@@ -638,12 +630,13 @@ TEST_P(RendererGLDetail, a_far_round_shape_draws_fewer_triangles_and_outline_lin
   };
   // The shape `distance` away along the camera's view, `size` across.
   auto draw = [&](float distance, float size) {
-    std::string text = scene;
-    text.replace(text.find("AT_Y"), 4, std::to_string(distance * 0.5f));
-    text.replace(text.find("AT_Z"), 4, std::to_string(distance * std::sqrt(0.75f)));
-    for (int k = 0; k < 3; ++k) text.replace(text.find("SIZE"), 4, std::to_string(size));
+    const std::string across = std::to_string(size);
     fbtest::SceneTestContext ctx;
-    EXPECT_TRUE(ctx.LoadText(text));
+    EXPECT_TRUE(ctx.LoadText(Filled(scene, {{"AT_Y", std::to_string(distance * 0.5f)},
+                                            {"AT_Z", std::to_string(distance * std::sqrt(0.75f))},
+                                            {"SIZE", across},
+                                            {"SIZE", across},
+                                            {"SIZE", across}})));
     renderer.Render(&ctx.scene(), fb::Camera::main(), kSize, kSize);
     const fb::render::RenderStats& s = renderer.stats();
     return Result{s.triangles, s.shadowTriangles, s.edgeStrips, Pixel(kSize / 2, kSize / 2)};

@@ -153,8 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         // inside the text, bytes that are not UTF-8.
         Fault{R"(["\udc00"])", Kind::Syntax, 8}, Fault{R"(["\ud800"])", Kind::Syntax, 9},
         Fault{"[\"\xED\xA0\x80\"]", Kind::Syntax, 4}, Fault{"[\"\xC0\xAF\"]", Kind::Syntax, 3},
-        Fault{"[\"\xFF\"]", Kind::Syntax, 3}, Fault{"[NaN]", Kind::Syntax, 2},
-        Fault{"[01]", Kind::Syntax, 3}, Fault{"[1.]", Kind::Syntax, 4}));
+        Fault{"[\"\xFF\"]", Kind::Syntax, 3},
+        // a sequence cut short by the end of the text (RapidJSON would read past it)
+        Fault{"[\"\xEF", Kind::Syntax, 4}, Fault{"{\"a\xF0\x9F", Kind::Syntax, 6},
+        Fault{"[NaN]", Kind::Syntax, 2}, Fault{"[01]", Kind::Syntax, 3},
+        Fault{"[1.]", Kind::Syntax, 4}));
 
 // nlohmann reads a NUL byte as the end of the text; the tree reads such texts as it does.
 TEST(JsonTree, a_nul_inside_the_text_reads_as_nlohmann_reads_it) {
