@@ -1,4 +1,4 @@
-// fusebox: the game in a window, the headless runner and the batch simulator.
+// fusebox: the game in a window, the headless runner, the batch simulator and the site server.
 //
 // On the desktop the window game is its own program, fusebox-window, next to this one: `run`
 // and `sim` then start without mapping SDL, GL, ImGui and the sound libraries, and `fusebox`
@@ -23,6 +23,9 @@
 #include "app/headless/Replay.h"
 #include "app/headless/Runner.h"
 #include "app/headless/Sim.h"
+#if FUSEBOX_HAS_SERVER
+#include "app/server/Serve.h"
+#endif
 #include "engine/EngineTypes.h"
 #include "game/GameTypes.h"
 
@@ -72,6 +75,14 @@ int main(int argc, char** argv) {
 #ifdef FUSEBOX_WINDOW_PROGRAM
   if (options.command.empty()) return StartWindowProgram(argv);
 #endif
+  if (options.command == "serve") {
+#if FUSEBOX_HAS_SERVER
+    return fb::server::RunServe(options);
+#else
+    std::fprintf(stderr, "fusebox: serve is not available in this build\n");
+    return 2;
+#endif
+  }
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
   if (options.command == "run" && !options.replayFile.empty())

@@ -21,6 +21,7 @@ done
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
+# libboost-dev: Boost.Beast and Asio (headers only) for `fusebox serve` and engine/net.
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
@@ -30,8 +31,9 @@ packages=(
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )
 # The browser build: the compiler, Node for the tests and the page's tools, Chromium for the page's
-# tests.
-web_packages=(emscripten nodejs npm chromium)
+# tests; brotli, fonttools and Pillow put the site together (tools/web/make_site.py: the files
+# precompressed, the HUD font cut down to the glyphs it draws, the icons).
+web_packages=(emscripten nodejs npm chromium brotli python3-fonttools python3-pil)
 # Source packages compiled into the game (their Debian patches applied; dpkg-dev unpacks them):
 # musl's maths functions on both builds (cmake/Libm.cmake), and what the browser build compiles
 # with emscripten (Google Benchmark for the browser build's benchmarks).

@@ -147,7 +147,30 @@
     return Math.max(0, Math.min(1, loaded / total));
   }
 
-  const api = { optionsFromQuery, optionsFromAddress, seedFromHash, seedValue, parseStatusProgress, loadingFraction, OPTIONS };
+  // Bytes of one download as they travel: the body arrives decoded, while the server's length
+  // (and the site's table) count it as sent, compressed. `decoded` of `plain` bytes have come of
+  // a file that travels as `sent` bytes; the share that has arrived, in sent bytes.
+  function sentBytes(decoded, plain, sent) {
+    if (!(sent > 0)) return 0;
+    if (!(plain > 0)) return decoded > 0 ? sent : 0;
+    return Math.min(sent, Math.round((sent * Math.min(decoded, plain)) / plain));
+  }
+
+  // What one file of the site's table travels as: `encoding` is the response's Content-Encoding
+  // ("br", "gzip", "" when sent as it is) and `length` its Content-Length (0 when not said).
+  function sentSize(file, encoding, length) {
+    if (length > 0) return length;
+    if (encoding === 'br' && file.br) return file.br;
+    if (encoding === 'gzip' && file.gzip) return file.gzip;
+    return file.size || 0;
+  }
+
+  // The loading bar: downloads take this share of it, starting the program takes the rest (the
+  // bar is full only when the game is ready).
+  const DOWNLOAD_SHARE = 0.9;
+
+  const api = { optionsFromQuery, optionsFromAddress, seedFromHash, seedValue, parseStatusProgress, loadingFraction,
+    sentBytes, sentSize, DOWNLOAD_SHARE, OPTIONS };
   if (typeof module !== 'undefined' && module.exports) module.exports = api;
   root.FuseboxPage = api;
 
@@ -242,42 +265,75 @@
   document.addEventListener('fullscreenchange', updateFullscreenButton);
   document.addEventListener('webkitfullscreenchange', updateFullscreenButton);
 
-  // Loading: the program (fetched here, so its bytes count) and the data file (counted by the loader).
-  const parts = { program: null, data: null };
+  // Loading. The site's table (tools/web/make_site.py) names every file the game needs and its
+  // sizes as sent; the page fetches them all at once, counting their bytes as they travel, so
+  // the bar moves with the network. The program compiles while it streams in, and so does the
+  // navigation library's. A page without the table (the tests' stand-in) fetches the program
+  // alone and takes the data file's progress from the loader.
+  let siteFiles = {};
+  try {
+    siteFiles = JSON.parse((document.getElementById('fusebox-files') || {}).textContent || '{}');
+  } catch (e) {
+    siteFiles = {};
+  }
+  const haveTable = Object.keys(siteFiles).length > 0;
+  const parts = {};
+  let started = 0;  // 0 while downloading, then the share of the rest
   function showProgress() {
-    const f = loadingFraction([parts.program, parts.data]);
+    const f = loadingFraction(Object.values(parts)) * DOWNLOAD_SHARE + started * (1 - DOWNLOAD_SHARE);
     bar.style.width = `${(f * 100).toFixed(1)}%`;
     loading.setAttribute('aria-valuenow', String(Math.round(f * 100)));
   }
+  // The table's files are counted from the start, at their compressed size, until their
+  // responses say what they really send.
+  for (const [name, file] of Object.entries(siteFiles)) {
+    if (/^icon-/.test(name)) continue;
+    parts[name] = { loaded: 0, total: file.br || file.size || 0 };
+  }
+  function urlOf(name) { return siteFiles[name] ? siteFiles[name].url : name; }
 
-  async function fetchWithProgress(url, part) {
+  // The response to `url`, its body counted into parts[name] as it is read.
+  async function countedFetch(name, url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    parts[part] = { loaded: 0, total };
-    if (!response.body || !total) {
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      parts[part] = { loaded: bytes.length, total: bytes.length };
-      showProgress();
-      return bytes;
-    }
+    const file = siteFiles[name] || {};
+    const sent = sentSize(file, response.headers.get('Content-Encoding') || '', Number(response.headers.get('Content-Length')) || 0);
+    parts[name] = { loaded: 0, total: sent };
+    showProgress();
+    if (!response.body) return response;
     const reader = response.body.getReader();
-    const chunks = [];
-    let loaded = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      loaded += value.length;
-      parts[part] = { loaded, total: Math.max(total, loaded) };
-      showProgress();
-    }
-    const bytes = new Uint8Array(loaded);
-    let at = 0;
-    for (const c of chunks) { bytes.set(c, at); at += c.length; }
-    return bytes;
+    let decoded = 0;
+    const body = new ReadableStream({
+      async pull(controller) {
+        const { done, value } = await reader.read();
+        if (done) {
+          parts[name] = { loaded: parts[name].total, total: parts[name].total };
+          showProgress();
+          controller.close();
+          return;
+        }
+        decoded += value.length;
+        // Without the file's plain size (the stand-in), the length said is taken as decoded.
+        parts[name] = { loaded: file.size ? sentBytes(decoded, file.size, sent) : Math.min(decoded, sent), total: sent };
+        showProgress();
+        controller.enqueue(value);
+      },
+      cancel(reason) { return reader.cancel(reason); },
+    });
+    return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
   }
 
+  // A wasm module compiled as its bytes arrive (where the server says application/wasm).
+  async function compiledWasm(name, url) {
+    const response = await countedFetch(name, url);
+    const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
+    if (WebAssembly.compileStreaming && type === 'application/wasm') return WebAssembly.compileStreaming(response);
+    return WebAssembly.compile(await response.arrayBuffer());
+  }
+
+  function loadFailed(e) {
+    showError(`Could not load the game (${e && e.message ? e.message : e}). Check the connection and reload.`);
+  }
   // The page keeps the last few thousand lines of the program's output.
   function keep(line) {
     state.log.push(line);
@@ -288,6 +344,7 @@
   function printed(line) {
     keep(line);
     console.log(line);
+    updates.heard(line);
   }
   function printedError(line) {
     keep(line);
@@ -304,31 +361,40 @@
     printErr: printedError,
     setStatus(text) {
       const p = parseStatusProgress(text);
-      if (p) {
+      if (p && !haveTable) {
         parts.data = p;
         showProgress();
       }
       if (text && state.phase === 'loading') statusLine.textContent = text.replace(/\s*\(.*\)\s*$/, '') || 'Loading…';
     },
     monitorRunDependencies() {},
-    locateFile(path) { return path; },
+    locateFile(path) { return urlOf(path); },
     instantiateWasm(imports, receive) {
-      const wasmFile = (source.getAttribute('src') || 'index.js').replace(/\.js$/, '.wasm');
-      statusLine.textContent = 'Loading the game…';
-      fetchWithProgress(wasmFile, 'program')
-        .then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((result) => receive(result.instance, result.module))
-        .catch((e) => showError(`Could not load the game (${e && e.message ? e.message : e}). Check the connection and reload.`));
+      statusLine.textContent = 'Starting the game…';
+      program
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch(loadFailed);
       return {};
     },
+    // The data file, fetched by the page with the rest (the loader asks for it by name).
+    getPreloadedPackage(name) { return name === urlOf('index.data') ? preloadedData : null; },
     preRun: [],
     postRun: [],
     onRuntimeInitialized() {
       state.phase = 'running';
-      loading.hidden = true;
-      updateFullscreenButton();
       sendSafeArea();
-      canvas.focus();
+      started = 0.5;
+      showProgress();
+      // main runs right after this and loads the scene; the frame after it shows the game.
+      requestAnimationFrame(() => {
+        started = 1;
+        showProgress();
+        loading.hidden = true;
+        state.readyAt = performance.now();
+        updateFullscreenButton();
+        canvas.focus();
+        if (root.fuseboxUpdates) root.fuseboxUpdates.gameReady();
+      });
     },
     onAbort(what) {
       showError(`The game stopped with an internal error: ${what}. Reload the page to play again.`);
@@ -362,6 +428,81 @@
   }
   root.addEventListener('resize', sendSafeArea);
   root.addEventListener('orientationchange', sendSafeArea);
+
+  // ---- the installed game: its service worker (web/sw.js) and new builds ----
+  // The worker is registered once the game is ready, so that its copy of the site does not
+  // compete with the first visit's downloads (on a first visit it reads them from the browser's
+  // cache). A new build waits until the player is at a menu: the start menu, or the one that
+  // "Play again" brings back (the first touch after a match's result); never in a match.
+  const updates = (root.fuseboxUpdates = {
+    worker: 'none',      // none, unsupported, registered, failed
+    waiting: false,      // a new build is installed and waits
+    taking: false,       // the page asked for it and reloads when it takes over
+    inMatch: false,
+    afterResult: false,  // a match ended; its result panel shows until the next touch
+    ready: false,
+    registration: null,
+    heard(line) {
+      if (line.includes('Analytics: match started')) {
+        updates.inMatch = true;
+        updates.afterResult = false;
+      } else if (line.includes('Analytics: match finished')) {
+        updates.inMatch = false;
+        updates.afterResult = true;
+      }
+    },
+    gameReady() {
+      updates.ready = true;
+      if (!haveTable) return;  // the tests' stand-in page has no site to keep
+      if (!('serviceWorker' in navigator) || !root.isSecureContext) {
+        updates.worker = 'unsupported';
+        return;
+      }
+      navigator.serviceWorker.register('sw.js').then((registration) => {
+        updates.worker = 'registered';
+        updates.registration = registration;
+        const watch = (worker) => {
+          if (!worker) return;
+          const seen = () => {
+            // A worker installed while another controls the page is a new build.
+            if (worker.state === 'installed' && navigator.serviceWorker.controller) newBuild();
+          };
+          worker.addEventListener('statechange', seen);
+          seen();
+        };
+        watch(registration.waiting);
+        registration.addEventListener('updatefound', () => watch(registration.installing));
+      }).catch((e) => {
+        updates.worker = 'failed';
+        console.warn(`Fusebox: no offline play (${e && e.message ? e.message : e})`);
+      });
+      navigator.serviceWorker.addEventListener('controllerchange', () => {
+        if (updates.taking) root.location.reload();
+      });
+    },
+    // Takes the waiting build when the player is at a menu; true when it asked for it.
+    takeIfAtMenu() {
+      if (!updates.waiting || updates.taking || updates.inMatch || updates.afterResult || state.phase !== 'running') return false;
+      const waiting = updates.registration && updates.registration.waiting;
+      if (!waiting) return false;
+      updates.taking = true;
+      waiting.postMessage('take-update');
+      return true;
+    },
+  });
+  function newBuild() {
+    if (updates.waiting) return;
+    updates.waiting = true;
+    if (!updates.takeIfAtMenu()) showNotice('A new version of Fusebox is ready: it starts at the next menu.');
+  }
+  // The touch that leaves a result panel ("Play again") brings the start menu back.
+  for (const type of ['pointerup', 'touchend', 'mouseup']) {
+    canvas.addEventListener(type, () => {
+      if (!updates.afterResult) return;
+      updates.afterResult = false;
+      updates.takeIfAtMenu();
+    });
+  }
 
   // A short word over the game that goes by itself (the game runs on under it).
   let noticeTimer = 0;
@@ -410,9 +551,48 @@
     showError('This page was built without the game in it.');
     return;
   }
+  const scriptUrl = source.getAttribute('src') || '';
+  // Everything at once: the program, its script, its data and the navigation library.
+  statusLine.textContent = 'Loading the game…';
+  const program = compiledWasm('index.wasm', haveTable ? urlOf('index.wasm') : scriptUrl.replace(/\.js$/, '.wasm'));
+  program.catch(() => {});  // said when the loader asks for it
+  let preloadedData = null;
+  const waits = [];
+  if (haveTable) {
+    waits.push(countedFetch('index.data', urlOf('index.data')).then((r) => r.arrayBuffer()).then((b) => { preloadedData = b; }));
+    // The navigation library's modules, fetched now so that its import finds them in the cache,
+    // and its wasm compiled as it streams in; the game's loader starts it (engine/nav/web).
+    const core = countedFetch('recast-core.mjs', urlOf('recast-core.mjs')).then((r) => r.arrayBuffer());
+    const glue = countedFetch('recast-wasm.js', urlOf('recast-wasm.js')).then((r) => r.arrayBuffer());
+    const recastWasm = compiledWasm('recast-wasm.wasm', urlOf('recast-wasm.wasm'));
+    // The library is started as soon as it is here, while the program still streams in; the
+    // game's loader then finds it ready.
+    const recast = Promise.all([core, glue, recastWasm])
+      .then(() => Promise.all([import('@recast-navigation/core'), import('@recast-navigation/wasm')]))
+      .then(([, glueModule]) => glueModule.default({
+        instantiateWasm(imports, receive) {
+          recastWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+            .catch(loadFailed);
+          return {};
+        },
+      }));
+    waits.push(recast);
+    root.Module.fuseboxRecastWasm = () => recast;
+  }
+  // The script itself, run from its text once it and the data are here (the loader takes the
+  // data as it starts).
   const script = document.createElement('script');
-  for (const a of source.attributes) script.setAttribute(a.name, a.value);
-  if (!source.src) script.textContent = source.textContent;
-  script.addEventListener('error', () => showError(`Could not load the game (${source.getAttribute('src')}). Check the connection and reload.`));
-  document.body.appendChild(script);
+  for (const a of source.attributes) if (a.name !== 'src' && a.name !== 'async') script.setAttribute(a.name, a.value);
+  if (!scriptUrl) {
+    script.textContent = source.textContent;
+    document.body.appendChild(script);
+    return;
+  }
+  const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.text());
+  Promise.all([scriptText, ...waits])
+    .then(([text]) => {
+      script.textContent = `${text}\n//# sourceURL=${new URL(scriptUrl, root.location.href).href}`;
+      document.body.appendChild(script);
+    })
+    .catch(loadFailed);
 })(typeof window !== 'undefined' ? window : globalThis);

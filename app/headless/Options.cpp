@@ -22,7 +22,9 @@ namespace {
 // errors and every command's help come from those two tables.
 //
 // The commands, as bits: an option row names every command it serves.
-enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kEvery = 15 };
+enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kServe = 16, kEvery = 31 };
+// The commands that play or load a scene.
+constexpr unsigned kScene = kWindow | kRun | kSim | kBake;
 
 struct CommandSpec {
   const char* name;  // as typed after `fusebox`; "" is the window
@@ -58,6 +60,14 @@ was and says how many finished matches FILE.partial holds.)"},
      "write the baked navigation mesh of a scene (the build\ndoes this for the shipped scenes)",
      R"(A load reads NAME.navmesh from the build's baked folder and takes it only if it was baked
 from exactly that scene's geometry and navigation settings; otherwise it builds the mesh.)"},
+    {"serve", kServe, "fusebox serve [--port N] [--dir DIR] [--bind ADDRESS]",
+     "serve the browser build's site (precompressed files,\ncache headers) until Ctrl+C",
+     R"(serve answers GET and HEAD for the files under --dir and nothing outside it: a file is sent
+brotli- or gzip-compressed when the browser accepts it and DIR holds FILE.br or FILE.gz beside
+it; names that carry their content's hash are cached for good, index.html, the service worker
+and the manifest are checked on every visit. One line per request goes to standard output. A
+phone on the network needs --bind 0.0.0.0, and installing the game or playing it offline
+needs a secure context (https, or localhost): see the README.)"},
 };
 
 // Where a flag's value goes. A bool target with no value name is a switch.
@@ -97,7 +107,7 @@ const OptionSpec kOptions[] = {
      .help = "print the program's version"},
     {.flag = "--scene",
      .valueName = "NAME|FILE",
-     .commands = kEvery,
+     .commands = kScene,
      .target = &Options::scene,
      .help = "scene to load: a name in assets/scenes, or a .json path",
      .fallback = "Game2"},
@@ -309,6 +319,27 @@ const OptionSpec kOptions[] = {
      .commands = kBake,
      .target = &Options::outFile,
      .help = "where the baked mesh goes (written whole or not at all)"},
+    {.flag = "--port",
+     .valueName = "N",
+     .commands = kServe,
+     .target = &Options::port,
+     .min = 0,
+     .max = 65535,
+     .takes = "a port from 0 to 65535",
+     .help = "the TCP port to listen on (0: any free one, printed at the start)",
+     .fallback = "8080"},
+    {.flag = "--dir",
+     .valueName = "DIR",
+     .commands = kServe,
+     .target = &Options::siteDir,
+     .help = "the folder to serve",
+     .fallback = "build/web/site"},
+    {.flag = "--bind",
+     .valueName = "ADDRESS",
+     .commands = kServe,
+     .target = &Options::bindAddress,
+     .help = "the address to listen on (0.0.0.0: every network of this computer)",
+     .fallback = "127.0.0.1"},
 };
 
 struct ExitCode {
@@ -319,7 +350,8 @@ struct ExitCode {
 
 constexpr ExitCode kExitCodes[] = {
     {0, kEvery, "success"},
-    {1, kEvery, "the scene could not be loaded, or a file could not be read or written"},
+    {1, kScene, "the scene could not be loaded, or a file could not be read or written"},
+    {1, kServe, "the folder is missing, or the address or port cannot be listened on"},
     {2, kEvery, "bad command line"},
     {3, kRun, "run --replay: the match went another way than the recording (the log says where)"},
     {130, kSim, "sim stopped by SIGINT (143: by SIGTERM); the finished matches are kept"},

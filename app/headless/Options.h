@@ -16,7 +16,7 @@ inline constexpr float kMaxFrameTime = 1.0f;
 const char* VersionText();
 
 struct Options {
-  std::string command;  // "" (the window), "run", "sim", "bake"
+  std::string command;  // "" (the window), "run", "sim", "bake", "serve"
   bool help = false;
   bool version = false;
   // Shared by the runner and the window.
@@ -56,6 +56,10 @@ struct Options {
   std::string commandLine;  // the command as given, for the report to say what made it
   // Baking a navigation mesh.
   std::string outFile;
+  // Serving the browser build's site.
+  int port = 8080;
+  std::string siteDir = "build/web/site";
+  std::string bindAddress = "127.0.0.1";
 };
 
 // Whole frames that fit in `seconds` of game time at the options' frame time; computed in

@@ -75,3 +75,28 @@ test('the loading bar sums the program and the data and never leaves 0..1', () =
   ];
   for (const [parts, fraction] of cases) assert.equal(page.loadingFraction(parts), fraction, JSON.stringify(parts));
 });
+
+test('the loading bar counts each download in the bytes it travels as', () => {
+  // A file of 1000 plain bytes sent as 250 brotli bytes: its decoded bytes count for their share.
+  const cases = [
+    // [decoded so far, plain size, sent size, sent bytes counted]
+    [0, 1000, 250, 0],
+    [500, 1000, 250, 125],
+    [1000, 1000, 250, 250],
+    [1200, 1000, 250, 250],  // more than the table said: never past what is sent
+    [10, 0, 250, 250],       // no plain size known: anything decoded means it came
+    [0, 0, 250, 0],
+    [500, 1000, 0, 0],       // nothing to send counts for nothing
+  ];
+  for (const [decoded, plain, sent, want] of cases)
+    assert.equal(page.sentBytes(decoded, plain, sent), want, JSON.stringify([decoded, plain, sent]));
+  // What a file travels as: the server's length first, else the table's size for its encoding.
+  const file = { size: 1000, br: 250, gzip: 300 };
+  const sizes = [
+    // [Content-Encoding, Content-Length, size]
+    ['br', 0, 250], ['gzip', 0, 300], ['', 0, 1000], ['br', 260, 260], ['deflate', 0, 1000],
+  ];
+  for (const [encoding, length, want] of sizes) assert.equal(page.sentSize(file, encoding, length), want, `${encoding} ${length}`);
+  assert.equal(page.sentSize({}, 'br', 0), 0);
+  assert.ok(page.DOWNLOAD_SHARE > 0 && page.DOWNLOAD_SHARE < 1, 'starting the program keeps a share of the bar');
+});

@@ -24,6 +24,10 @@ after(async () => {
 });
 
 const running = 'window.fuseboxState && window.fuseboxState.phase === "running" && window.standIn && window.standIn.frames > 2';
+// What the page fetched besides what the browser asks for of any page (its icon, the
+// installable game's manifest and icons).
+const gameRequests = (server) =>
+  server.requests.map((r) => r.path).filter((p) => p !== '/favicon.ico' && p !== '/manifest.webmanifest' && !/^\/icon-\d+(\.[0-9a-f]+)?\.png$/.test(p));
 const shown = (id) => `!document.getElementById(${JSON.stringify(id)}).hidden`;
 
 test('the page loads the game, fills its bar, then shows only the canvas, full window', async () => {
@@ -143,7 +147,7 @@ test('a bad address is refused on the page before the game is fetched', async ()
     const message = await page.eval('document.getElementById("error-message").textContent');
     assert.match(message, /unknown option "log-file"/);
     assert.equal(await page.eval('document.getElementById("loading").hidden'), true);
-    assert.deepEqual(fresh.requests.map((r) => r.path).filter((p) => p !== '/favicon.ico'), ['/index.html']);
+    assert.deepEqual(gameRequests(fresh), ['/index.html']);
     assert.equal(await page.eval('typeof window.standIn'), 'undefined');
   } finally {
     await page.close();
@@ -195,7 +199,7 @@ test('a browser without WebGL 2 gets a message and no download', async () => {
     const page = await noGL.open(fresh.url, { width: 390, height: 844 });
     await page.waitFor(shown('error'));
     assert.match(await page.eval('document.getElementById("error-message").textContent'), /no WebGL 2/);
-    assert.deepEqual(fresh.requests.map((r) => r.path).filter((p) => p !== '/favicon.ico'), ['/index.html']);
+    assert.deepEqual(gameRequests(fresh), ['/index.html']);
     await page.close();
   } finally {
     await fresh.close();

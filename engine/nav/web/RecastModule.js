@@ -4,7 +4,7 @@
 //
 // The package initialises asynchronously, so main waits on a run dependency until it is ready.
 // It is found by name: through node_modules under Node, through the page's import map in a
-// browser.
+// browser (which loads its plain wasm build and passes it in as Module.fuseboxRecastWasm).
 (function () {
   var nav = {M: null, raw: null, meshes: {}, next: 1};
   Module['fuseboxNav'] = nav;
@@ -15,7 +15,8 @@
     addRunDependency('recast-navigation');
     import('@recast-navigation/core')
       .then(function (core) {
-        return core.init().then(function () {
+        // The page may hand over the library's wasm, already compiled as it streamed in.
+        return core.init(Module['fuseboxRecastWasm']).then(function () {
           nav.raw = core.Raw;
           nav.core = core;
           nav.M = core.Raw.Module;
