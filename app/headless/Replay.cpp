@@ -320,7 +320,10 @@ FieldReader Result(Replay& r) {
     for (auto [key, dst] :
          {std::pair{"maniac", &r.maniacScore}, {"kids", &r.kidsScore}, {"reward", &r.reward}})
       if (res.contains(key) && res[key].is_number_integer()) *dst = res[key].get<int>();
-    if (res.contains("time") && res["time"].is_number()) r.matchTime = res["time"].get<float>();
+    // A time beyond a float's range would be kept as infinity, which the replay cannot write.
+    if (res.contains("time") && res["time"].is_number() &&
+        std::isfinite(static_cast<float>(res["time"].get<double>())))
+      r.matchTime = static_cast<float>(res["time"].get<double>());
     return std::nullopt;
   };
 }
@@ -355,9 +358,12 @@ std::vector<ReplayField> ReplayFields(Replay& r) {
            "expected a list of frame times",
            [&r](const json& d, size_t) -> Check {
              const double s = d.is_number() ? d.get<double>() : -1.0;
-             if (!d.is_number() || !std::isfinite(s) || s <= 0 || s > 1)
+             // Checked as the float it is kept as: a time too small for a float would be a
+             // frame of no time, which the replay could not write back.
+             const float f = static_cast<float>(s);
+             if (!d.is_number() || !std::isfinite(s) || !(f > 0) || s > 1)
                return Bad("expected a frame time in seconds, above 0 and at most 1");
-             r.dt.push_back(static_cast<float>(s));
+             r.dt.push_back(f);
              return std::nullopt;
            },
            kMaxFrames)},

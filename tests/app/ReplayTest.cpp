@@ -130,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "screen: sizes run from 1 to 16384 pixels"},
         DamagedReplay{"dt_zero", With("dt", "[0.016, 0, 0.016]"), "dt[1]: expected a frame time"},
         DamagedReplay{"dt_long", With("dt", "[2]"), "dt[0]: expected a frame time"},
+        // Above 0 as a double, 0 as the float a frame time is kept as.
+        DamagedReplay{"dt_below_a_float", With("dt", "[0.016, 1e-60]"),
+                      "dt[1]: expected a frame time"},
         DamagedReplay{"event_after_the_end",
                       With("events", R"([{"frame": 3, "type": "up", "x": 1, "y": 2}])"),
                       "events[0].frame: frames run in order from 0 to 2"},
@@ -163,6 +166,21 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"replay": 1, "scene": "Game2", "seed": 1, "side": "kid", "screen": [1, 1]})",
             "dt: missing"}),
     fbtest::ParamName());
+
+// The result the window saw is only compared, never a fault; a match time no float can hold is
+// left out rather than kept as infinity, which would not survive being written again.
+TEST(ReplayTest, a_result_time_beyond_a_float_is_left_out_and_the_file_still_reads_back) {
+  std::string text = With("dt", "[0.016, 0.016, 0.016]");
+  text.insert(text.rfind('}'), R"(, "result": {"outcome": "", "time": 3.1e43})");
+  Replay r;
+  std::string error;
+  ASSERT_TRUE(ReplayFromJson(text, "r.json", r, error)) << error;
+  EXPECT_EQ(r.matchTime, 0.0f);
+  Replay back;
+  const std::string written = ReplayToJson(r);
+  ASSERT_TRUE(ReplayFromJson(written, "w.json", back, error)) << error;
+  EXPECT_EQ(ReplayToJson(back), written);
+}
 
 // A replay starts from the menu's level where its recording began, so that the recorded presses
 // on the menu lead to the level it was played at. A file from before the menu's level was kept
