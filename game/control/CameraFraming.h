@@ -10,7 +10,7 @@
 // - The pitch: where the vertical field of view widens, the camera looks down more steeply by
 //   half the widening, so the top of the picture stays as far away as at the scene's angles;
 //   the offset along z moves with it so the target stays where it was in the picture.
-// - The field: the camera keeps its target's x and z (Part 3.2) only as far as the picture's
+// - The field: the camera keeps its target's x and z only as far as the picture's
 //   view of the ground, across its middle row and down its middle column, stays within `fieldMin`
 //   to `fieldMax` (x, z in world units); beyond that it stops at the field's edge. Keeping the
 //   target on screen comes first: the target stays at least `keepIn` of the way in from the
