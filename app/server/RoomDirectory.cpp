@@ -182,6 +182,31 @@ bool IsDirectoryCode(std::string_view code) {
 
 std::string RoomKey(std::string_view code) { return std::string(kKeyPrefix) + std::string(code); }
 
+bool DirectorySettingsFor(std::string_view redisUrl, std::string_view publicUrl,
+                          const char* password, std::optional<RoomDirectorySettings>* out,
+                          std::string* error) {
+  out->reset();
+  if (redisUrl.empty() && publicUrl.empty()) return true;
+  if (redisUrl.empty()) {
+    *error = "--public-url is what other servers hand out for this one's rooms: it needs --redis";
+    return false;
+  }
+  if (publicUrl.empty()) {
+    *error =
+        "--redis needs --public-url ws://HOST:PORT/PATH, the address players reach this "
+        "server at, for the other servers to send them to";
+    return false;
+  }
+  RoomDirectorySettings s;
+  const std::optional<RedisAddress> address = ParseRedisAddress(redisUrl, error);
+  if (!address || !IsPublicUrl(publicUrl, error)) return false;
+  s.redis = *address;
+  s.publicUrl = std::string(publicUrl);
+  if (password) s.password = password;
+  *out = std::move(s);
+  return true;
+}
+
 RoomDirectory::RoomDirectory(RoomDirectorySettings settings, LogSink log)
     : _settings(std::move(settings)), _log(std::move(log)), _owner(static_cast<long>(getpid())) {
   if (!_log) _log = [](const std::string&) {};

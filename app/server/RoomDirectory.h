@@ -69,6 +69,13 @@ struct RoomDirectorySettings {
   std::chrono::milliseconds retryEvery{2000};
 };
 
+// `fusebox serve --redis URL --public-url URL` as settings: *out stays empty when neither flag
+// is given (one server alone); `password` is FUSEBOX_REDIS_PASSWORD's value (nullptr or empty:
+// none). Returns false with the reason in *error for a bad address or one flag without the other.
+bool DirectorySettingsFor(std::string_view redisUrl, std::string_view publicUrl,
+                          const char* password, std::optional<RoomDirectorySettings>* out,
+                          std::string* error);
+
 class RoomDirectory {
  public:
   using Clock = std::chrono::steady_clock;

@@ -91,6 +91,31 @@ TEST(RedisAddress, a_password_in_the_address_is_refused_without_repeating_it) {
   }
 }
 
+TEST(DirectorySettings, both_flags_or_neither_and_the_password_from_the_environment_only) {
+  std::optional<RoomDirectorySettings> s;
+  std::string error;
+  ASSERT_TRUE(DirectorySettingsFor("", "", "ignored", &s, &error)) << error;
+  EXPECT_FALSE(s);  // one server alone
+  ASSERT_TRUE(
+      DirectorySettingsFor("redis://10.0.0.9:6390/2", "ws://10.0.0.1:8080/rooms", "pw", &s, &error))
+      << error;
+  ASSERT_TRUE(s);
+  EXPECT_EQ(ToText(s->redis), "redis://10.0.0.9:6390/2");
+  EXPECT_EQ(s->publicUrl, "ws://10.0.0.1:8080/rooms");
+  EXPECT_EQ(s->password, "pw");
+  ASSERT_TRUE(DirectorySettingsFor("redis://h", "ws://h:1", nullptr, &s, &error));
+  EXPECT_EQ(s->password, "");
+  // One without the other, or a bad one, is a bad command line, and leaves nothing behind.
+  EXPECT_FALSE(DirectorySettingsFor("redis://h", "", nullptr, &s, &error));
+  EXPECT_NE(error.find("--public-url"), std::string::npos) << error;
+  EXPECT_FALSE(s);
+  EXPECT_FALSE(DirectorySettingsFor("", "ws://h:1", nullptr, &s, &error));
+  EXPECT_NE(error.find("--redis"), std::string::npos) << error;
+  EXPECT_FALSE(DirectorySettingsFor("redis://h", "http://h:1", nullptr, &s, &error));
+  EXPECT_FALSE(DirectorySettingsFor("redis://h:99999", "ws://h:1", nullptr, &s, &error));
+  EXPECT_FALSE(s);
+}
+
 struct UrlRow {
   const char* name;
   const char* text;
