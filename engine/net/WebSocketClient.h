@@ -1,6 +1,9 @@
 #pragma once
-// The native client's side of the socket (Boost.Beast): connects, sends and receives binary
-// messages. Like the server it has no thread of its own: it moves inside Poll() and RunFor().
+// The client's side of the socket: connects, sends and receives binary messages. Natively over
+// Boost.Beast (WebSocketClient.cpp); in the browser over the page's own WebSocket through
+// emscripten's WebSocket API (web/WebSocketClient.cpp), where the browser sends the page's origin
+// and RunFor cannot wait (it polls). Like the server it has no thread of its own: its handlers
+// run only inside Poll() and RunFor().
 #include <chrono>
 #include <cstdint>
 #include <functional>

@@ -21,19 +21,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-const char* ToText(CloseReason reason) {
-  switch (reason) {
-    case CloseReason::ClosedByPeer: return "closed by peer";
-    case CloseReason::Failed: return "failed";
-    case CloseReason::TooBig: return "message too big";
-    case CloseReason::TextMessage: return "text message";
-    case CloseReason::Flooding: return "too many messages";
-    case CloseReason::SlowReader: return "not reading";
-    case CloseReason::Dropped: return "dropped";
-  }
-  return "unknown";
-}
-
 namespace {
 
 // The upgrade request's headers are all a client may send before the handshake.
