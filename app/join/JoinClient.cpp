@@ -266,7 +266,10 @@ class Session {
 
   bool MakeInput() {
     if (!_sender.CanAdd()) return false;
-    _sender.Add(_steering ? _steering(_sender.newest() + 1) : online::SteerInput{});
+    const online::SteerInput input =
+        _steering ? _steering(_sender.newest() + 1) : online::SteerInput{};
+    const uint32_t seq = _sender.Add(input);
+    if (_events.inputMade) _events.inputMade(seq, input);
     return true;
   }
 

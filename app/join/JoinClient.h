@@ -45,6 +45,9 @@ struct JoinEvents {
   // The newest snapshot, with the number of the newest own input the server has applied (the
   // inputs after it, InputSender::pending, are still on their way).
   std::function<void(const online::Snapshot&, uint32_t lastInputSeq)> snapshot;
+  // An input numbered and kept for sending, right after the steering gave it (a mirror of the
+  // match steps its own character with it).
+  std::function<void(uint32_t seq, online::SteerInput input)> inputMade;
   // Progress in words: a move to another server, a seat traded.
   std::function<void(const std::string&)> note;
 };

@@ -188,6 +188,11 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   uint32_t lastSeq = 0;
   JoinEvents events;
   events.welcomed = [&](const Welcome& w) { welcomed.push_back(w.code); };
+  std::vector<uint32_t> made;
+  events.inputMade = [&](uint32_t seq, SteerInput in) {
+    EXPECT_EQ(in, SteerOf(seq)) << "input " << seq;
+    made.push_back(seq);
+  };
   events.snapshot = [&](const Snapshot& s, uint32_t seq) {
     lastSeen = s;
     lastSeq = seq;
@@ -202,6 +207,9 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   ASSERT_GT(server.applied.size(), 60u);
   for (size_t i = 0; i < server.applied.size(); ++i)
     ASSERT_EQ(server.applied[i], SteerOf(static_cast<uint32_t>(i + 1))) << "input " << i + 1;
+  // The inputs were told as they were made, numbered from 1 without a gap.
+  ASSERT_GE(made.size(), server.applied.size());
+  for (size_t i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], i + 1);
   // The client rebuilt the server's last snapshot from deltas against its acknowledgements.
   EXPECT_EQ(lastSeen, server.last);
   EXPECT_GT(server.acked, 1u) << "the client acknowledged snapshots";
