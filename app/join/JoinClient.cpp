@@ -261,6 +261,10 @@ class Session {
         _end.error = "the server closed the connection during the match (" + _link->closeWhy + ")";
         return false;
       }
+      // A server whose frames run faster than the step it announced (a sped-up test match) is
+      // followed by its snapshots: each of its frames takes one input, so the inputs keep
+      // kLeadInputs ahead of the newest frame it has played.
+      while (_sender.newest() < _serverFrame + kLeadInputs && MakeInput()) fresh = true;
     }
   }
 
@@ -315,6 +319,7 @@ class Session {
       case SnapshotTrack::Took::Older: return false;
       case SnapshotTrack::Took::Newer: break;
     }
+    _serverFrame = _track.newest()->frame;
     if (!_sender.Applied(delta->lastInputSeq))
       return Lost("the server says it applied input " + std::to_string(delta->lastInputSeq) +
                   ", which this client never sent");
@@ -344,6 +349,7 @@ class Session {
   InputSender _sender;
   SnapshotTrack _track;
   bool _countTraffic = false;
+  uint32_t _serverFrame = 0;  // the newest snapshot's
 };
 
 }  // namespace

@@ -71,11 +71,11 @@ struct ScriptedServer {
   void Send(ConnectionId id, const LobbyMessage& m) { server.Send(id, Encode(m)); }
 
   // Starts the match for `id` in `seat`.
-  void Play(ConnectionId id, uint8_t seat, int matchFrames) {
+  void Play(ConnectionId id, uint8_t seat, int matchFrames, uint32_t stepMicros = 2000) {
     MatchStart start;
     start.seed = 7;
     start.seat = seat;
-    start.stepMicros = 2000;
+    start.stepMicros = stepMicros;
     start.human[seat] = true;
     Send(id, start);
     player = id;
@@ -112,6 +112,7 @@ struct ScriptedServer {
       playing = false;
       return;
     }
+    if (queue.queued() == 0) ++starved;
     const SteerInput in = queue.Next();
     if (queue.lastApplied() > applied.size()) applied.push_back(in);
     ++frame;
@@ -146,6 +147,7 @@ struct ScriptedServer {
   uint8_t playerSeat = 0;
   int frames = 0;
   uint32_t frame = 0, acked = 0, lastInputSeqExtra = 0;
+  int starved = 0;  // frames that found no new input queued
   InputQueue queue;
   std::vector<SteerInput> applied;  // the input of each frame that took a new one
   std::vector<Snapshot> sent;
@@ -220,6 +222,26 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   server.Stop();
   ASSERT_FALSE(server.lobby.empty());
   EXPECT_TRUE(std::holds_alternative<LeaveRoom>(server.lobby.back()));
+}
+
+// The server says its frames are 1/60 s but plays one every 2 ms (as a sped-up test match does):
+// the client follows its snapshots and keeps the inputs coming, where the step alone would leave
+// seven frames in eight without one.
+TEST(JoinClient, a_server_faster_than_its_step_is_kept_in_inputs_by_its_snapshots) {
+  ScriptedServer server;
+  server.onLobby = [](ScriptedServer& s, ConnectionId id, const LobbyMessage& m) {
+    if (std::holds_alternative<JoinRoom>(m)) {
+      s.Send(id, Welcome{.code = kCode, .player = 1, .seat = 1, .token = {}});
+      s.Send(id, Room({0, 1, 0, 0, 0}));
+    } else if (std::holds_alternative<SetReady>(m)) {
+      s.Play(id, 1, 300, 16667);
+    }
+  };
+  const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false});
+  ASSERT_TRUE(end.ok) << end.error;
+  EXPECT_LT(server.starved, 300 / 4) << "frames of 300 without a new input";
+  for (size_t i = 0; i < server.applied.size(); ++i)
+    ASSERT_EQ(server.applied[i], SteerOf(static_cast<uint32_t>(i + 1))) << "input " << i + 1;
 }
 
 TEST(JoinClient, a_kid_given_the_maniacs_seat_trades_it_for_a_free_kid_seat_until_one_holds) {
