@@ -50,6 +50,8 @@
         continue;
       }
       seen.add(key);
+      // A room's link (?room=CODE): the game joins it itself (app/window/OnlineScreen).
+      if (key === 'room') continue;
       if (PAGE_OPTIONS[key]) {
         const on = parseSwitch(key, value, errors);
         if (on !== null) page.keepBuffer = on;

@@ -22,6 +22,7 @@
 #include "app/headless/MatchWatch.h"
 #include "app/headless/Replay.h"
 #include "app/headless/Runner.h"
+#include "app/window/OnlineScreen.h"
 #include "app/window/PlayerSettings.h"
 #include "app/window/SoundCues.h"
 #include "app/window/UiSnapshot.h"
@@ -151,6 +152,7 @@ class PlayedWindow {
   render::RenderScale scale;
   render::UIRenderer ui;
   PlayerSettings settings;
+  OnlineScreen online;  // "Play online" and the room's boxes (the page only)
   audio::Audio audio;
   SoundCues cues;
   Hints hints;
@@ -399,7 +401,9 @@ void PlayedWindow::Draw() {
       }
       if (c == render::PauseChoice::Quit) quit = true;
     }
-    if (settings.Draw(view.onMenu && !toggles.paused, lastFrameSeconds))
+    if (settings.Draw(view.onMenu && !toggles.paused && !online.open(), lastFrameSeconds))
+      audio.Play(audio::Sound::Click);
+    if (!settings.panelOpen() && online.Draw(view.onMenu && !toggles.paused))
       audio.Play(audio::Sound::Click);
     window.LayOutImGuiFrame();
   };
@@ -457,7 +461,14 @@ bool PlayedWindow::Frame() {
   const bool replayOver = ReplayOver();
   // A replay that has played out stays on its last frame, in a screenshot run too (which then
   // takes its picture there: --frames past the end of a replay means its end).
-  const bool hold = replayOver || (!capture && (toggles.paused || settings.panelOpen()));
+  // So do the online room's boxes.
+  online.Update();
+  if (const std::string problem = online.TakeProblem(); !problem.empty()) {
+    notice = problem;
+    noticeLeft = kNoticeSeconds;
+  }
+  const bool hold =
+      replayOver || (!capture && (toggles.paused || settings.panelOpen() || online.open()));
   // A replay is played by its recording: the player's pointer does not reach the game.
   window.pointerBlocked = hold || playingBack;
   const double now = platform::Window::Now();

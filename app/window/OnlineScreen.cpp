@@ -1,0 +1,263 @@
+#include "app/window/OnlineScreen.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten/emscripten.h>
+#endif
+
+#include "engine/render/RoomPanel.h"
+#include "game/online/Lobby.h"
+
+namespace fb::app {
+
+namespace {
+
+constexpr const char* kRoomsPath = "/rooms";
+constexpr const char* kNotACode = "That is not a room code";
+constexpr const char* kLinkCopied = "The link is copied";
+
+#if defined(__EMSCRIPTEN__)
+// clang-format off
+// The page's host and port: the rooms are on the server that served it.
+EM_JS(int, fb_room_page_port, (), {
+  if (location.port) return Number(location.port);
+  return location.protocol === 'https:' ? 443 : 80;
+});
+EM_JS(char*, fb_room_page_host, (), {
+  return stringToNewUTF8(location.hostname || '127.0.0.1');
+});
+// The address's ?room= (the page lets it through: web/page.js).
+EM_JS(char*, fb_room_from_address, (), {
+  const code = new URLSearchParams(location.search).get('room');
+  return code === null ? 0 : stringToNewUTF8(code);
+});
+// The page's own input over the code field (RoomCodeFieldRect), so that a phone opens its
+// keyboard; hidden when w is 0. Returns what it holds, and shows `kept` from then on.
+EM_JS(char*, fb_room_code_field, (float x, float y, float w, float h, const char* kept), {
+  let input = document.getElementById('fusebox-room-code');
+  if (!input) {
+    input = document.createElement('input');
+    input.id = 'fusebox-room-code';
+    input.type = 'text';
+    input.autocomplete = 'off';
+    input.spellcheck = false;
+    input.setAttribute('autocapitalize', 'characters');
+    input.setAttribute('inputmode', 'text');
+    input.maxLength = 24;
+    // Over the field drawn by the game, invisible but for its caret: the game draws the text.
+    input.style.cssText = 'position:fixed;z-index:5;background:transparent;border:0;' +
+      'color:transparent;caret-color:#fff;font-size:20px;text-align:center;outline:none;';
+    document.body.appendChild(input);
+  }
+  if (w <= 0) {
+    input.style.display = 'none';
+    if (document.activeElement === input) input.blur();
+    return stringToNewUTF8(input.value);
+  }
+  const canvas = Module.canvas;
+  const at = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
+  input.style.display = 'block';
+  input.style.left = (at.left + x) + 'px';
+  input.style.top = (at.top + y) + 'px';
+  input.style.width = w + 'px';
+  input.style.height = h + 'px';
+  const value = input.value;
+  const shown = UTF8ToString(kept);
+  if (value !== shown) input.value = shown;
+  return stringToNewUTF8(value);
+});
+EM_JS(void, fb_room_set_field, (const char* text), {
+  const input = document.getElementById('fusebox-room-code');
+  if (input) input.value = UTF8ToString(text);
+});
+EM_JS(int, fb_room_can_share, (), {
+  return typeof navigator !== 'undefined' && typeof navigator.share === 'function' ? 1 : 0;
+});
+// The room's link: this page with ?room=CODE, through the share sheet where there is one, else
+// copied. What the page did is published for its tests (window.fuseboxState.roomLink).
+EM_JS(void, fb_room_share, (const char* code), {
+  const url = new URL(location.href);
+  url.search = '?room=' + encodeURIComponent(UTF8ToString(code));
+  url.hash = '';
+  const link = url.toString();
+  if (window.fuseboxState) window.fuseboxState.roomLink = link;
+  if (typeof navigator.share === 'function') {
+    navigator.share({ title: document.title, url: link }).catch(() => {});
+  } else if (navigator.clipboard) {
+    navigator.clipboard.writeText(link).catch(() => {});
+  }
+});
+// clang-format on
+
+std::string Take(char* text) {
+  std::string out = text ? text : "";
+  free(text);
+  return out;
+}
+#endif
+
+std::string Grouped(const online::RoomCode& code) {
+  // Read aloud in two halves.
+  const std::string s = online::ToString(code);
+  return s.substr(0, 5) + "-" + s.substr(5);
+}
+
+const char* DifficultyWord(online::Difficulty d) {
+  switch (d) {
+    case online::Difficulty::Easy: return "Easy";
+    case online::Difficulty::Normal: return "Normal";
+    case online::Difficulty::Hard: return "Hard";
+  }
+  return "Normal";
+}
+
+}  // namespace
+
+std::string KeepCodeCharacters(const std::string& typed) {
+  std::string out;
+  for (char raw : typed) {
+    char c = static_cast<char>(std::toupper(static_cast<unsigned char>(raw)));
+    if (c == 'O') c = '0';
+    if (c == 'I' || c == 'L') c = '1';
+    if (online::kRoomCodeAlphabet.find(c) == std::string_view::npos || c == '\0') continue;
+    if (out.size() == static_cast<size_t>(online::kRoomCodeLength)) break;
+    out += c;
+  }
+  return out;
+}
+
+bool OnlineScreen::Offered() {
+#if defined(__EMSCRIPTEN__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string OnlineScreen::TakeProblem() {
+  if (!_notice.empty()) return std::exchange(_notice, std::string());
+  const std::string& now = _room.problem();
+  if (now == _lastProblem) return {};
+  _lastProblem = now;
+  return now;
+}
+
+void OnlineScreen::Update() {
+  _room.Poll();
+#if defined(__EMSCRIPTEN__)
+  if (!_addressRoomTaken) {
+    _addressRoomTaken = true;
+    const std::string asked = Take(fb_room_from_address());
+    if (!asked.empty()) {
+      // A link opens straight into its room; a broken one says so over the entry box.
+      _open = true;
+      if (online::ParseRoomCode(asked)) {
+        _typed = KeepCodeCharacters(asked);
+        JoinTyped();
+      } else {
+        _notice = kNotACode;
+      }
+    }
+  }
+#endif
+}
+
+void OnlineScreen::JoinTyped() {
+  const std::optional<online::RoomCode> code = online::ParseRoomCode(_typed);
+  if (!code) return;
+#if defined(__EMSCRIPTEN__)
+  _room.Join(Take(fb_room_page_host()), static_cast<uint16_t>(fb_room_page_port()), kRoomsPath,
+             *code);
+#endif
+}
+
+bool OnlineScreen::Draw(bool onMenu) {
+  if (!Offered()) return false;
+  bool clicked = false;
+  const OnlineRoom::Phase phase = _room.phase();
+  if (!_open) {
+#if defined(__EMSCRIPTEN__)
+    fb_room_code_field(0, 0, 0, 0, "");
+#endif
+    if (onMenu && render::DrawPlayOnlineButton()) {
+      _open = true;
+      clicked = true;
+    }
+    return clicked;
+  }
+  if (phase == OnlineRoom::Phase::Closed || phase == OnlineRoom::Phase::Connecting) {
+    render::RoomEntryView view;
+    view.code = _typed;
+    view.codeValid = online::ParseRoomCode(_typed).has_value();
+    view.busy = phase == OnlineRoom::Phase::Connecting;
+    const render::RoomEntryChoice c = render::DrawRoomEntry(view);
+#if defined(__EMSCRIPTEN__)
+    const render::FieldRect f = render::RoomCodeFieldRect();
+    const std::string typed = Take(
+        fb_room_code_field(f.x0, f.y0, view.busy ? 0 : f.x1 - f.x0, f.y1 - f.y0, _typed.c_str()));
+    _typed = KeepCodeCharacters(typed);
+#endif
+    if (c != render::RoomEntryChoice::None) clicked = true;
+    if (c == render::RoomEntryChoice::Create) {
+#if defined(__EMSCRIPTEN__)
+      _room.Create(Take(fb_room_page_host()), static_cast<uint16_t>(fb_room_page_port()),
+                   kRoomsPath);
+#endif
+    }
+    if (c == render::RoomEntryChoice::Join) JoinTyped();
+    if (c == render::RoomEntryChoice::Back) {
+      _room.Leave();
+      _open = false;
+    }
+    return clicked;
+  }
+#if defined(__EMSCRIPTEN__)
+  fb_room_code_field(0, 0, 0, 0, "");
+#endif
+  render::RoomLobbyView view;
+  const std::optional<online::Welcome>& w = _room.welcome();
+  view.code = w ? Grouped(w->code) : "";
+#if defined(__EMSCRIPTEN__)
+  view.canShare = fb_room_can_share() != 0;
+#endif
+  const online::RoomState& s = _room.state();
+  for (int i = 0; i < online::kRoomSeats; ++i) {
+    const online::SeatState& seat = s.seats[static_cast<size_t>(i)];
+    render::RoomSeatView v;
+    v.side = i == 0 ? "Maniac: " : "Kid " + std::to_string(i) + ": ";
+    v.mine = i == _room.seat();
+    v.free = seat.player == online::kNoPlayer;
+    v.ready = seat.ready;
+    v.holder = v.mine ? "You" : v.free ? "Computer" : seat.away ? "Away" : "Player";
+    if (!v.mine && !v.free) v.number = seat.player;
+    view.seats.push_back(v);
+  }
+  view.ready = _room.ready();
+  view.host = _room.host();
+  view.difficulty = DifficultyWord(s.difficulty);
+  view.playing = _room.phase() == OnlineRoom::Phase::Playing;
+  const render::RoomLobbyChoice c = render::DrawRoomLobby(view);
+  using K = render::RoomLobbyChoice::Kind;
+  if (c.kind != K::None) clicked = true;
+  if (c.kind == K::Share && w) {
+#if defined(__EMSCRIPTEN__)
+    fb_room_share(online::ToString(w->code).c_str());
+    if (!view.canShare) _notice = kLinkCopied;
+#endif
+  }
+  if (c.kind == K::Seat) _room.TakeSeat(c.seat);
+  if (c.kind == K::Ready) _room.SetReady(!view.ready);
+  if (c.kind == K::Difficulty) _room.NextDifficulty();
+  if (c.kind == K::Start) _room.Start();
+  if (c.kind == K::Leave) {
+    _room.Leave();
+    _open = false;
+  }
+  return clicked;
+}
+
+}  // namespace fb::app
