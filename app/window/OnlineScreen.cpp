@@ -1,13 +1,14 @@
 #include "app/window/OnlineScreen.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <optional>
 #include <utility>
 
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
 #endif
+
+#include <nlohmann/json.hpp>
 
 #include "engine/render/RoomPanel.h"
 #include "game/online/Lobby.h"
@@ -25,67 +26,71 @@ constexpr const char* kLinkCopied = "The link is copied";
 // The page's host and port: the rooms are on the server that served it.
 EM_JS(int, fb_room_page_port, (), {
   if (location.port) return Number(location.port);
-  return location.protocol === 'https:' ? 443 : 80;
+  return location.protocol === "https:" ? 443 : 80;
 });
-EM_JS(char*, fb_room_page_host, (), {
-  return stringToNewUTF8(location.hostname || '127.0.0.1');
+EM_JS(void, fb_room_page_host, (char* out, int size), {
+  stringToUTF8(location.hostname || "127.0.0.1", out, size);
 });
 // The address's ?room= (the page lets it through: web/page.js).
-EM_JS(char*, fb_room_from_address, (), {
-  const code = new URLSearchParams(location.search).get('room');
-  return code === null ? 0 : stringToNewUTF8(code);
+EM_JS(void, fb_room_from_address, (char* out, int size), {
+  stringToUTF8(new URLSearchParams(location.search).get("room") || "", out, size);
 });
 // The page's own input over the code field (RoomCodeFieldRect), so that a phone opens its
 // keyboard; hidden when w is 0. Returns what it holds, and shows `kept` from then on.
-EM_JS(char*, fb_room_code_field, (float x, float y, float w, float h, const char* kept), {
-  let input = document.getElementById('fusebox-room-code');
+EM_JS(void, fb_room_code_field, (float x, float y, float w, float h, const char* kept, char* out, int size), {
+  let input = document.getElementById("fusebox-room-code");
   if (!input) {
-    input = document.createElement('input');
-    input.id = 'fusebox-room-code';
-    input.type = 'text';
-    input.autocomplete = 'off';
+    input = document.createElement("input");
+    input.id = "fusebox-room-code";
+    input.type = "text";
+    input.autocomplete = "off";
     input.spellcheck = false;
-    input.setAttribute('autocapitalize', 'characters');
-    input.setAttribute('inputmode', 'text');
+    input.setAttribute("autocapitalize", "characters");
+    input.setAttribute("inputmode", "text");
     input.maxLength = 24;
     // Over the field drawn by the game, invisible but for its caret: the game draws the text.
-    input.style.cssText = 'position:fixed;z-index:5;background:transparent;border:0;' +
-      'color:transparent;caret-color:#fff;font-size:20px;text-align:center;outline:none;';
+    input.style.cssText = "position:fixed;z-index:5;background:transparent;border:0;" +
+      "color:transparent;caret-color:#fff;font-size:20px;text-align:center;outline:none;";
     document.body.appendChild(input);
   }
   if (w <= 0) {
-    input.style.display = 'none';
+    input.style.display = "none";
     if (document.activeElement === input) input.blur();
-    return stringToNewUTF8(input.value);
+    stringToUTF8(input.value, out, size);
+    return;
   }
   const canvas = Module.canvas;
   const at = canvas ? canvas.getBoundingClientRect() : { left: 0, top: 0 };
-  input.style.display = 'block';
-  input.style.left = (at.left + x) + 'px';
-  input.style.top = (at.top + y) + 'px';
-  input.style.width = w + 'px';
-  input.style.height = h + 'px';
+  input.style.display = "block";
+  input.style.left = (at.left + x) + "px";
+  input.style.top = (at.top + y) + "px";
+  input.style.width = w + "px";
+  input.style.height = h + "px";
   const value = input.value;
   const shown = UTF8ToString(kept);
   if (value !== shown) input.value = shown;
-  return stringToNewUTF8(value);
+  stringToUTF8(value, out, size);
 });
 EM_JS(void, fb_room_set_field, (const char* text), {
-  const input = document.getElementById('fusebox-room-code');
+  const input = document.getElementById("fusebox-room-code");
   if (input) input.value = UTF8ToString(text);
 });
+// What the room is at, for the page's tests: window.fuseboxState.room.
+EM_JS(void, fb_room_publish, (const char* json), {
+  if (window.fuseboxState) window.fuseboxState.room = JSON.parse(UTF8ToString(json));
+});
 EM_JS(int, fb_room_can_share, (), {
-  return typeof navigator !== 'undefined' && typeof navigator.share === 'function' ? 1 : 0;
+  return typeof navigator !== "undefined" && typeof navigator.share === "function" ? 1 : 0;
 });
 // The room's link: this page with ?room=CODE, through the share sheet where there is one, else
 // copied. What the page did is published for its tests (window.fuseboxState.roomLink).
 EM_JS(void, fb_room_share, (const char* code), {
   const url = new URL(location.href);
-  url.search = '?room=' + encodeURIComponent(UTF8ToString(code));
-  url.hash = '';
+  url.search = "?room=" + encodeURIComponent(UTF8ToString(code));
+  url.hash = "";
   const link = url.toString();
   if (window.fuseboxState) window.fuseboxState.roomLink = link;
-  if (typeof navigator.share === 'function') {
+  if (typeof navigator.share === "function") {
     navigator.share({ title: document.title, url: link }).catch(() => {});
   } else if (navigator.clipboard) {
     navigator.clipboard.writeText(link).catch(() => {});
@@ -93,10 +98,16 @@ EM_JS(void, fb_room_share, (const char* code), {
 });
 // clang-format on
 
-std::string Take(char* text) {
-  std::string out = text ? text : "";
-  free(text);
-  return out;
+// Text the page hands over: a host name or what a player typed, cut at 255 bytes (a code or a
+// host name is far shorter).
+template <class F>
+std::string FromPage(F&& call) {
+  char text[256] = {};
+  call(text, static_cast<int>(sizeof text));
+  return text;
+}
+std::string PageHost() {
+  return FromPage([](char* out, int size) { fb_room_page_host(out, size); });
 }
 #endif
 
@@ -146,12 +157,44 @@ std::string OnlineScreen::TakeProblem() {
   return now;
 }
 
+std::string OnlineScreen::Describe() const {
+  static const char* phases[] = {"closed", "connecting", "lobby", "playing"};
+  nlohmann::json j;
+  j["open"] = _open;
+  j["phase"] = phases[static_cast<int>(_room.phase())];
+  j["problem"] = _room.problem();
+  j["seat"] = _room.seat();
+  j["host"] = _room.host();
+  j["code"] = _room.welcome() ? online::ToString(_room.welcome()->code) : "";
+  j["matches"] = _matchesEnded;
+  if (const auto& end = _room.matchEnd()) {
+    nlohmann::json results = nlohmann::json::array();
+    for (const online::SeatResult& r : end->results)
+      results.push_back({{"outcome", static_cast<int>(r.outcome)},
+                         {"maniacScore", r.maniacScore},
+                         {"kidsScore", r.kidsScore},
+                         {"matchCentis", r.matchCentis}});
+    j["results"] = results;
+    j["winners"] = online::Winners(*end);
+  }
+  return j.dump();
+}
+
 void OnlineScreen::Update() {
+  const bool hadEnd = _room.matchEnd().has_value();
   _room.Poll();
+  if (!hadEnd && _room.matchEnd()) ++_matchesEnded;
+#if defined(__EMSCRIPTEN__)
+  if (std::string now = Describe(); now != _published) {
+    _published = std::move(now);
+    fb_room_publish(_published.c_str());
+  }
+#endif
 #if defined(__EMSCRIPTEN__)
   if (!_addressRoomTaken) {
     _addressRoomTaken = true;
-    const std::string asked = Take(fb_room_from_address());
+    const std::string asked =
+        FromPage([](char* out, int size) { fb_room_from_address(out, size); });
     if (!asked.empty()) {
       // A link opens straight into its room; a broken one says so over the entry box.
       _open = true;
@@ -170,8 +213,7 @@ void OnlineScreen::JoinTyped() {
   const std::optional<online::RoomCode> code = online::ParseRoomCode(_typed);
   if (!code) return;
 #if defined(__EMSCRIPTEN__)
-  _room.Join(Take(fb_room_page_host()), static_cast<uint16_t>(fb_room_page_port()), kRoomsPath,
-             *code);
+  _room.Join(PageHost(), static_cast<uint16_t>(fb_room_page_port()), kRoomsPath, *code);
 #endif
 }
 
@@ -181,7 +223,7 @@ bool OnlineScreen::Draw(bool onMenu) {
   const OnlineRoom::Phase phase = _room.phase();
   if (!_open) {
 #if defined(__EMSCRIPTEN__)
-    fb_room_code_field(0, 0, 0, 0, "");
+    FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, "", out, size); });
 #endif
     if (onMenu && render::DrawPlayOnlineButton()) {
       _open = true;
@@ -197,15 +239,16 @@ bool OnlineScreen::Draw(bool onMenu) {
     const render::RoomEntryChoice c = render::DrawRoomEntry(view);
 #if defined(__EMSCRIPTEN__)
     const render::FieldRect f = render::RoomCodeFieldRect();
-    const std::string typed = Take(
-        fb_room_code_field(f.x0, f.y0, view.busy ? 0 : f.x1 - f.x0, f.y1 - f.y0, _typed.c_str()));
+    const std::string typed = FromPage([&](char* out, int size) {
+      fb_room_code_field(f.x0, f.y0, view.busy ? 0 : f.x1 - f.x0, f.y1 - f.y0, _typed.c_str(), out,
+                         size);
+    });
     _typed = KeepCodeCharacters(typed);
 #endif
     if (c != render::RoomEntryChoice::None) clicked = true;
     if (c == render::RoomEntryChoice::Create) {
 #if defined(__EMSCRIPTEN__)
-      _room.Create(Take(fb_room_page_host()), static_cast<uint16_t>(fb_room_page_port()),
-                   kRoomsPath);
+      _room.Create(PageHost(), static_cast<uint16_t>(fb_room_page_port()), kRoomsPath);
 #endif
     }
     if (c == render::RoomEntryChoice::Join) JoinTyped();
@@ -216,7 +259,7 @@ bool OnlineScreen::Draw(bool onMenu) {
     return clicked;
   }
 #if defined(__EMSCRIPTEN__)
-  fb_room_code_field(0, 0, 0, 0, "");
+  FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, "", out, size); });
 #endif
   render::RoomLobbyView view;
   const std::optional<online::Welcome>& w = _room.welcome();

@@ -26,6 +26,9 @@ class OnlineScreen {
   // Held words to tell the player once (a refusal, a lost connection); "" when none is new.
   std::string TakeProblem();
   const OnlineRoom& room() const { return _room; }
+  // What the room is at, as JSON (the page publishes it for its tests): open, phase, problem,
+  // seat, host, code, the matches ended, and the last one's results and winners.
+  std::string Describe() const;
 
  private:
   void JoinTyped();
@@ -36,6 +39,8 @@ class OnlineScreen {
   std::string _typed;              // the code field, in the code's alphabet only
   std::string _lastProblem;
   std::string _notice;  // the screen's own words for the player, told once
+  std::string _published;
+  int _matchesEnded = 0;
 };
 
 // The code as a player may type it, kept to what can be part of a room code: upper case, O read

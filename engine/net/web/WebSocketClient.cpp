@@ -29,7 +29,7 @@ constexpr unsigned short kNormalClose = 1000;
 // The page's own scheme decides the socket's: a page served over https may open only wss.
 // clang-format off
 EM_JS(int, fb_net_page_is_secure, (), {
-  return (typeof location !== 'undefined' && location.protocol === 'https:') ? 1 : 0;
+  return (typeof location !== "undefined" && location.protocol === "https:") ? 1 : 0;
 });
 // clang-format on
 
