@@ -60,19 +60,27 @@ was and says how many finished matches FILE.partial holds.)"},
      "write the baked navigation mesh of a scene (the build\ndoes this for the shipped scenes)",
      R"(A load reads NAME.navmesh from the build's baked folder and takes it only if it was baked
 from exactly that scene's geometry and navigation settings; otherwise it builds the mesh.)"},
-    {"serve", kServe, "fusebox serve [--port N] [--dir DIR] [--bind ADDRESS]",
-     "serve the browser build's site (precompressed files,\ncache headers) until Ctrl+C",
+    {"serve", kServe, "fusebox serve [--port N] [--dir DIR] [--bind ADDRESS] [room options]",
+     "serve the browser build's site and the game's rooms\n(online matches) until Ctrl+C",
      R"(serve answers GET and HEAD for the files under --dir and nothing outside it: a file is sent
 brotli- or gzip-compressed when the browser accepts it and DIR holds FILE.br or FILE.gz beside
 it; names that carry their content's hash are cached for good, index.html, the service worker
 and the manifest are checked on every visit. One line per request goes to standard output. A
 phone on the network needs --bind 0.0.0.0, and installing the game or playing it offline
-needs a secure context (https, or localhost): see the README.)"},
+needs a secure context (https, or localhost): see the README.
+The rooms are a WebSocket on the same port, at /rooms (`fusebox join`, the page): a room has a
+code of ten characters, five seats (0 the maniac, 1-4 the kids), computer players in the empty
+ones; its host picks their level and starts. Each match runs in a process of its own at the
+game's 60 frames a second, the server deciding everything; a player who drops out is replaced
+by a computer player and gets the seat back by joining again within a minute. Pages of this
+server may open the socket; pages of other origins only by --allow-origin.)"},
 };
 
 // Where a flag's value goes. A bool target with no value name is a switch.
-using Target = std::variant<bool Options::*, std::string Options::*, int Options::*,
-                            long long Options::*, float Options::*>;
+// A list target takes the flag again and again, one value each time.
+using Target =
+    std::variant<bool Options::*, std::string Options::*, int Options::*, long long Options::*,
+                 float Options::*, std::vector<std::string> Options::*>;
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
@@ -340,6 +348,37 @@ const OptionSpec kOptions[] = {
      .target = &Options::bindAddress,
      .help = "the address to listen on (0.0.0.0: every network of this computer)",
      .fallback = "127.0.0.1"},
+    {.flag = "--allow-origin",
+     .valueName = "ORIGIN",
+     .commands = kServe,
+     .target = &Options::allowOrigins,
+     .help = "a page of another origin that may open the rooms (\"https://fusebox.example\"),\n"
+             "again for each; this server's own pages always may"},
+    {.flag = "--replays",
+     .valueName = "DIR",
+     .commands = kServe,
+     .target = &Options::replayDir,
+     .help = "keep every online match's replay in DIR, named by the server's start time,\n"
+             "its count of rooms and the room's code (`fusebox run --replay FILE` plays one)"},
+    {.flag = "--max-rooms",
+     .valueName = "N",
+     .commands = kServe,
+     .target = &Options::maxRooms,
+     .min = 1,
+     .max = 1000,
+     .takes = "a whole number from 1 to 1000",
+     .help = "rooms held at once (each match runs in a process of its own)",
+     .fallback = "32"},
+    {.flag = "--time-scale",
+     .valueName = "X",
+     .commands = kServe,
+     .target = &Options::timeScale,
+     .min = 0.01,
+     .max = 100,
+     .takes = "a number from 0.01 to 100",
+     .help = "run the rooms' matches X times as fast as real time (tests and benchmarks;\n"
+             "players want 1)",
+     .fallback = "1"},
 };
 
 struct ExitCode {
@@ -399,6 +438,10 @@ const OptionSpec* FindOption(std::string_view flag) {
 bool Store(const OptionSpec& spec, const std::string& text, Options& o, std::string& error) {
   const std::string bad = std::string(spec.flag) + " takes ";
   const std::string given = ", not \"" + text + "\"";
+  if (auto* list = std::get_if<std::vector<std::string> Options::*>(&spec.target)) {
+    (o.*(*list)).push_back(text);
+    return true;
+  }
   if (auto* s = std::get_if<std::string Options::*>(&spec.target)) {
     if (spec.choices && !IsChoice(spec.choices, text)) {
       error = bad + ChoiceWords(spec.choices) + given;

@@ -60,6 +60,10 @@ struct Options {
   int port = 8080;
   std::string siteDir = "build/web/site";
   std::string bindAddress = "127.0.0.1";
+  std::vector<std::string> allowOrigins;  // pages of other origins that may open the rooms
+  std::string replayDir;                  // "": online matches' replays are not kept
+  float timeScale = 1;                    // the rooms' matches run this much faster than real time
+  int maxRooms = 32;
 };
 
 // Whole frames that fit in `seconds` of game time at the options' frame time; computed in
