@@ -379,6 +379,18 @@ const OptionSpec kOptions[] = {
      .help = "run the rooms' matches X times as fast as real time (tests and benchmarks;\n"
              "players want 1)",
      .fallback = "1"},
+    {.flag = "--redis",
+     .valueName = "URL",
+     .commands = kServe,
+     .target = &Options::redisUrl,
+     .help = "share the room directory with other servers in Redis (redis://HOST[:PORT][/DB];\n"
+             "a password only from FUSEBOX_REDIS_PASSWORD); needs --public-url"},
+    {.flag = "--public-url",
+     .valueName = "URL",
+     .commands = kServe,
+     .target = &Options::publicUrl,
+     .help = "this server's rooms as the other servers send players to them\n"
+             "(ws://HOST:PORT, or wss://...; /rooms is added when no path is given)"},
 };
 
 struct ExitCode {

@@ -64,6 +64,7 @@ struct Options {
   std::string replayDir;                  // "": online matches' replays are not kept
   float timeScale = 1;                    // the rooms' matches run this much faster than real time
   int maxRooms = 32;
+  std::string redisUrl, publicUrl;  // the room directory several servers share (both or neither)
 };
 
 // Whole frames that fit in `seconds` of game time at the options' frame time; computed in

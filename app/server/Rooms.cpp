@@ -180,7 +180,7 @@ struct Rooms::Impl {
     std::optional<RoomCode> code;
     for (int tries = 0; tries < 8 && !code; ++tries) {
       code = NewRoomCode();
-      if (code && FindByCode(*code)) code.reset();
+      if (code && (FindByCode(*code) || (hooks.claim && !hooks.claim(*code)))) code.reset();
     }
     auto token = NewRejoinToken();
     if (!code || !token) return Error(id, LobbyError::ServerFull);

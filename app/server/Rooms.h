@@ -91,6 +91,9 @@ class Rooms {
     // The address of the server that holds a room this one does not, if any does
     // ("ws://10.0.0.3:8080/rooms"): the room directory shared by several servers.
     std::function<std::optional<std::string>(const online::RoomCode&)> elsewhere;
+    // Asked before a new room takes a code: false when the code is taken elsewhere (the room
+    // directory's claim), and another is drawn. Unset: every code this server lacks is free.
+    std::function<bool(const online::RoomCode&)> claim;
     // Told when a room is made and when it goes (for the same directory).
     std::function<void(const online::RoomCode&)> roomOpened, roomClosed;
     // The match's seed; the kernel's generator when unset.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -300,14 +301,21 @@ struct Server::Impl {
     Rooms::Hooks h;
     h.send = [this](net::ConnectionId id, std::span<const uint8_t> b) { sockets.Send(id, b); };
     h.drop = [this](net::ConnectionId id) { sockets.Drop(id); };
-    h.elsewhere = setup.elsewhere;
-    h.roomOpened = [this](const online::RoomCode& code) {
-      RoomLog("room %s made", code);
-      if (setup.roomOpened) setup.roomOpened(code);
+    h.elsewhere = [this](const online::RoomCode& code) -> std::optional<std::string> {
+      if (!directory) return std::nullopt;
+      auto url = directory->Lookup(online::ToString(code));
+      if (!url) return std::nullopt;
+      return RoomsUrl(*url);
     };
+    h.claim = [this](const online::RoomCode& code) {
+      if (!directory) return true;
+      auto claim = directory->ClaimCode(online::ToString(code));
+      return claim == RoomDirectory::Claim::Claimed || claim == RoomDirectory::Claim::Offline;
+    };
+    h.roomOpened = [this](const online::RoomCode& code) { RoomLog("room %s made", code); };
     h.roomClosed = [this](const online::RoomCode& code) {
       RoomLog("room %s closed", code);
-      if (setup.roomClosed) setup.roomClosed(code);
+      if (directory) directory->ReleaseCode(online::ToString(code));
     };
     return h;
   }
@@ -326,6 +334,7 @@ struct Server::Impl {
       if (ec) return;
       rooms.Tick();
       workers.Tick();
+      if (directory) directory->Tick();
       Tick();
     });
   }
@@ -339,6 +348,7 @@ struct Server::Impl {
   Rooms rooms;
   Front front;
   std::map<net::ConnectionId, std::string> addresses;
+  std::unique_ptr<RoomDirectory> directory;
   std::shared_ptr<Listener> listener;
   std::optional<asio::signal_set> signals;
   unsigned short port = 0;
@@ -374,6 +384,11 @@ bool Server::Listen(std::string& error) {
     return false;
   }
   m.port = acceptor.local_endpoint().port();
+  if (m.setup.directory)
+    m.directory = std::make_unique<RoomDirectory>(*m.setup.directory, [](const std::string& line) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    });
   m.listener = std::make_shared<Listener>(m.io, std::move(acceptor), m.front);
   m.listener->Accept();
   m.Tick();
@@ -406,24 +421,66 @@ Rooms& Server::rooms() { return _impl->rooms; }
 RoomWorkers& Server::workers() { return _impl->workers; }
 size_t Server::OpenSockets() const { return _impl->sockets.OpenConnections(); }
 
-ServeSetup SetupFromOptions(const app::Options& o) {
-  ServeSetup s;
+std::string RoomsUrl(const std::string& publicUrl) {
+  const size_t scheme = publicUrl.find("://");
+  const size_t path =
+      scheme == std::string::npos ? std::string::npos : publicUrl.find('/', scheme + 3);
+  if (path != std::string::npos && path + 1 < publicUrl.size()) return publicUrl;
+  std::string base = publicUrl;
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base + kRoomsPath;
+}
+
+// An origin as a browser sends it: http:// or https://, a host, an optional port, nothing after.
+bool IsOrigin(const std::string& o) {
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string s = scheme;
+    if (o.rfind(s, 0) != 0) continue;
+    const std::string rest = o.substr(s.size());
+    return !rest.empty() && rest.find_first_of("/?#@ \t") == std::string::npos;
+  }
+  return false;
+}
+
+bool SetupFromOptions(const app::Options& o, ServeSetup& s, std::string& error) {
   s.siteDir = o.siteDir;
   s.bindAddress = o.bindAddress;
   s.port = static_cast<uint16_t>(o.port);
+  for (const std::string& origin : o.allowOrigins) {
+    if (!IsOrigin(origin)) {
+      error = "--allow-origin takes an origin (http://HOST[:PORT] or https://HOST[:PORT]), not \"" +
+              LogSafe(origin) + "\"";
+      return false;
+    }
+  }
   s.socket.allowedOrigins = o.allowOrigins;
   s.rooms.maxRooms = static_cast<size_t>(o.maxRooms);
   s.worker.timeScale = o.timeScale;
   s.worker.replayDir = o.replayDir;
   s.worker.replayPrefix = StartStamp();
+  if (!o.replayDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.replayDir, ec);
+    if (ec || !std::filesystem::is_directory(o.replayDir, ec)) {
+      error = "--replays: cannot make the folder " + o.replayDir;
+      return false;
+    }
+  }
+  if (!DirectorySettingsFor(o.redisUrl, o.publicUrl, std::getenv("FUSEBOX_REDIS_PASSWORD"),
+                            &s.directory, &error))
+    return false;
   s.match = OnlineRoomMatch;
-  return s;
+  return true;
 }
 
 int RunServe(const app::Options& options) {
-  ServeSetup setup = SetupFromOptions(options);
-  Server server(std::move(setup));
+  ServeSetup setup;
   std::string error;
+  if (!SetupFromOptions(options, setup, error)) {
+    std::fprintf(stderr, "fusebox serve: %s\n", error.c_str());
+    return 2;
+  }
+  Server server(std::move(setup));
   if (!server.Listen(error)) {
     std::fprintf(stderr, "fusebox serve: %s\n", error.c_str());
     return error.rfind("--bind", 0) == 0 ? 2 : 1;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/headless/Options.h"
+#include "app/server/RoomDirectory.h"
 #include "app/server/RoomWorker.h"
 #include "app/server/Rooms.h"
 #include "engine/net/WebSocketServer.h"
@@ -34,9 +35,8 @@ struct ServeSetup {
   RoomsLimits rooms;
   WorkerOptions worker;
   RoomMatchFactory match;
-  // The room directory's hooks (Rooms::Hooks): a room this server lacks, rooms made and gone.
-  std::function<std::optional<std::string>(const online::RoomCode&)> elsewhere;
-  std::function<void(const online::RoomCode&)> roomOpened, roomClosed;
+  // The room directory several servers share (--redis, --public-url); none: this server alone.
+  std::optional<RoomDirectorySettings> directory;
   bool logRequests = true;  // one line per request and per room event on standard output
   // How long an HTTP connection may take to send a request, or sit idle between two; a request
   // for the rooms then has the socket's handshakeTimeout to finish its handshake.
@@ -69,8 +69,14 @@ class Server {
   std::unique_ptr<Impl> _impl;
 };
 
-// The server's setup from the command line (the match: app/headless/OnlineMatch).
-ServeSetup SetupFromOptions(const app::Options& options);
+// The server's setup from the command line (the match: app/headless/OnlineMatch); false with
+// the reason for a flag that does not hold (an --allow-origin that is no origin, --redis
+// without --public-url).
+bool SetupFromOptions(const app::Options& options, ServeSetup& setup, std::string& error);
+
+// Where a client is sent for a room of another server: the directory's address, with the rooms'
+// path when it names none ("ws://10.0.0.3:8080" -> "ws://10.0.0.3:8080/rooms").
+std::string RoomsUrl(const std::string& publicUrl);
 
 // Serves options.siteDir on options.bindAddress:options.port. Prints the address it listens on
 // (with the real port when --port 0), then one line per request. Returns the exit code: 0 after
