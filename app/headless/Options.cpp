@@ -352,14 +352,14 @@ const OptionSpec kOptions[] = {
      .valueName = "ORIGIN",
      .commands = kServe,
      .target = &Options::allowOrigins,
-     .help = "a page of another origin that may open the rooms (\"https://fusebox.example\"),\n"
-             "again for each; this server's own pages always may"},
+     .help = "a page of another origin that may open the rooms\n"
+             "(\"https://fusebox.example\"; again for each); this server's own may"},
     {.flag = "--replays",
      .valueName = "DIR",
      .commands = kServe,
      .target = &Options::replayDir,
-     .help = "keep every online match's replay in DIR, named by the server's start time,\n"
-             "its count of rooms and the room's code (`fusebox run --replay FILE` plays one)"},
+     .help = "keep every online match's replay in DIR (START-NNNNNN-CODE.json: the\n"
+             "server's start time, its count of rooms, the room's code)"},
     {.flag = "--max-rooms",
      .valueName = "N",
      .commands = kServe,
@@ -376,21 +376,22 @@ const OptionSpec kOptions[] = {
      .min = 0.01,
      .max = 100,
      .takes = "a number from 0.01 to 100",
-     .help = "run the rooms' matches X times as fast as real time (tests and benchmarks;\n"
-             "players want 1)",
+     .help = "play the rooms' matches X times as fast as real time\n"
+             "(for tests and benchmarks; players want 1)",
      .fallback = "1"},
     {.flag = "--redis",
      .valueName = "URL",
      .commands = kServe,
      .target = &Options::redisUrl,
-     .help = "share the room directory with other servers in Redis (redis://HOST[:PORT][/DB];\n"
-             "a password only from FUSEBOX_REDIS_PASSWORD); needs --public-url"},
+     .help = "share the rooms with other servers through Redis\n"
+             "(redis://HOST[:PORT][/DB]; a password only from FUSEBOX_REDIS_PASSWORD);\n"
+             "needs --public-url"},
     {.flag = "--public-url",
      .valueName = "URL",
      .commands = kServe,
      .target = &Options::publicUrl,
-     .help = "this server's rooms as the other servers send players to them\n"
-             "(ws://HOST:PORT, or wss://...; /rooms is added when no path is given)"},
+     .help = "where other servers send players to this server's rooms\n"
+             "(ws://HOST:PORT or wss://...; /rooms is added when no path is given)"},
 };
 
 struct ExitCode {

@@ -1,5 +1,6 @@
 #include "app/server/Serve.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -437,7 +438,9 @@ bool IsOrigin(const std::string& o) {
     const std::string s = scheme;
     if (o.rfind(s, 0) != 0) continue;
     const std::string rest = o.substr(s.size());
-    return !rest.empty() && rest.find_first_of("/?#@ \t") == std::string::npos;
+    return !rest.empty() && std::all_of(rest.begin(), rest.end(), [](char c) {
+      return c > 0x20 && c < 0x7f && std::string_view("/?#@\\").find(c) == std::string_view::npos;
+    });
   }
   return false;
 }

@@ -359,3 +359,58 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace fb::server
+
+namespace fb::server {
+namespace {
+
+struct SetupCase {
+  const char* name;
+  std::vector<std::string> args;  // after `fusebox serve`
+  const char* error;              // a piece of the refusal; nullptr: taken
+};
+
+class ServeSetupFlags : public ::testing::TestWithParam<SetupCase> {};
+
+TEST_P(ServeSetupFlags, takes_what_holds_and_names_what_does_not) {
+  std::vector<std::string> words{"fusebox", "serve"};
+  words.insert(words.end(), GetParam().args.begin(), GetParam().args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  app::Options o;
+  std::string error;
+  ASSERT_TRUE(app::ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+  ServeSetup setup;
+  const bool ok = SetupFromOptions(o, setup, error);
+  if (!GetParam().error) {
+    EXPECT_TRUE(ok) << error;
+    return;
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ServeSetupFlags,
+    ::testing::Values(
+        SetupCase{"two_origins",
+                  {"--allow-origin", "https://a.example", "--allow-origin", "http://10.0.0.2:8080"},
+                  nullptr},
+        SetupCase{"an_origin_with_a_path",
+                  {"--allow-origin", "https://a.example/"},
+                  "--allow-origin takes an origin"},
+        SetupCase{"a_bare_name", {"--allow-origin", "a.example"}, "--allow-origin takes"},
+        SetupCase{"an_origin_with_a_line_break",
+                  {"--allow-origin", "https://a\n.example"},
+                  "https://a\\x0a.example"},
+        SetupCase{"redis_alone", {"--redis", "redis://127.0.0.1:6379"}, "public-url"},
+        SetupCase{"replays_under_a_file", {"--replays", "/dev/null/replays"}, "--replays"}),
+    fbtest::ParamName());
+
+TEST(Serve, a_room_elsewhere_is_sent_with_the_rooms_path) {
+  EXPECT_EQ(RoomsUrl("ws://10.0.0.3:8080"), "ws://10.0.0.3:8080/rooms");
+  EXPECT_EQ(RoomsUrl("ws://10.0.0.3:8080/"), "ws://10.0.0.3:8080/rooms");
+  EXPECT_EQ(RoomsUrl("wss://play.example/fusebox/rooms"), "wss://play.example/fusebox/rooms");
+}
+
+}  // namespace
+}  // namespace fb::server
