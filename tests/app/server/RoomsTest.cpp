@@ -33,7 +33,7 @@ struct Lobby {
                    },
                .drop = [this](ConnectionId id) { dropped.insert(id); },
                .now = [this] { return now; },
-               .elsewhere = [this](const RoomCode& code) -> std::optional<std::string> {
+               .elsewhere = [](const RoomCode& code) -> std::optional<std::string> {
                  if (ToString(code) == "FARAWAY000") return "ws://10.0.0.9:8080/rooms";
                  return std::nullopt;
                },
