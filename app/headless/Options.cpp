@@ -89,8 +89,8 @@ creates a room, prints "Room: CODE" as its first line, and starts the match once
 players sit (computer players take the empty seats); --room CODE takes a free seat of --side
 in that room. During the match the seat is steered by the pointer script of --input (its
 frames counted from the match's first frame, the drag turned into steering as the game turns
-it), or not at all (the character stands). At the end join prints the result line as `fusebox run` does, from its
-own side's view.)"},
+it), or not at all (the character stands). At the end join prints the result line as
+`fusebox run` does, from its own side's view.)"},
 };
 
 // Where a flag's value goes. A bool target with no value name is a switch.
