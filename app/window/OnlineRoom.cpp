@@ -50,6 +50,13 @@ const char* OnlineRoom::Words(online::LobbyError error) {
   return kNotUnderstood;
 }
 
+int OnlineRoom::seat() const {
+  if (!_welcome) return -1;
+  for (int i = 0; i < online::kRoomSeats; ++i)
+    if (_state.seats[static_cast<size_t>(i)].player == _welcome->player) return i;
+  return _welcome->seat;
+}
+
 bool OnlineRoom::ready() const {
   const int s = seat();
   return s >= 0 && s < online::kRoomSeats && _state.seats[static_cast<size_t>(s)].ready;
@@ -153,8 +160,10 @@ void OnlineRoom::Received(std::span<const uint8_t> bytes) {
                  },
                  [&](const online::ErrorMessage& e) {
                    // Before the welcome a refusal ends the try (no room, full, too many joins);
-                   // in the room it refuses one ask and the room goes on.
-                   if (!welcomed || e.error == online::LobbyError::Malformed)
+                   // in the room it refuses one ask and the room goes on, unless the room itself
+                   // is gone.
+                   if (!welcomed || e.error == online::LobbyError::Malformed ||
+                       e.error == online::LobbyError::RoomEnded)
                      return End(Words(e.error));
                    _problem = Words(e.error);
                  },

@@ -72,7 +72,9 @@ class OnlineRoom {
   const std::optional<online::MatchStart>& matchStart() const { return _start; }
   // The last match's end, kept until the next match starts.
   const std::optional<online::MatchEnd>& matchEnd() const { return _end; }
-  int seat() const { return _welcome ? _welcome->seat : -1; }
+  // The player's seat as the room's state has it (the welcome's until the first state); -1
+  // outside a room.
+  int seat() const;
   bool host() const { return _welcome && _state.host == _welcome->player; }
   bool ready() const;
 

@@ -36,8 +36,8 @@ EM_JS(void, fb_room_from_address, (char* out, int size), {
   stringToUTF8(new URLSearchParams(location.search).get("room") || "", out, size);
 });
 // The page's own input over the code field (RoomCodeFieldRect), so that a phone opens its
-// keyboard; hidden when w is 0. Returns what it holds, and shows `kept` from then on.
-EM_JS(void, fb_room_code_field, (float x, float y, float w, float h, const char* kept, char* out, int size), {
+// keyboard; hidden when w is 0. Gives what it holds.
+EM_JS(void, fb_room_code_field, (float x, float y, float w, float h, char* out, int size), {
   let input = document.getElementById("fusebox-room-code");
   if (!input) {
     input = document.createElement("input");
@@ -51,6 +51,18 @@ EM_JS(void, fb_room_code_field, (float x, float y, float w, float h, const char*
     // Over the field drawn by the game, invisible but for its caret: the game draws the text.
     input.style.cssText = "position:fixed;z-index:5;background:transparent;border:0;" +
       "color:transparent;caret-color:#fff;font-size:20px;text-align:center;outline:none;";
+    // Its keys are its own: the game's keyboard handlers (the window's) would take Backspace.
+    for (const kind of ["keydown", "keyup", "keypress"])
+      input.addEventListener(kind, (e) => e.stopPropagation());
+    // A touch anywhere else ends the typing before the game sees the touch, so that the game
+    // has its focus back for it (a press on Join).
+    const away = (e) => {
+      if (document.activeElement !== input || e.target === input) return;
+      input.blur();
+      if (Module.canvas) Module.canvas.focus();
+    };
+    document.addEventListener("touchstart", away, true);
+    document.addEventListener("mousedown", away, true);
     document.body.appendChild(input);
   }
   if (w <= 0) {
@@ -66,14 +78,15 @@ EM_JS(void, fb_room_code_field, (float x, float y, float w, float h, const char*
   input.style.top = (at.top + y) + "px";
   input.style.width = w + "px";
   input.style.height = h + "px";
-  const value = input.value;
-  const shown = UTF8ToString(kept);
-  if (value !== shown) input.value = shown;
-  stringToUTF8(value, out, size);
+  stringToUTF8(input.value, out, size);
 });
 EM_JS(void, fb_room_set_field, (const char* text), {
   const input = document.getElementById("fusebox-room-code");
   if (input) input.value = UTF8ToString(text);
+});
+EM_JS(int, fb_room_typing, (), {
+  const input = document.getElementById("fusebox-room-code");
+  return input && document.activeElement === input ? 1 : 0;
 });
 // What the room is at, for the page's tests: window.fuseboxState.room.
 EM_JS(void, fb_room_publish, (const char* json), {
@@ -149,11 +162,20 @@ bool OnlineScreen::Offered() {
 #endif
 }
 
+bool OnlineScreen::typing() const {
+#if defined(__EMSCRIPTEN__)
+  return _open && fb_room_typing() != 0;
+#else
+  return false;
+#endif
+}
+
 std::string OnlineScreen::TakeProblem() {
-  if (!_notice.empty()) return std::exchange(_notice, std::string());
+  if (!_notice.empty()) return _told = std::exchange(_notice, std::string());
   const std::string& now = _room.problem();
   if (now == _lastProblem) return {};
   _lastProblem = now;
+  if (!now.empty()) _told = now;
   return now;
 }
 
@@ -163,10 +185,16 @@ std::string OnlineScreen::Describe() const {
   j["open"] = _open;
   j["phase"] = phases[static_cast<int>(_room.phase())];
   j["problem"] = _room.problem();
+  j["told"] = _told;
   j["seat"] = _room.seat();
   j["host"] = _room.host();
   j["code"] = _room.welcome() ? online::ToString(_room.welcome()->code) : "";
   j["matches"] = _matchesEnded;
+  if (const auto& start = _room.matchStart())
+    j["start"] = {{"seed", start->seed},
+                  {"seat", start->seat},
+                  {"human", start->human},
+                  {"difficulty", online::ToText(start->difficulty)}};
   if (const auto& end = _room.matchEnd()) {
     nlohmann::json results = nlohmann::json::array();
     for (const online::SeatResult& r : end->results)
@@ -223,7 +251,7 @@ bool OnlineScreen::Draw(bool onMenu) {
   const OnlineRoom::Phase phase = _room.phase();
   if (!_open) {
 #if defined(__EMSCRIPTEN__)
-    FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, "", out, size); });
+    FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, out, size); });
 #endif
     if (onMenu && render::DrawPlayOnlineButton()) {
       _open = true;
@@ -240,10 +268,11 @@ bool OnlineScreen::Draw(bool onMenu) {
 #if defined(__EMSCRIPTEN__)
     const render::FieldRect f = render::RoomCodeFieldRect();
     const std::string typed = FromPage([&](char* out, int size) {
-      fb_room_code_field(f.x0, f.y0, view.busy ? 0 : f.x1 - f.x0, f.y1 - f.y0, _typed.c_str(), out,
-                         size);
+      fb_room_code_field(f.x0, f.y0, view.busy ? 0 : f.x1 - f.x0, f.y1 - f.y0, out, size);
     });
+    // The field shows only what a code can hold, as it is kept.
     _typed = KeepCodeCharacters(typed);
+    if (_typed != typed) fb_room_set_field(_typed.c_str());
 #endif
     if (c != render::RoomEntryChoice::None) clicked = true;
     if (c == render::RoomEntryChoice::Create) {
@@ -259,7 +288,7 @@ bool OnlineScreen::Draw(bool onMenu) {
     return clicked;
   }
 #if defined(__EMSCRIPTEN__)
-  FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, "", out, size); });
+  FromPage([](char* out, int size) { fb_room_code_field(0, 0, 0, 0, out, size); });
 #endif
   render::RoomLobbyView view;
   const std::optional<online::Welcome>& w = _room.welcome();

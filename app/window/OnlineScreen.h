@@ -23,11 +23,15 @@ class OnlineScreen {
   void Update();
   // A box is open over the menu: the game waits.
   bool open() const { return _open; }
+  // The player is typing into the page's code field: the game's window has lost its focus to
+  // it, and that is no reason to pause.
+  bool typing() const;
   // Held words to tell the player once (a refusal, a lost connection); "" when none is new.
   std::string TakeProblem();
   const OnlineRoom& room() const { return _room; }
   // What the room is at, as JSON (the page publishes it for its tests): open, phase, problem,
-  // seat, host, code, the matches ended, and the last one's results and winners.
+  // the last words told, seat, host, code, the matches ended, the match's start, and the last
+  // one's results and winners.
   std::string Describe() const;
 
  private:
@@ -39,6 +43,7 @@ class OnlineScreen {
   std::string _typed;              // the code field, in the code's alphabet only
   std::string _lastProblem;
   std::string _notice;  // the screen's own words for the player, told once
+  std::string _told;    // the last words told, for Describe
   std::string _published;
   int _matchesEnded = 0;
 };

@@ -534,7 +534,7 @@ bool PlayedWindow::TakeEvents() {
   // Leaving the window (or hiding the page) pauses the match until the player comes back and
   // continues it. A screenshot run ignores focus: under a bare X server the window may never
   // get it.
-  if (!capture && (window.inactive() || ev.wentAway)) toggles.paused = true;
+  if (!capture && (window.inactive() || ev.wentAway) && !online.typing()) toggles.paused = true;
   return true;
 }
 

@@ -89,7 +89,7 @@ RoomLobbyChoice DrawRoomLobby(const RoomLobbyView& view) {
     if (s.ready) caption += ", " + Tr("ready");
     const std::string id = "seat" + std::to_string(i);
     // A free seat can be taken; the own seat is shown in blue.
-    if (box.Button(id.c_str(), caption, s.mine, s.free && !view.playing)) {
+    if (box.Button(id.c_str(), caption, s.mine, (s.free || s.mine) && !view.playing)) {
       choice.kind = RoomLobbyChoice::Kind::Seat;
       choice.seat = static_cast<int>(i);
     }

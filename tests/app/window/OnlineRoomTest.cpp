@@ -95,6 +95,13 @@ TEST(OnlineRoom, asks_that_the_room_already_refuses_are_not_sent) {
   f.room.TakeSeat(1);
   ASSERT_EQ(f.sent.size(), 1u);
   EXPECT_EQ(std::get<online::TakeSeat>(f.sent[0]).seat, 1);
+  // The seat moves when the room's state says so, not before.
+  EXPECT_EQ(f.room.seat(), 0);
+  online::RoomState moved = f.room.state();
+  moved.seats[1].player = 1;
+  moved.seats[0].player = online::kNoPlayer;
+  f.Receive(moved);
+  EXPECT_EQ(f.room.seat(), 1);
 
   // A guest neither starts nor sets the difficulty.
   Fixture guest;
@@ -202,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "The room is full"},
         EndCase{"too_many_joins", false, [] { return Error(online::LobbyError::TooManyJoins); },
                 "Too many tries: wait a minute"},
+        EndCase{"the_room_ended_on_the_server", true,
+                [] { return Error(online::LobbyError::RoomEnded); },
+                "The room's match stopped on the server"},
         EndCase{"malformed_in_the_room", true, [] { return Error(online::LobbyError::Malformed); },
                 kNotUnderstood},
         EndCase{"bytes_that_do_not_decode", true,
