@@ -11,6 +11,7 @@
 
 #include "engine/core/internal/SceneAccess.h"
 #include "engine/math/Math.h"
+#include "engine/physics/internal/BodyHandles.h"
 #include "engine/physics/internal/PhysicsWorldParts.h"
 #include "engine/serial/SettingsBlock.h"
 #include "engine/time/LibraryTime.h"
@@ -285,7 +286,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   const float length = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = Bt(origin), to = Bt(origin + dir * length);
   const btCollisionObject* skipped =
-      caster ? static_cast<const btRigidBody*>(caster->_handle) : nullptr;
+      caster ? static_cast<const btRigidBody*>(BodyHandles::Of(*caster)) : nullptr;
   MaskedClosestRay cb(from, to, layerMask, skipped);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   {
