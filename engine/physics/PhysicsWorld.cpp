@@ -217,6 +217,7 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
   } else {
     for (Entry* e : _impl->Bodies()) prepare(*e);
   }
+  if (statics || _impl->staticsDirty) _impl->standaloneBelowBody = _impl->AnyStandaloneBelowBody();
   {
     LibraryTime::Scope timing(LibraryTime::bulletNs);
     world.stepSimulation(dt, 1, dt);
@@ -232,7 +233,7 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
     }
     // Triggers riding on bodies follow them at once, so that ray tests see them there.
     SyncStandalone(world, e);
-    SyncBelow(*_impl, world, e.go->transform());
+    if (_impl->standaloneBelowBody) SyncBelow(*_impl, world, e.go->transform());
   }
   // The bodies' own moves above are synced already; only what changes from here on counts.
   _impl->seenMoves = ChangeCounters::watchedMoves();
