@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view kKeyPrefix = "fusebox:room:";
 constexpr size_t kMaxCodeLength = 32;
+constexpr size_t kMaxPublicUrl = 200;
 
 // Only the owner's address may refresh or delete a key: a key that expired while Redis was away
 // and was claimed since by another server is left to that server. A key that is gone is claimed
@@ -143,6 +144,11 @@ std::string ToText(const RedisAddress& address) {
 }
 
 bool IsPublicUrl(std::string_view text, std::string* error) {
+  // The lobby's "on another server" message carries at most 256 bytes, the rooms' path added.
+  if (text.size() > kMaxPublicUrl) {
+    *error = "--public-url takes at most " + std::to_string(kMaxPublicUrl) + " characters";
+    return false;
+  }
   std::string_view rest;
   if (text.substr(0, 5) == "ws://")
     rest = text.substr(5);

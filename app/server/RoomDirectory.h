@@ -46,7 +46,8 @@ std::optional<RedisAddress> ParseRedisAddress(std::string_view text, std::string
 std::string ToText(const RedisAddress& address);
 
 // Checks a --public-url: ws:// or wss://, a host (name, IPv4 or bracketed IPv6), a port, and an
-// optional path of plain characters; no user, query or fragment. On failure says why in *error.
+// optional path of plain characters; no user, query or fragment; at most 200 characters. On
+// failure says why in *error.
 bool IsPublicUrl(std::string_view text, std::string* error);
 
 // A code the directory takes: 1 to 32 ASCII letters and digits. Anything else never reaches a

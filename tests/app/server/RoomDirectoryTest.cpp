@@ -135,6 +135,14 @@ const UrlRow kUrlRows[] = {
     {"empty", "", false},
 };
 
+TEST(PublicUrl, an_address_too_long_for_the_lobby_s_message_is_refused) {
+  std::string error;
+  const std::string base = "ws://h:8080/";
+  EXPECT_TRUE(IsPublicUrl(base + std::string(200 - base.size(), 'a'), &error)) << error;
+  EXPECT_FALSE(IsPublicUrl(base + std::string(201 - base.size(), 'a'), &error));
+  EXPECT_NE(error.find("200"), std::string::npos) << error;
+}
+
 class PublicUrlTable : public ::testing::TestWithParam<UrlRow> {};
 
 TEST_P(PublicUrlTable, takes_only_an_address_a_client_can_follow) {
