@@ -376,6 +376,7 @@ const OptionSpec kOptions[] = {
      .valueName = "DIR",
      .commands = kServe,
      .target = &Options::replayDir,
+     .given = &Options::replayDirGiven,
      .help = "the folder every online match's replay is kept in (made when missing)\n"
              "as START-NNNNNN-CODE.json: the server's start time, its count of rooms, the code",
      .fallback = "online-replays"},
