@@ -263,7 +263,9 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
 
   for (;;) {
     // Packets first: inputs that came before a frame are that frame's.
-    auto wait = duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: a wait cut short to 0 ms would spin until the frame is due, which a core
+    // holding many rooms cannot afford.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
     if (ready > 0) {
