@@ -279,7 +279,11 @@ bool PlayedWindow::OpenScreen(std::string& error) {
   config.vsync = !capture;
   config.requireDisplay = !capture;
   if (!window.Open(config, error)) return false;
-  if (!renderer.Init(error)) {
+  // The renderer's GL objects live where it draws: on the scene's canvas when there is one.
+  const bool sceneCanvas = window.UseSceneCanvas(0, 0);
+  const bool started = renderer.Init(error);
+  if (sceneCanvas) window.UseHudCanvas(false);
+  if (!started) {
     error = "the renderer cannot start: " + error;
     return false;
   }
@@ -407,7 +411,16 @@ void PlayedWindow::Draw() {
   // Not with the inspector open: its edits change the scene, and must not land between the
   // passes of one picture.
   const Camera* camera = scene ? Camera::main() : nullptr;
-  if (toggles.inspector) {
+  int sceneWidth = 0, sceneHeight = 0;
+  render::RenderScale::ScaledSize(drawable.x, drawable.y, scale.scale(), sceneWidth, sceneHeight);
+  if (window.UseSceneCanvas(sceneWidth, sceneHeight)) {
+    // The scene drawn whole on its own canvas at the scale's size (the page stretches it), then
+    // the HUD on its full-size canvas over it.
+    renderer.renderScale = 1.0f;
+    renderer.Render(scene, camera, sceneWidth, sceneHeight);
+    window.UseHudCanvas(true);
+    hud();
+  } else if (toggles.inspector) {
     renderer.Render(scene, camera, drawable.x, drawable.y);
     hud();
   } else {
@@ -607,7 +620,9 @@ int PlayedWindow::Close() {
     audio.Close();
     SceneManager::CancelPendingLoad();
     SceneManager::Unload();
+    const bool sceneCanvas = window.UseSceneCanvas(0, 0);
     renderer.Shutdown();
+    if (sceneCanvas) window.UseHudCanvas(false);
     window.Close();
     if (std::string error; !FinishCommon(error)) {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());

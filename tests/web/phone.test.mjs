@@ -77,15 +77,18 @@ test('the phone at full resolution: a pixel cost lowers the render scale, the fr
     // A second's budget: nothing this machine does without the cost misses it.
     await page.eval('window.Module._fusebox_set_frame_budget(1000)');
     await page.waitFor('window.Module._fusebox_render_scale() === 1', { timeout: 90000, every: 250, what: 'the full scale without the cost' });
-    const bare = median(await frames(page, 20));
-    await page.eval('window.Module._fusebox_set_pixel_cost(48)');
+    const bareFrames = await frames(page, 30);
+    const bare = median(bareFrames);
+    // Climbing back takes windows in which all but one frame keep to the budget.
+    const bareHigh = bareFrames[Math.floor(0.9 * bareFrames.length)];
+    await page.eval('window.Module._fusebox_set_pixel_cost(64)');
     // The first frames under the cost, still at full scale (a frame over the second's budget
     // would only make the cost look smaller).
     const costly = median(await frames(page, 5));
     // At the floor (0.31) the cost keeps a tenth of its pixels; with room for the machine's noise.
     const atFloor = bare + 0.15 * (costly - bare);
-    assert.ok(costly > 2.5 * atFloor, `the pixel cost must make the frame clearly slower: ${bare.toFixed(1)} ms without, ${costly.toFixed(1)} ms with`);
-    const budget = Math.sqrt(atFloor * costly);
+    const budget = Math.max(Math.sqrt(atFloor * costly), 1.3 * bareHigh);
+    assert.ok(costly > 1.5 * budget, `the pixel cost must make the frame clearly slower: ${bare.toFixed(1)} ms without (${bareHigh.toFixed(1)} ms at the 90th percentile), ${costly.toFixed(1)} ms with`);
     await page.eval(`window.Module._fusebox_set_frame_budget(${budget})`);
     await page.waitFor('window.Module._fusebox_render_scale() < 0.7', { timeout: 90000, every: 250,
       what: `the scale to drop under the cost (frames ${bare.toFixed(1)} ms without it, ${costly.toFixed(1)} ms with it, budget ${budget.toFixed(1)} ms)` });
@@ -96,6 +99,9 @@ test('the phone at full resolution: a pixel cost lowers the render scale, the fr
     assert.ok(median(settled) <= budget * 1.15, `frames over the budget of ${budget.toFixed(1)} ms at scale ${low}: ${settled.map((f) => f.toFixed(1)).join(', ')}`);
     await page.screenshot(join(out, 'phone-scaled.png'));
     assert.equal(await page.eval('document.getElementById("canvas").width'), 1170, 'the drawing buffer (and the HUD) stays at full size');
+    // The scene on its own canvas under the HUD's, drawn at the scale's size.
+    const sceneWidth = await page.eval('document.getElementById("scene").width');
+    assert.ok(Math.abs(sceneWidth - 1170 * (await scale(page))) <= 1, `the scene's canvas is ${sceneWidth} pixels wide at scale ${await scale(page)}`);
     await page.eval('window.Module._fusebox_set_pixel_cost(0)');
     await page.waitFor(`window.Module._fusebox_render_scale() >= Math.min(1, ${low} + 0.25)`, { timeout: 120000, every: 250, what: `the scale to climb back from ${low}` });
     assert.deepEqual(page.exceptions, []);
