@@ -138,7 +138,7 @@ class Window {
   int _multisamples = 0;
   // The browser's WebGL context handles: the scene canvas's and the window's own (0: none).
   int _sceneGl = 0;
-  int _hudGl = 0;
+  [[maybe_unused]] int _hudGl = 0;  // the browser's only
   glm::ivec2 _sceneSize{0, 0};
 };
 
