@@ -391,6 +391,12 @@ void PlayedWindow::Draw() {
           toggles.debug, stats,
           toggles.debug.overlay ? CollectDebugAgents(*scene) : std::vector<DebugAgentView>{});
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
+    // A touch screen has no Escape key: a button of its own pauses the match.
+    if (view.playing && !toggles.paused && !settings.panelOpen() && !window.keyboardInUse() &&
+        !capture && render::DrawPauseButton()) {
+      audio.Play(audio::Sound::Click);
+      toggles.paused = true;
+    }
     if (toggles.paused && !settings.panelOpen()) {
       render::PauseChoice c = render::DrawPauseOverlay();
       if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
@@ -671,6 +677,8 @@ void PrintLayout() {
   }
   const glm::vec4 b = render::SettingsButtonRect();
   if (b.z > b.x) add("Settings", {{b.x, b.y}, {b.z, b.w}});
+  const glm::vec4 p = render::PauseButtonRect();
+  if (p.z > p.x) add("Pause", {{p.x, p.y}, {p.z, p.w}});
   out += "]}";
   std::printf("%s\n", out.c_str());
   std::fflush(stdout);
@@ -724,6 +732,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_safe_area(float left, float bot
 }
 // For the page's layout tests: one line "UI layout: {...}" on the console with the drawing
 // buffer's size, the safe area and the rectangle (pixels, origin bottom left) of every UI element
-// shown (a button, a text or a picture), and of the Settings button when it was drawn last frame.
+// shown (a button, a text or a picture), and of the Settings and pause buttons when they were drawn
+// last frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_print_layout() { fb::app::PrintLayout(); }
 #endif

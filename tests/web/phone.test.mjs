@@ -4,7 +4,7 @@
 // and the scale climbs back once the cost goes; a pinned scale holds and the page plays at it.
 // The layout from the program's own UI rectangles, upright and sideways with a notch's safe area:
 // the menu's title banner, buttons, arrows and the Settings button apart and on the screen, the
-// HUD inside the safe area. Screenshots go to FUSEBOX_WEB_OUT.
+// HUD and its pause button inside the safe area. Screenshots go to FUSEBOX_WEB_OUT.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -148,7 +148,10 @@ test('the layout on the phone upright and sideways, with a notch: menu apart and
       await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
       await sleep(1500);
       const hud = await layout(page);
-      expectApartInside(hud, ['clockBack', 'stageText', 'lblNumKids', 'lblNumRepaired', 'lblScore'], safe, `${w}x${h} HUD`);
+      // The pause button of a touch screen too, clear of the rest.
+      expectApartInside(hud, ['clockBack', 'stageText', 'lblNumKids', 'lblNumRepaired', 'lblScore', 'Pause'], safe, `${w}x${h} HUD`);
+      const [px0, py0, px1, py1] = hud.byName.Pause;
+      assert.ok(px1 - px0 >= 48 * 3 - 0.5 && py1 - py0 >= 48 * 3 - 0.5, `${w}x${h}: the pause button is ${(px1 - px0) / 3} x ${(py1 - py0) / 3} CSS px`);
       assert.ok(!hud.byName.Settings, 'no Settings button over the match');
       await page.screenshot(join(out, `phone-match-${w}x${h}.png`));
       assert.deepEqual(page.exceptions, []);
