@@ -13,6 +13,7 @@
 #include "engine/runtime/SceneManager.h"
 #include "engine/serial/Registry.h"
 #include "engine/time/Time.h"
+#include "game/ai/AIBudget.h"
 #include "game/ai/AIKid.h"
 #include "game/ai/AIManiac.h"
 #include "game/ai/AINavigation.h"
@@ -77,13 +78,17 @@ std::unique_ptr<OnlineMatch> OnlineMatch::Start(const OnlineMatchSetup& setup, s
     return nullptr;
   }
   if (!ComponentRegistry::Find("SeatInput")) online::RegisterOnlineTypes();
-  // A fresh program's clock and generator, so that the server's match and its replay played by
-  // `run --replay` start from the same state whatever the process did before.
+  // A fresh program's clock, generator and search budget, so that the server's match and its
+  // replay played by `run --replay` start from the same state whatever the process did before.
   Time::time = 0;
   Time::timeAsDouble = 0;
   Time::deltaTime = 0;
   Time::frameCount = 0;
   Random::InitState(setup.seed);
+  // The path searches a frame allows are counted by frame number: a count left from another
+  // match of this process at the same number would hold this one back.
+  ai::NavBudget::Shared() = ai::NavBudget{};
+  SceneManager::SetShuffleOrder(false, 0);
   Difficulty::chosen = level;
   LoadResult loaded = SceneManager::LoadImmediately(setup.scene);
   if (!loaded) {
@@ -171,6 +176,7 @@ bool OnlineMatch::TakeSeats(std::string& error) {
   }
   // The removals take effect at the end of this frame; the match's own first frame follows.
   SceneManager::Frame(kOnlineFrameTime);
+  static_assert(kOnlineStartFrames == 3, "the frames above");
   if (CageController* cc = CageController::instance.get()) _cages.resize(cc->cageList.size());
   return true;
 }

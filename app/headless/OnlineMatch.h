@@ -32,6 +32,10 @@ namespace fb::app {
 
 // The headless frame time every online match runs at, seconds.
 constexpr float kOnlineFrameTime = 1.0f / 60.0f;
+// Frames a match takes to start before its first Step (the components start, the side is
+// pressed, the seats are taken). The client's mirror runs as many, so that its frames take their
+// fixed steps in the same rhythm as the server's (five in six frames).
+constexpr int kOnlineStartFrames = 3;
 
 struct OnlineMatchSetup {
   int seed = 0;
