@@ -145,7 +145,14 @@ Character* ClientMirror::SeatCharacter(int seat) const {
 }
 
 uint32_t ClientMirror::Step(online::SteerInput input) {
-  const uint32_t seq = ++_seq;
+  Step(input, _seq + 1);
+  return _seq;
+}
+
+void ClientMirror::Step(online::SteerInput input, uint32_t seq) {
+  // Not sent, or not after the last one sent: nothing the server will answer for.
+  const bool numbered = seq > _seq;
+  if (numbered) _seq = seq;
   // The others' clock runs with ours, a little behind the server's newest frame, never back and
   // never past the newest snapshot (there is nothing to show beyond it: a late one holds them).
   if (_haveOffset)
@@ -159,7 +166,8 @@ uint32_t ClientMirror::Step(online::SteerInput input) {
   // An escaped kid's inputs are still numbered and sent (the server skips them): its last place
   // stands in for the prediction.
   const Ref<Character>& own = _characters[static_cast<size_t>(_setup.seat)];
-  if (!own.IsEmpty())
+  if (!numbered) {
+  } else if (!own.IsEmpty())
     _pending.push_back({seq, input, own->transform().position(),
                         math::HeadingDegrees(own->transform().rotation())});
   else
@@ -168,7 +176,6 @@ uint32_t ClientMirror::Step(online::SteerInput input) {
     _applied = _pending.front();
     _pending.pop_front();
   }
-  return seq;
 }
 
 std::optional<online::InputBatch> ClientMirror::Batch() const {

@@ -59,9 +59,14 @@ class ClientMirror {
   // has it), the others move on toward their interpolated places. Returns the input's number
   // (1, 2, ...), the one to send it under.
   uint32_t Step(online::SteerInput input);
+  // The same, for an input a sender numbered itself (app/join's InputSender): `seq` is the number
+  // it goes to the server under, above every one before; 0 for an input the sender held back,
+  // which the character takes here all the same and the next snapshot puts right.
+  void Step(online::SteerInput input, uint32_t seq);
   // The newest inputs the server has not reported applied, oldest first, at most
   // online::kMaxInputsPerBatch, acknowledging the newest snapshot taken; nothing before the
-  // first Step. Resending what the server already has changes nothing there.
+  // first Step. Resending what the server already has changes nothing there. For inputs Step
+  // numbered itself (a sender of its own makes its own batches).
   std::optional<online::InputBatch> Batch() const;
 
   // A snapshot the client rebuilt (online::Apply of the server's delta), with the delta's

@@ -282,6 +282,23 @@ TEST_F(ClientMirrorTest,
   EXPECT_LT(glm::length(Ground(m->ShownPosition(kSeat)) - now), 0.01f);
 }
 
+TEST_F(ClientMirrorTest, inputs_a_sender_numbered_are_kept_under_its_numbers) {
+  std::unique_ptr<ClientMirror> m = Mirror(4, kSeat);
+  ASSERT_TRUE(m);
+  EXPECT_FALSE(m->Batch()) << "nothing to send before the first input";
+  const SteerInput east = SteerInput::FromDirection({1, 0});
+  m->Step(east, 1);
+  m->Step(east, 0);  // held back by the sender: moved here, never answered for
+  m->Step(east, 2);
+  m->Step(east, 2);  // a number already used is no new input
+  const auto batch = m->Batch();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->firstSeq, 1u);
+  EXPECT_EQ(batch->inputs.size(), 2u);
+  // Numbering by Step itself goes on after the sender's.
+  EXPECT_EQ(m->Step(east), 3u);
+}
+
 TEST_F(ClientMirrorTest, nothing_is_decided_on_the_client) {
   Snapshot s = FirstSnapshot(6);
   ASSERT_FALSE(s.generators.empty());
