@@ -185,11 +185,14 @@ void OnlineMatch::SetComputer(int seat, bool computer) {
   Seat& s = _seats[static_cast<size_t>(seat)];
   if (s.character.IsEmpty() || s.human == !computer) return;
   s.human = !computer;
+  // The replay's playback starts each new hand from the finger up, and so does the record.
+  _lastSteer[static_cast<size_t>(seat)] = {};
+  // An escaped kid's seat changes hands on paper only: its components went with it.
+  if (!s.character) return;
   if (s.input) {
     s.input->Steer({});
     s.input->SetEnabled(!computer);
   }
-  _lastSteer[static_cast<size_t>(seat)] = {};
   if (s.kidAI) {
     s.kidAI->SetEnabled(computer);
     // The pipeline did not run while the seat was held: plan afresh from here.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,15 @@ TEST_F(OnlineMatchTest, the_saved_replay_plays_through_run_to_the_same_result_an
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << "want: " << line << "\n" << run.out;
   EXPECT_NE(run.out.find("The replay played out as recorded"), std::string::npos) << run.out;
+
+  // The window has no pointer input to give it: it says so rather than sit on the menu.
+  if (std::filesystem::exists(std::filesystem::path(FUSEBOX_BIN).parent_path() /
+                              "fusebox-window")) {
+    const fbtest::ShellResult window =
+        fbtest::Shell(std::string(FUSEBOX_BIN) + " --replay " + fbtest::Quote(path));
+    EXPECT_EQ(window.code, 1) << window.out;
+    EXPECT_NE(window.out.find("plays headless"), std::string::npos) << window.out;
+  }
 
   fb::app::Replay r;
   ASSERT_TRUE(fb::app::LoadReplay(path, r, error)) << error;
