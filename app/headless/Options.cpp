@@ -376,8 +376,10 @@ const OptionSpec kOptions[] = {
      .valueName = "DIR",
      .commands = kServe,
      .target = &Options::replayDir,
-     .help = "keep every online match's replay in DIR (START-NNNNNN-CODE.json: the\n"
-             "server's start time, its count of rooms, the room's code)"},
+     .given = &Options::replayDirGiven,
+     .help = "the folder every online match's replay is kept in (made when missing)\n"
+             "as START-NNNNNN-CODE.json: the server's start time, its count of rooms, the code",
+     .fallback = "online-replays"},
     {.flag = "--max-rooms",
      .valueName = "N",
      .commands = kServe,

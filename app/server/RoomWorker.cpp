@@ -73,6 +73,7 @@ struct RoomWorkers::Worker {
   pid_t pid = 0;
   asio::posix::stream_descriptor socket;
   Clock::time_point heard;
+  bool spoke = false;  // a packet came: the match is loaded and running
   bool ended = false;  // its MatchEnd came
 };
 
@@ -166,6 +167,7 @@ bool RoomWorkers::Drain(RoomId room) {
       return false;
     }
     w->second->heard = Clock::now();
+    w->second->spoke = true;
     std::span<const uint8_t> p(buf, static_cast<size_t>(n));
     if (!_rooms) continue;
     if (p[0] == kFromSnapshot && p.size() >= 2) {
@@ -214,8 +216,10 @@ void RoomWorkers::Stop(RoomId room) {
 void RoomWorkers::Tick() {
   const auto now = Clock::now();
   std::vector<RoomId> quiet;
+  // Loading the map comes before a worker's first word: it has three times as long for that.
   for (auto& [room, w] : _workers)
-    if (now - w->heard > _options.silence) quiet.push_back(room);
+    if (now - w->heard > (w->spoke ? _options.silence : 3 * _options.silence))
+      quiet.push_back(room);
   // A hung worker: killed, its socket then closes and the room hears of it from Ended.
   for (RoomId room : quiet) ::kill(_workers[room]->pid, SIGKILL);
   _exited.erase(std::remove_if(_exited.begin(), _exited.end(),

@@ -372,7 +372,10 @@ struct SetupCase {
 class ServeSetupFlags : public ::testing::TestWithParam<SetupCase> {};
 
 TEST_P(ServeSetupFlags, takes_what_holds_and_names_what_does_not) {
-  std::vector<std::string> words{"fusebox", "serve"};
+  // Replays into a folder of the test's own (a row's --replays comes after and wins).
+  const auto replays = std::filesystem::temp_directory_path() /
+                       ("fusebox-serve-replays-" + std::to_string(::getpid()));
+  std::vector<std::string> words{"fusebox", "serve", "--replays", replays.string()};
   words.insert(words.end(), GetParam().args.begin(), GetParam().args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -381,6 +384,7 @@ TEST_P(ServeSetupFlags, takes_what_holds_and_names_what_does_not) {
   ASSERT_TRUE(app::ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
   ServeSetup setup;
   const bool ok = SetupFromOptions(o, setup, error);
+  std::filesystem::remove_all(replays);
   if (!GetParam().error) {
     EXPECT_TRUE(ok) << error;
     return;
