@@ -65,6 +65,8 @@ struct Options {
   bool replayDirGiven = false;
   float timeScale = 1;  // the rooms' matches run this much faster than real time
   int maxRooms = 32;
+  int maxPlayers = 256;             // the rooms' sockets open at once
+  int roomsPerAddress = 5;          // rooms an address may make at once, and again each minute
   std::string redisUrl, publicUrl;  // the room directory several servers share (both or neither)
   // Taking a seat in an online room.
   std::string url;  // ws://HOST[:PORT]/PATH

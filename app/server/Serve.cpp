@@ -458,6 +458,9 @@ bool SetupFromOptions(const app::Options& o, ServeSetup& s, std::string& error) 
   }
   s.socket.allowedOrigins = o.allowOrigins;
   s.rooms.maxRooms = static_cast<size_t>(o.maxRooms);
+  s.socket.maxConnections = static_cast<size_t>(o.maxPlayers);
+  s.rooms.roomsPerAddress = o.roomsPerAddress;
+  s.rooms.roomsPerAddressPerMinute = o.roomsPerAddress;
   s.worker.timeScale = o.timeScale;
   s.worker.replayDir = o.replayDir;
   s.worker.replayPrefix = StartStamp();
