@@ -238,6 +238,12 @@ void PlayedWindow::UseUserFolder() {
 bool PlayedWindow::ReadReplay(std::string& error) {
   if (!o.replayFile.empty()) {
     if (!LoadReplay(o.replayFile, playback, error)) return false;
+    // Its seats' steering is no pointer input the window could feed: it would sit on the menu.
+    if (playback.online)
+      return error = o.replayFile +
+                     ": an online match's replay plays headless (fusebox run --replay " +
+                     o.replayFile + ")",
+             false;
     playingBack = true;
     o = ReplayOptions(o, playback);
     o.width = playback.screen.x;
