@@ -231,7 +231,8 @@
   if (options.page.keepBuffer) {
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-      if (this === canvas && (type === 'webgl2' || type === 'webgl'))
+      // The window's canvas and the 3D scene's under it (the program adds it).
+      if ((this === canvas || this.id === 'scene') && (type === 'webgl2' || type === 'webgl'))
         attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
       return getContext.call(this, type, attributes);
     };
