@@ -17,11 +17,11 @@ namespace fb::app {
 
 namespace {
 
+#if defined(__EMSCRIPTEN__)
 constexpr const char* kRoomsPath = "/rooms";
 constexpr const char* kNotACode = "That is not a room code";
 constexpr const char* kLinkCopied = "The link is copied";
 
-#if defined(__EMSCRIPTEN__)
 // clang-format off
 // The page's host and port: the rooms are on the server that served it.
 EM_JS(int, fb_room_page_port, (), {
