@@ -1,8 +1,10 @@
 #include "app/join/Join.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "app/headless/ClientMirror.h"
 #include "app/headless/MatchDriver.h"
 #include "app/headless/Runner.h"
 #include "app/join/JoinClient.h"
@@ -73,8 +75,13 @@ int RunJoin(const app::Options& o) {
   request.startAt = o.startAt;
   if (const auto d = online::DifficultyFromText(o.difficulty)) request.difficulty = *d;
 
+  // The autopilot's mirror of the match, made when the match starts (its seed and seat are the
+  // server's): the game's own AI steers the seat's character from the mirror's state.
+  std::unique_ptr<app::ClientMirror> mirror;
   Steering steering = [](uint32_t) { return online::SteerInput{}; };
-  if (!o.inputFile.empty()) {
+  if (o.autopilot) {
+    steering = [&mirror](uint32_t) { return mirror->Autopilot(); };
+  } else if (!o.inputFile.empty()) {
     ScriptedInput script;
     if (!script.LoadFile(o.inputFile, error)) {
       std::fprintf(stderr, "fusebox join: %s\n", error.c_str());
@@ -89,13 +96,24 @@ int RunJoin(const app::Options& o) {
     std::printf("Seat: %d (%s)\n", w.seat, SeatWords(w.seat));
     std::fflush(stdout);
   };
-  events.matchStarted = [](const online::MatchStart& s) {
+  events.matchStarted = [&](const online::MatchStart& s, std::string& why) {
     std::string people;
     for (int i = 0; i < online::kRoomSeats; ++i)
       if (s.human[static_cast<size_t>(i)]) people += " " + std::to_string(i);
     std::printf("Match: %s, seed %u, %s, people in seats%s; this seat %d (%s)\n", s.scene.c_str(),
                 s.seed, online::ToText(s.difficulty), people.c_str(), s.seat, SeatWords(s.seat));
     std::fflush(stdout);
+    if (!o.autopilot) return true;
+    mirror = app::ClientMirror::Start(
+        {.scene = s.scene, .seed = static_cast<int>(s.seed), .seat = s.seat}, why);
+    if (!mirror) why = "the autopilot's copy of the match did not start: " + why;
+    return mirror != nullptr;
+  };
+  events.inputMade = [&](uint32_t seq, online::SteerInput input) {
+    if (mirror) mirror->Step(input, seq);
+  };
+  events.snapshot = [&](const online::Snapshot& s, uint32_t lastInputSeq) {
+    if (mirror) mirror->Take(s, lastInputSeq);
   };
   events.note = [](const std::string& what) {
     std::fprintf(stderr, "fusebox join: %s\n", what.c_str());
