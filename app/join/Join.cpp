@@ -9,6 +9,7 @@
 #include "app/headless/Runner.h"
 #include "app/join/JoinClient.h"
 #include "engine/input/Input.h"
+#include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "game/online/Seats.h"
 
@@ -34,6 +35,13 @@ class ScriptSteering {
  private:
   ScriptedInput _script;
   glm::vec3 _start{0.0f};
+};
+
+// The log of the autopilot's mirror tells what the copy of the match did, not the match: it is
+// kept out of the seat's output, and goes only to --log-file.
+class NoLog : public LogSink {
+ public:
+  void Write(const LogLine&) override {}
 };
 
 const char* SeatWords(int seat) { return seat == online::kManiacSeat ? "the maniac" : "a kid"; }
@@ -90,6 +98,32 @@ int RunJoin(const app::Options& o) {
     steering = ScriptSteering(std::move(script));
   }
 
+  LogLevel level = LogLevel::Info;
+  Log::ParseLevel(o.logLevel, level);
+  Log::SetMinLevel(level);
+  Log::ClearSinks();
+  std::shared_ptr<FileSink> logFile;
+  if (o.logFile.empty()) {
+    Log::AddSink(std::make_shared<NoLog>());
+  } else {
+    logFile = std::make_shared<FileSink>(o.logFile);
+    if (!logFile->ok()) {
+      std::fprintf(stderr, "fusebox join: %s\n", logFile->openError().c_str());
+      return 1;
+    }
+    Log::AddSink(logFile);
+  }
+  // Closed and checked at the end, whatever the match did.
+  auto closeLog = [&]() {
+    if (!logFile) return true;
+    Log::RemoveSink(logFile);
+    Log::AddSink(std::make_shared<NoLog>());
+    std::string why;
+    if (logFile->Close(why)) return true;
+    std::fprintf(stderr, "fusebox join: %s\n", why.c_str());
+    return false;
+  };
+
   JoinEvents events;
   events.welcomed = [&](const online::Welcome& w) {
     if (!request.room) std::printf("Room: %s\n", online::ToString(w.code).c_str());
@@ -123,6 +157,7 @@ int RunJoin(const app::Options& o) {
   const JoinEnd end = client.Run();
   if (!end.ok) {
     std::fprintf(stderr, "fusebox join: %s\n", end.error.c_str());
+    closeLog();
     return 1;
   }
   app::PrintResult(ResultOf(end.end.results[end.end.seat]));
@@ -136,7 +171,7 @@ int RunJoin(const app::Options& o) {
                  static_cast<unsigned long long>(t.messagesDown),
                  static_cast<double>(t.bytesUp) / t.seconds,
                  static_cast<unsigned long long>(t.messagesUp));
-  return 0;
+  return closeLog() ? 0 : 1;
 }
 
 }  // namespace fb::join
