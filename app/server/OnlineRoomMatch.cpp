@@ -1,10 +1,76 @@
 #include "app/server/OnlineRoomMatch.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/headless/OnlineMatch.h"
+
 namespace fb::server {
 
-std::unique_ptr<RoomMatch> OnlineRoomMatch(const MatchSetup&, std::string& error) {
-  error = "this build plays no online matches yet";
-  return nullptr;
+namespace {
+
+online::SeatOutcome SeatOutcomeOf(app::Outcome o) {
+  switch (o) {
+    case app::Outcome::PlayerWon: return online::SeatOutcome::Won;
+    case app::Outcome::PlayerLost: return online::SeatOutcome::Lost;
+    case app::Outcome::Unfinished: break;
+  }
+  return online::SeatOutcome::Unfinished;
+}
+
+class Played : public RoomMatch {
+ public:
+  explicit Played(std::unique_ptr<app::OnlineMatch> match) : _match(std::move(match)) {}
+  void Step(const std::array<online::SteerInput, online::kRoomSeats>& inputs) override {
+    _match->Step(inputs);
+  }
+  void SetHuman(int seat, bool human) override { _match->SetHuman(seat, human); }
+  online::Snapshot TakeSnapshot() const override { return _match->TakeSnapshot(); }
+  bool Over() const override { return _match->Over(); }
+  online::SeatResult ResultFor(int seat) const override {
+    const app::MatchResult r = _match->ResultFor(seat);
+    online::SeatResult s;
+    s.outcome = SeatOutcomeOf(r.outcome);
+    s.maniacScore = r.maniacScore;
+    s.kidsScore = r.kidsScore;
+    s.reward = r.reward;
+    s.matchCentis = MatchCentis(r.matchTime);
+    return s;
+  }
+  bool SaveReplay(const std::filesystem::path& file, std::string& error) const override {
+    return _match->SaveReplay(file.string(), error);
+  }
+
+ private:
+  std::unique_ptr<app::OnlineMatch> _match;
+};
+
+}  // namespace
+
+uint32_t MatchCentis(float seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds > 4.0e7f) return 4000000000u;  // past any match clock; keeps within 32 bits
+  char want[32], got[32];
+  std::snprintf(want, sizeof want, "%.1f", seconds);
+  const long nearest = std::lround(static_cast<double>(seconds) * 100.0);
+  for (long c : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    if (c < 0) continue;
+    std::snprintf(got, sizeof got, "%.1f", static_cast<float>(c) / 100.0f);
+    if (std::strcmp(want, got) == 0) return static_cast<uint32_t>(c);
+  }
+  return static_cast<uint32_t>(nearest);
+}
+
+std::unique_ptr<RoomMatch> OnlineRoomMatch(const MatchSetup& setup, std::string& error) {
+  app::OnlineMatchSetup s;
+  s.seed = static_cast<int>(setup.seed);
+  s.difficulty = online::ToText(setup.difficulty);
+  s.human = setup.human;
+  s.scene = setup.scene;
+  std::unique_ptr<app::OnlineMatch> match = app::OnlineMatch::Start(s, error);
+  if (!match) return nullptr;
+  return std::make_unique<Played>(std::move(match));
 }
 
 }  // namespace fb::server
