@@ -79,10 +79,6 @@ int main(int argc, char** argv) {
 #ifdef FUSEBOX_WINDOW_PROGRAM
   if (options.command.empty()) return StartWindowProgram(argv);
 #endif
-  // Every command that loads a scene needs the types: serve too, whose rooms' workers play the
-  // map.
-  fb::RegisterEngineTypes();
-  fb::RegisterGameTypes();
   if (options.command == "serve") {
 #if FUSEBOX_HAS_SERVER
     return fb::server::RunServe(options);
@@ -91,6 +87,8 @@ int main(int argc, char** argv) {
     return 2;
 #endif
   }
+  fb::RegisterEngineTypes();
+  fb::RegisterGameTypes();
   if (options.command == "run" && !options.replayFile.empty())
     return fb::app::RunReplayHeadless(options);
   if (options.command == "run") return fb::app::RunHeadless(options);

@@ -1,27 +1,23 @@
 #include "app/server/OnlineRoomMatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "app/headless/OnlineMatch.h"
+#include "engine/EngineTypes.h"
+#include "engine/log/Log.h"
+#include "engine/serial/Registry.h"
+#include "game/GameTypes.h"
 
 namespace fb::server {
 
 namespace {
 
-online::SeatOutcome SeatOutcomeOf(app::Outcome o) {
-  switch (o) {
-    case app::Outcome::PlayerWon: return online::SeatOutcome::Won;
-    case app::Outcome::PlayerLost: return online::SeatOutcome::Lost;
-    case app::Outcome::Unfinished: break;
-  }
-  return online::SeatOutcome::Unfinished;
-}
-
-class Played : public RoomMatch {
+class Adapter : public RoomMatch {
  public:
-  explicit Played(std::unique_ptr<app::OnlineMatch> match) : _match(std::move(match)) {}
+  explicit Adapter(std::unique_ptr<app::OnlineMatch> match) : _match(std::move(match)) {}
   void Step(const std::array<online::SteerInput, online::kRoomSeats>& inputs) override {
     _match->Step(inputs);
   }
@@ -30,13 +26,15 @@ class Played : public RoomMatch {
   bool Over() const override { return _match->Over(); }
   online::SeatResult ResultFor(int seat) const override {
     const app::MatchResult r = _match->ResultFor(seat);
-    online::SeatResult s;
-    s.outcome = SeatOutcomeOf(r.outcome);
-    s.maniacScore = r.maniacScore;
-    s.kidsScore = r.kidsScore;
-    s.reward = r.reward;
-    s.matchCentis = MatchCentis(r.matchTime);
-    return s;
+    online::SeatResult out;
+    out.outcome = r.outcome == app::Outcome::PlayerWon    ? online::SeatOutcome::Won
+                  : r.outcome == app::Outcome::PlayerLost ? online::SeatOutcome::Lost
+                                                          : online::SeatOutcome::Unfinished;
+    out.maniacScore = r.maniacScore;
+    out.kidsScore = r.kidsScore;
+    out.reward = r.reward;
+    out.matchCentis = MatchCentis(r.matchTime);
+    return out;
   }
   bool SaveReplay(const std::filesystem::path& file, std::string& error) const override {
     return _match->SaveReplay(file.string(), error);
@@ -62,15 +60,29 @@ uint32_t MatchCentis(float seconds) {
   return static_cast<uint32_t>(nearest);
 }
 
+bool PrepareRoomMatches(const std::string& scene, std::string& error) {
+  if (!ComponentRegistry::Find("Character")) {
+    RegisterEngineTypes();
+    RegisterGameTypes();
+  }
+  // The game's log is a single match's diary (its spawns, catches and escapes at every level);
+  // a server of many rooms keeps each match's replay instead, and its own lines on stdout.
+  Log::ClearSinks();
+  app::OnlineMatchSetup s;
+  s.scene = scene;
+  auto match = app::OnlineMatch::Start(s, error);
+  return match != nullptr;
+}
+
 std::unique_ptr<RoomMatch> OnlineRoomMatch(const MatchSetup& setup, std::string& error) {
   app::OnlineMatchSetup s;
-  s.seed = static_cast<int>(setup.seed);
+  s.seed = static_cast<int>(setup.seed & 0x7fffffff);
   s.difficulty = online::ToText(setup.difficulty);
   s.human = setup.human;
   s.scene = setup.scene;
-  std::unique_ptr<app::OnlineMatch> match = app::OnlineMatch::Start(s, error);
+  auto match = app::OnlineMatch::Start(s, error);
   if (!match) return nullptr;
-  return std::make_unique<Played>(std::move(match));
+  return std::make_unique<Adapter>(std::move(match));
 }
 
 }  // namespace fb::server
