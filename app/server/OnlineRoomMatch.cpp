@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "app/headless/OnlineMatch.h"
@@ -37,7 +39,7 @@ class Adapter : public RoomMatch {
     out.maniacScore = r.maniacScore;
     out.kidsScore = r.kidsScore;
     out.reward = r.reward;
-    out.matchCentis = static_cast<uint32_t>(std::lround(std::max(0.0f, r.matchTime) * 100.0f));
+    out.matchCentis = MatchCentis(r.matchTime);
     return out;
   }
   bool SaveReplay(const std::filesystem::path& file, std::string& error) const override {
@@ -49,6 +51,20 @@ class Adapter : public RoomMatch {
 };
 
 }  // namespace
+
+uint32_t MatchCentis(float seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds > 4.0e7f) return 4000000000u;  // past any match clock; keeps within 32 bits
+  char want[32], got[32];
+  std::snprintf(want, sizeof want, "%.1f", seconds);
+  const long nearest = std::lround(static_cast<double>(seconds) * 100.0);
+  for (long c : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    if (c < 0) continue;
+    std::snprintf(got, sizeof got, "%.1f", static_cast<float>(c) / 100.0f);
+    if (std::strcmp(want, got) == 0) return static_cast<uint32_t>(c);
+  }
+  return static_cast<uint32_t>(nearest);
+}
 
 bool PrepareRoomMatches(const std::string& scene, std::string& error) {
   if (!ComponentRegistry::Find("Character")) {
