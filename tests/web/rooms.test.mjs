@@ -156,7 +156,7 @@ test('two phones join one room by its code, take seats, and start its match', { 
 
     await t.test('the server plays the match to its end, and both hear the same result', async (st) => {
       // A server whose build runs no online match yet ends the room instead, and says so.
-      const ended = (r) => (r.matches === 1 && r.phase === 'lobby') || r.problem;
+      const ended = (r) => (r.matches === 1 && r.phase === 'lobby') || (r.problem && r.told);
       const hostEnd = await roomSays(host, ended, 'the match ending for the host');
       if (/plays no online matches yet/.test(serverOut)) {
         assert.equal(hostEnd.problem, 'The room\'s match stopped on the server');
@@ -180,7 +180,7 @@ test('two phones join one room by its code, take seats, and start its match', { 
 test('a code that names no room, and a link that holds no code, are told in the game\'s words', { skip: missing, timeout: 300000 }, async () => {
   const page = await openPage('?room=00000-00000');
   try {
-    const r = await roomSays(page, (x) => x.phase === 'closed' && x.problem, 'the refusal');
+    const r = await roomSays(page, (x) => x.phase === 'closed' && x.problem && x.told, 'the refusal told');
     assert.equal(r.problem, 'No room has that code');
     assert.equal(r.told, r.problem);
     // The entry box stays up to try another.
