@@ -32,6 +32,7 @@ finish() {
   fi
 }
 trap finish EXIT
+trap 'exit 143' INT TERM  # through the EXIT trap: the server, its rooms and the seats go too
 die() {
   echo "rooms.sh: $*" >&2
   keep=1
