@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/headless/OnlineMatch.h"
 #include "engine/EngineTypes.h"
@@ -14,6 +15,11 @@
 namespace fb::server {
 
 namespace {
+
+class Discard : public LogSink {
+ public:
+  void Write(const LogLine&) override {}
+};
 
 class Adapter : public RoomMatch {
  public:
@@ -66,8 +72,10 @@ bool PrepareRoomMatches(const std::string& scene, std::string& error) {
     RegisterGameTypes();
   }
   // The game's log is a single match's diary (its spawns, catches and escapes at every level);
-  // a server of many rooms keeps each match's replay instead, and its own lines on stdout.
+  // a server of many rooms keeps each match's replay instead, and its own lines on stdout. A
+  // log without sinks writes to the console, so it gets one that keeps nothing.
   Log::ClearSinks();
+  Log::AddSink(std::make_shared<Discard>());
   app::OnlineMatchSetup s;
   s.scene = scene;
   auto match = app::OnlineMatch::Start(s, error);
