@@ -45,7 +45,8 @@ start_server() {
   local prefix=$1
   shift
   mkdir -p "$scratch/site"
-  $prefix "$fusebox" serve --port 0 --bind 127.0.0.1 --dir "$scratch/site" "$@" \
+  $prefix "$fusebox" serve --port 0 --bind 127.0.0.1 --dir "$scratch/site" \
+    --replays "$scratch/replays" "$@" \
     >"$scratch/serve.out" 2>"$scratch/serve.err" &
   pids+=($!)
   local url=""
