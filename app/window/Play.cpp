@@ -33,6 +33,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Controls.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"
@@ -238,6 +239,12 @@ void PlayedWindow::UseUserFolder() {
 bool PlayedWindow::ReadReplay(std::string& error) {
   if (!o.replayFile.empty()) {
     if (!LoadReplay(o.replayFile, playback, error)) return false;
+    // Its seats' steering is no pointer input the window could feed: it would sit on the menu.
+    if (playback.online)
+      return error = o.replayFile +
+                     ": an online match's replay plays headless (fusebox run --replay " +
+                     o.replayFile + ")",
+             false;
     playingBack = true;
     o = ReplayOptions(o, playback);
     o.width = playback.screen.x;
