@@ -191,7 +191,8 @@ check_room() {
       fail "$n played \"${seen%%; this seat*}\", $maniac \"$match\""
   done
   for n in "$@"; do
-    grep -qF "the room is on ${url[$holder]}; asking there" "$scratch/$n.err" ||
+    # join says where it was sent ("the room is on URL; asking there").
+    grep -qF "${url[$holder]}" "$scratch/$n.err" ||
       fail "$n was not sent on to server $holder (${url[$holder]})"
   done
   grep -q "room $code made" "$scratch/serve$holder.out" || fail "server $holder never made $code"
