@@ -82,6 +82,8 @@ class Window {
   // ImGui draw commands of the last frame laid out.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
+  // The frame's picture handed to the display. In the browser the first one tells the page
+  // (Module.onFirstPicture), which then shows the game in place of its loading screen.
   void Swap();
   // Presentation locked to the display refresh (true) or as fast as possible.
   void SetVsync(bool on) { SetPresentInterval(on ? 1 : 0); }
@@ -121,6 +123,9 @@ class Window {
   PointerRouter _pointer;
   int _imguiDrawCalls = 0;
   int _multisamples = 0;
+#if defined(__EMSCRIPTEN__)
+  bool _shownPicture = false;
+#endif
 };
 
 }  // namespace fb::platform
