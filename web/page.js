@@ -185,6 +185,10 @@
   const errorText = document.getElementById('error-message');
   const fullscreenButton = document.getElementById('fullscreen');
   const notice = document.getElementById('notice');
+  // The moments of the start-up as performance marks ("fusebox:..."), for benchmarks and traces.
+  function mark(name) {
+    if (root.performance && performance.mark) performance.mark(`fusebox:${name}`);
+  }
   // What the page knows about the run, for the player's eyes and for tests.
   // `matches` holds, per match the page started anew in the running program, the seed and where
   // its lines begin in `log`.
@@ -212,10 +216,23 @@
     return;
   }
 
+  if (options.page.keepBuffer) {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+      if (this === canvas && (type === 'webgl2' || type === 'webgl'))
+        attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
+      return getContext.call(this, type, attributes);
+    };
+  }
+
+  // The check for WebGL 2 makes the game's own context, on the game's canvas, with what the
+  // program asks for (engine/platform/Window.cpp through emscripten: no alpha, depth and
+  // stencil, no multisampling): the program then gets this one back instead of paying for a
+  // second (a context costs a phone a good part of a second).
+  const GAME_CONTEXT = { alpha: false, depth: true, stencil: true, antialias: false };
   function hasWebGL2() {
     try {
-      const probe = document.createElement('canvas');
-      return !!(root.WebGL2RenderingContext && probe.getContext('webgl2'));
+      return !!(root.WebGL2RenderingContext && canvas.getContext('webgl2', GAME_CONTEXT));
     } catch (e) {
       return false;
     }
@@ -224,15 +241,6 @@
     showError('This browser cannot show Fusebox: it has no WebGL 2. Try a current Chrome, Firefox or Safari, ' +
       'or turn on hardware acceleration in the browser settings.');
     return;
-  }
-
-  if (options.page.keepBuffer) {
-    const getContext = HTMLCanvasElement.prototype.getContext;
-    HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-      if (this === canvas && (type === 'webgl2' || type === 'webgl'))
-        attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
-      return getContext.call(this, type, attributes);
-    };
   }
 
   // Browser gestures (scroll, pinch, pull-to-refresh, the long-press menu, double-tap zoom) stay
@@ -292,7 +300,10 @@
   }
   function urlOf(name) { return siteFiles[name] ? siteFiles[name].url : name; }
 
-  // The response to `url`, its body counted into parts[name] as it is read.
+  // The response to `url`, its body counted into parts[name] as it is read. The response itself
+  // is handed on, not a copy: a wasm module compiled from the browser's own response (its
+  // address and its cache entry) is kept compiled in the browser's code cache, and the next
+  // visit skips the compile. The bytes are counted on a twin of the body.
   async function countedFetch(name, url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
@@ -301,26 +312,21 @@
     parts[name] = { loaded: 0, total: sent };
     showProgress();
     if (!response.body) return response;
-    const reader = response.body.getReader();
+    const reader = response.clone().body.getReader();
     let decoded = 0;
-    const body = new ReadableStream({
-      async pull(controller) {
+    (async () => {
+      for (;;) {
         const { done, value } = await reader.read();
-        if (done) {
-          parts[name] = { loaded: parts[name].total, total: parts[name].total };
-          showProgress();
-          controller.close();
-          return;
-        }
+        if (done) break;
         decoded += value.length;
         // Without the file's plain size (the stand-in), the length said is taken as decoded.
         parts[name] = { loaded: file.size ? sentBytes(decoded, file.size, sent) : Math.min(decoded, sent), total: sent };
         showProgress();
-        controller.enqueue(value);
-      },
-      cancel(reason) { return reader.cancel(reason); },
-    });
-    return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+      }
+      parts[name] = { loaded: sent, total: sent };
+      showProgress();
+    })().catch(() => {});  // a broken download is said where its body is read
+    return response;
   }
 
   // A wasm module compiled as its bytes arrive (where the server says application/wasm).
@@ -372,7 +378,10 @@
     instantiateWasm(imports, receive) {
       statusLine.textContent = 'Starting the game…';
       program
-        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+          mark('instantiated');
+          receive(instance, module);
+        }))
         .catch(loadFailed);
       return {};
     },
@@ -381,20 +390,26 @@
     preRun: [],
     postRun: [],
     onRuntimeInitialized() {
+      mark('runtime');
       state.phase = 'running';
       sendSafeArea();
       started = 0.5;
       showProgress();
-      // main runs right after this and loads the scene; the frame after it shows the game.
-      requestAnimationFrame(() => {
-        started = 1;
-        showProgress();
-        loading.hidden = true;
-        state.readyAt = performance.now();
-        updateFullscreenButton();
-        canvas.focus();
-        if (root.fuseboxUpdates) root.fuseboxUpdates.gameReady();
-      });
+      // main runs right after this and loads the scene; its first frame shows the start menu
+      // (onFirstPicture).
+    },
+    // The program's first frame is drawn (engine/platform/Window.cpp): the start menu shows and
+    // answers taps from now on.
+    onFirstPicture() {
+      if (state.phase !== 'running') return;
+      started = 1;
+      showProgress();
+      loading.hidden = true;
+      state.readyAt = performance.now();
+      mark('menu');
+      updateFullscreenButton();
+      canvas.focus();
+      if (root.fuseboxUpdates) root.fuseboxUpdates.gameReady();
     },
     onAbort(what) {
       showError(`The game stopped with an internal error: ${what}. Reload the page to play again.`);
@@ -555,7 +570,7 @@
   // Everything at once: the program, its script, its data and the navigation library.
   statusLine.textContent = 'Loading the game…';
   const program = compiledWasm('index.wasm', haveTable ? urlOf('index.wasm') : scriptUrl.replace(/\.js$/, '.wasm'));
-  program.catch(() => {});  // said when the loader asks for it
+  program.then(() => mark('program-compiled'), () => {});  // a failure is said when the loader asks for it
   let preloadedData = null;
   const waits = [];
   if (haveTable) {
@@ -579,8 +594,9 @@
     waits.push(recast);
     root.Module.fuseboxRecastWasm = () => recast;
   }
-  // The script itself, run from its text once it and the data are here (the loader takes the
-  // data as it starts).
+  // The script itself, run once it and the data are here (the loader takes the data as it
+  // starts). It runs from its address, not from its text: the browser then has it in its cache
+  // already (the name is kept for good) and keeps its compiled code for the next visit.
   const script = document.createElement('script');
   for (const a of source.attributes) if (a.name !== 'src' && a.name !== 'async') script.setAttribute(a.name, a.value);
   if (!scriptUrl) {
@@ -588,10 +604,12 @@
     document.body.appendChild(script);
     return;
   }
-  const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.text());
+  const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.arrayBuffer());
   Promise.all([scriptText, ...waits])
-    .then(([text]) => {
-      script.textContent = `${text}\n//# sourceURL=${new URL(scriptUrl, root.location.href).href}`;
+    .then(() => {
+      mark('downloads');
+      script.src = scriptUrl;
+      script.onerror = () => loadFailed(new Error(`${scriptUrl} did not run`));
       document.body.appendChild(script);
     })
     .catch(loadFailed);
