@@ -1,4 +1,5 @@
-// fusebox: the game in a window, the headless runner, the batch simulator and the site server.
+// fusebox: the game in a window, the headless runner, the batch simulator, the site server and
+// a headless seat in an online room.
 //
 // On the desktop the window game is its own program, fusebox-window, next to this one: `run`
 // and `sim` then start without mapping SDL, GL, ImGui and the sound libraries, and `fusebox`
@@ -25,6 +26,9 @@
 #include "app/headless/Sim.h"
 #if FUSEBOX_HAS_SERVER
 #include "app/server/Serve.h"
+#endif
+#if FUSEBOX_HAS_JOIN
+#include "app/join/Join.h"
 #endif
 #include "engine/EngineTypes.h"
 #include "game/GameTypes.h"
@@ -98,6 +102,14 @@ int main(int argc, char** argv) {
   if (options.command == "run") return fb::app::RunHeadless(options);
   if (options.command == "sim") return fb::app::RunSim(options);
   if (options.command == "bake") return fb::app::RunBake(options);
+  if (options.command == "join") {
+#if FUSEBOX_HAS_JOIN
+    return fb::join::RunJoin(options);
+#else
+    std::fprintf(stderr, "fusebox: join is not available in this build\n");
+    return 2;
+#endif
+  }
 #endif
 #if FUSEBOX_HAS_WINDOW
   return fb::app::RunWindow(options);

@@ -11,7 +11,7 @@
 #     engine (not its internal/ headers) and game/ itself;
 #   app includes only the standard library, the POSIX headers it names, GLM, nlohmann/json,
 #     stb, emscripten, the engine (not its internal/ headers), game/ and app/; app/server also
-#     Boost (Beast and Asio);
+#     Boost (Beast and Asio) and hiredis;
 #   no include climbs out of its folder ("../", "./"): a path from the current file reaches any
 #     header of the tree, whatever the floor's include directory holds;
 #   engine tests never include game/, app/ or the game's tests.
@@ -77,9 +77,10 @@ while IFS= read -r h; do bad "$h (game must not include the screen)"; done \
   < <(hits game -- "$screen")
 while IFS= read -r h; do bad "$h (app includes only the standard library, its POSIX headers, GLM, json, stb, emscripten, the engine, game/ and app/)"; done \
   < <(outside app -- "$app_allowed|$engine_open" | grep -v '^app/server/')
-# The server's own folder also speaks HTTP through Boost.Beast and Asio; the rest of app/ does not.
-while IFS= read -r h; do bad "$h (app/server includes only what app may, and Boost)"; done \
-  < <(outside app/server -- "$app_allowed|$engine_open|<boost/[a-z_/]+\\.hpp>")
+# The server's own folder also speaks HTTP through Boost.Beast and Asio, and Redis through
+# hiredis (the room directory); the rest of app/ does neither.
+while IFS= read -r h; do bad "$h (app/server includes only what app may, Boost and hiredis)"; done \
+  < <(outside app/server -- "$app_allowed|$engine_open|<boost/[a-z_/]+\\.hpp>|<hiredis/hiredis\\.h>")
 while IFS= read -r h; do bad "$h (the engine's internal headers are for the engine alone)"; done \
   < <(hits game app -- "$internal")
 while IFS= read -r h; do bad "$h (an include names its header from the tree's root, never by ../ or ./)"; done \

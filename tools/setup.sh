@@ -22,11 +22,14 @@ done
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
 # libboost-dev: Boost.Beast and Asio (headers only) for `fusebox serve` and engine/net.
+# libhiredis-dev: the room directory several `fusebox serve` processes share in Redis;
+# redis-server: the Redis the directory's tests and the three-server test start on loopback.
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-mixer-dev libgl-dev libgl1-mesa-dri libimgui-dev
   librecast-dev libbullet-dev libglm-dev nlohmann-json3-dev rapidjson-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
+  libhiredis-dev redis-server
   xvfb xauth python3 dpkg-dev
   clang-14 libc++-14-dev libc++abi-14-dev libclang-rt-14-dev clang-format-14
 )

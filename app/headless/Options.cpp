@@ -22,7 +22,15 @@ namespace {
 // errors and every command's help come from those two tables.
 //
 // The commands, as bits: an option row names every command it serves.
-enum Command : unsigned { kWindow = 1, kRun = 2, kSim = 4, kBake = 8, kServe = 16, kEvery = 31 };
+enum Command : unsigned {
+  kWindow = 1,
+  kRun = 2,
+  kSim = 4,
+  kBake = 8,
+  kServe = 16,
+  kJoin = 32,
+  kEvery = 63
+};
 // The commands that play or load a scene.
 constexpr unsigned kScene = kWindow | kRun | kSim | kBake;
 
@@ -68,6 +76,15 @@ it; names that carry their content's hash are cached for good, index.html, the s
 and the manifest are checked on every visit. One line per request goes to standard output. A
 phone on the network needs --bind 0.0.0.0, and installing the game or playing it offline
 needs a secure context (https, or localhost): see the README.)"},
+    {"join", kJoin, "fusebox join URL (--new [--start-at N] | --room CODE) [options]",
+     "take a seat in an online room of a `fusebox serve`,\nheadless, and print the result",
+     R"(URL is the server's rooms address, ws://HOST[:PORT]/PATH (PORT 80 when left out). --new
+creates a room, prints "Room: CODE" as its first line, and starts the match once --start-at
+players sit (computer players take the empty seats); --room CODE takes a free seat of --side
+in that room. During the match the seat is steered by the pointer script of --input (its
+frames counted from the match's first frame, the drag turned into steering as the game turns
+it), or not at all (the character stands). At the end join prints the result line as `fusebox run` does, from its
+own side's view.)"},
 };
 
 // Where a flag's value goes. A bool target with no value name is a switch.
@@ -164,16 +181,17 @@ const OptionSpec kOptions[] = {
      .help = "press that side button on the start menu"},
     {.flag = "--difficulty",
      .valueName = "easy|normal|hard",
-     .commands = kWindow | kRun | kSim,
+     .commands = kWindow | kRun | kSim | kJoin,
      .target = &Options::difficulty,
      .choices = "easy|normal|hard",
      .given = &Options::difficultyGiven,
      .help = "how the computer players and the clock are set (the window\n"
-             "remembers the menu's choice, also between starts)",
+             "remembers the menu's choice, also between starts; join: the room's,\n"
+             "set by the one who creates it)",
      .fallback = "normal"},
     {.flag = "--input",
      .valueName = "FILE",
-     .commands = kWindow | kRun | kSim,
+     .commands = kWindow | kRun | kSim | kJoin,
      .target = &Options::inputFile,
      .help = "replay scripted pointer input (JSON timeline of pointer events)"},
     {.flag = "--autopilot",
@@ -269,10 +287,10 @@ const OptionSpec kOptions[] = {
      .fallback = "10"},
     {.flag = "--side",
      .valueName = "kid|maniac",
-     .commands = kSim,
+     .commands = kSim | kJoin,
      .target = &Options::side,
      .choices = "kid|maniac",
-     .help = "the side the autopiloted player takes",
+     .help = "the side the autopiloted player takes (join: the seat taken)",
      .fallback = "kid"},
     {.flag = "--jobs",
      .valueName = "J",
@@ -340,6 +358,25 @@ const OptionSpec kOptions[] = {
      .target = &Options::bindAddress,
      .help = "the address to listen on (0.0.0.0: every network of this computer)",
      .fallback = "127.0.0.1"},
+    {.flag = "--new",
+     .commands = kJoin,
+     .target = &Options::newRoom,
+     .help = "create a room and hold its host's seat"},
+    {.flag = "--room",
+     .valueName = "CODE",
+     .commands = kJoin,
+     .target = &Options::roomCode,
+     .help = "the code of the room to join"},
+    {.flag = "--start-at",
+     .valueName = "N",
+     .commands = kJoin,
+     .target = &Options::startAt,
+     .min = 1,
+     .max = 5,
+     .takes = "a number of players from 1 to 5",
+     .given = &Options::startAtGiven,
+     .help = "with --new: start the match once N players sit (the host counted)",
+     .fallback = "1"},
 };
 
 struct ExitCode {
@@ -352,6 +389,7 @@ constexpr ExitCode kExitCodes[] = {
     {0, kEvery, "success"},
     {1, kScene, "the scene could not be loaded, or a file could not be read or written"},
     {1, kServe, "the folder is missing, or the address or port cannot be listened on"},
+    {1, kJoin, "the server cannot be reached, refuses the room or seat, or goes before the result"},
     {2, kEvery, "bad command line"},
     {3, kRun, "run --replay: the match went another way than the recording (the log says where)"},
     {130, kSim, "sim stopped by SIGINT (143: by SIGTERM); the finished matches are kept"},
@@ -546,6 +584,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       arg.resize(eq);
       hasInline = true;
     }
+    // join's one word without a dash is the server's address.
+    if (o.command == "join" && !arg.empty() && arg[0] != '-') {
+      if (!o.url.empty()) {
+        error = "join takes one server address, not also \"" + arg + "\"";
+        return false;
+      }
+      o.url = arg;
+      continue;
+    }
     const OptionSpec* spec = FindOption(arg);
     if (!spec) {
       error = "unknown option \"" + arg + "\" (try --help)";
@@ -575,6 +622,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.command == "bake" && !o.help && !o.version && o.outFile.empty())
     return error = "bake needs --out FILE", false;
+  if (o.command == "join" && !o.help) {
+    if (o.url.empty())
+      return error = "join needs the server's address (ws://HOST:PORT/PATH)", false;
+    if (o.newRoom == !o.roomCode.empty())
+      return error = "join takes either --new or --room CODE", false;
+    if (o.startAtGiven && !o.newRoom)
+      return error = "--start-at is for the room's host (with --new)", false;
+    if (o.autopilot) return error = "join has no --autopilot yet", false;
+  }
   return true;
 }
 

@@ -16,7 +16,7 @@ inline constexpr float kMaxFrameTime = 1.0f;
 const char* VersionText();
 
 struct Options {
-  std::string command;  // "" (the window), "run", "sim", "bake", "serve"
+  std::string command;  // "" (the window), "run", "sim", "bake", "serve", "join"
   bool help = false;
   bool version = false;
   // Shared by the runner and the window.
@@ -60,6 +60,12 @@ struct Options {
   int port = 8080;
   std::string siteDir = "build/web/site";
   std::string bindAddress = "127.0.0.1";
+  // Taking a seat in an online room.
+  std::string url;  // ws://HOST[:PORT]/PATH
+  bool newRoom = false;
+  std::string roomCode;
+  int startAt = 1;  // --new: players seated before the match starts
+  bool startAtGiven = false;
 };
 
 // Whole frames that fit in `seconds` of game time at the options' frame time; computed in

@@ -104,7 +104,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Difficulty",
                 {"sim", "--difficulty", "brutal"},
                 "--difficulty takes easy, normal or hard, not \"brutal\""},
-        BadCase{"BakeWithoutOut", {"bake", "--scene", "Game2"}, "bake needs --out FILE"}),
+        BadCase{"BakeWithoutOut", {"bake", "--scene", "Game2"}, "bake needs --out FILE"},
+        BadCase{"JoinWithoutAddress",
+                {"join", "--new"},
+                "join needs the server's address (ws://HOST:PORT/PATH)"},
+        BadCase{"JoinTwoAddresses",
+                {"join", "ws://a/", "ws://b/", "--new"},
+                "join takes one server address, not also \"ws://b/\""},
+        BadCase{
+            "JoinNeitherNewNorRoom", {"join", "ws://a/"}, "join takes either --new or --room CODE"},
+        BadCase{"JoinBothNewAndRoom",
+                {"join", "ws://a/", "--new", "--room", "X"},
+                "join takes either --new or --room CODE"},
+        BadCase{"StartAtWithoutNew",
+                {"join", "ws://a/", "--room", "X", "--start-at", "2"},
+                "--start-at is for the room's host (with --new)"},
+        BadCase{"StartAtZero",
+                {"join", "ws://a/", "--new", "--start-at", "0"},
+                "--start-at takes a number of players from 1 to 5, not \"0\""},
+        BadCase{"StartAtSix",
+                {"join", "ws://a/", "--new", "--start-at=6"},
+                "--start-at takes a number of players from 1 to 5, not \"6\""},
+        BadCase{"JoinAutopilot",
+                {"join", "ws://a/", "--new", "--autopilot"},
+                "join has no --autopilot yet"}),
     fbtest::ParamName());
 
 // Values at the ends of their ranges are taken, in both spellings, and land in their fields
@@ -146,6 +169,35 @@ TEST(Options, values_at_the_ends_of_their_ranges_are_taken) {
   EXPECT_FALSE(w.difficultyGiven);
 }
 
+// join's address is its one word without a dash, wherever it stands among the flags.
+TEST(Options, join_takes_its_address_and_room_flags) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(Parse({"join", "--new", "ws://127.0.0.1:8080/rooms", "--side", "maniac", "--start-at",
+                     "5", "--difficulty", "hard"},
+                    o, error))
+      << error;
+  EXPECT_EQ(o.command, "join");
+  EXPECT_EQ(o.url, "ws://127.0.0.1:8080/rooms");
+  EXPECT_TRUE(o.newRoom);
+  EXPECT_EQ(o.side, "maniac");
+  EXPECT_EQ(o.startAt, 5);
+  EXPECT_EQ(o.difficulty, "hard");
+
+  Options k;
+  ASSERT_TRUE(
+      Parse({"join", "ws://h/", "--room", "ABCD-EFGH-12", "--input", "drag.json"}, k, error))
+      << error;
+  EXPECT_EQ(k.roomCode, "ABCD-EFGH-12");
+  EXPECT_EQ(k.inputFile, "drag.json");
+  EXPECT_EQ(k.side, "kid");
+  EXPECT_EQ(k.startAt, 1);
+  EXPECT_FALSE(k.newRoom);
+
+  Options h;
+  EXPECT_TRUE(Parse({"join", "--help"}, h, error)) << "help needs no address: " << error;
+}
+
 struct HelpCase {
   const char* name;
   std::string command;
@@ -184,6 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Usage: fusebox sim", "--matches N", "--jobs J", "--report DIR", "[10]",
                   "--difficulty easy|normal|hard"},
                  {"  --fullscreen", "  --start", "  --replay", "  --out FILE", "  3  "}},
+        HelpCase{"Join",
+                 "join",
+                 {"Usage: fusebox join URL", "--new", "--room CODE", "--start-at N", "--side",
+                  "--input FILE", "Room: CODE", "  1  the server"},
+                 {"  --fullscreen", "  --matches", "  --replay", "  --out FILE", "  --port"}},
         HelpCase{"Bake",
                  "bake",
                  {"Usage: fusebox bake", "--out FILE", "--scene"},
