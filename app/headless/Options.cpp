@@ -68,14 +68,20 @@ was and says how many finished matches FILE.partial holds.)"},
      "write the baked navigation mesh of a scene (the build\ndoes this for the shipped scenes)",
      R"(A load reads NAME.navmesh from the build's baked folder and takes it only if it was baked
 from exactly that scene's geometry and navigation settings; otherwise it builds the mesh.)"},
-    {"serve", kServe, "fusebox serve [--port N] [--dir DIR] [--bind ADDRESS]",
-     "serve the browser build's site (precompressed files,\ncache headers) until Ctrl+C",
+    {"serve", kServe, "fusebox serve [--port N] [--dir DIR] [--bind ADDRESS] [room options]",
+     "serve the browser build's site and the game's rooms\n(online matches) until Ctrl+C",
      R"(serve answers GET and HEAD for the files under --dir and nothing outside it: a file is sent
 brotli- or gzip-compressed when the browser accepts it and DIR holds FILE.br or FILE.gz beside
 it; names that carry their content's hash are cached for good, index.html, the service worker
 and the manifest are checked on every visit. One line per request goes to standard output. A
 phone on the network needs --bind 0.0.0.0, and installing the game or playing it offline
-needs a secure context (https, or localhost): see the README.)"},
+needs a secure context (https, or localhost): see the README.
+The rooms are a WebSocket on the same port, at /rooms (`fusebox join`, the page): a room has a
+code of ten characters, five seats (0 the maniac, 1-4 the kids), computer players in the empty
+ones; its host picks their level and starts. Each match runs in a process of its own at the
+game's 60 frames a second, the server deciding everything; a player who drops out is replaced
+by a computer player and gets the seat back by joining again within a minute. Pages of this
+server may open the socket; pages of other origins only by --allow-origin.)"},
     {"join", kJoin, "fusebox join URL (--new [--start-at N] | --room CODE) [options]",
      "take a seat in an online room of a `fusebox serve`,\nheadless, and print the result",
      R"(URL is the server's rooms address, ws://HOST[:PORT]/PATH (PORT 80 when left out). --new
@@ -83,13 +89,15 @@ creates a room, prints "Room: CODE" as its first line, and starts the match once
 players sit (computer players take the empty seats); --room CODE takes a free seat of --side
 in that room. During the match the seat is steered by the pointer script of --input (its
 frames counted from the match's first frame, the drag turned into steering as the game turns
-it), or not at all (the character stands). At the end join prints the result line as `fusebox run` does, from its
-own side's view.)"},
+it), or not at all (the character stands). At the end join prints the result line as
+`fusebox run` does, from its own side's view.)"},
 };
 
 // Where a flag's value goes. A bool target with no value name is a switch.
-using Target = std::variant<bool Options::*, std::string Options::*, int Options::*,
-                            long long Options::*, float Options::*>;
+// A list target takes the flag again and again, one value each time.
+using Target =
+    std::variant<bool Options::*, std::string Options::*, int Options::*, long long Options::*,
+                 float Options::*, std::vector<std::string> Options::*>;
 
 constexpr double kNoLimit = std::numeric_limits<double>::infinity();
 
@@ -358,6 +366,50 @@ const OptionSpec kOptions[] = {
      .target = &Options::bindAddress,
      .help = "the address to listen on (0.0.0.0: every network of this computer)",
      .fallback = "127.0.0.1"},
+    {.flag = "--allow-origin",
+     .valueName = "ORIGIN",
+     .commands = kServe,
+     .target = &Options::allowOrigins,
+     .help = "a page of another origin that may open the rooms\n"
+             "(\"https://fusebox.example\"; again for each); this server's own may"},
+    {.flag = "--replays",
+     .valueName = "DIR",
+     .commands = kServe,
+     .target = &Options::replayDir,
+     .help = "keep every online match's replay in DIR (START-NNNNNN-CODE.json: the\n"
+             "server's start time, its count of rooms, the room's code)"},
+    {.flag = "--max-rooms",
+     .valueName = "N",
+     .commands = kServe,
+     .target = &Options::maxRooms,
+     .min = 1,
+     .max = 1000,
+     .takes = "a whole number from 1 to 1000",
+     .help = "rooms held at once (each match runs in a process of its own)",
+     .fallback = "32"},
+    {.flag = "--time-scale",
+     .valueName = "X",
+     .commands = kServe,
+     .target = &Options::timeScale,
+     .min = 0.01,
+     .max = 100,
+     .takes = "a number from 0.01 to 100",
+     .help = "play the rooms' matches X times as fast as real time\n"
+             "(for tests and benchmarks; players want 1)",
+     .fallback = "1"},
+    {.flag = "--redis",
+     .valueName = "URL",
+     .commands = kServe,
+     .target = &Options::redisUrl,
+     .help = "share the rooms with other servers through Redis\n"
+             "(redis://HOST[:PORT][/DB]; a password only from FUSEBOX_REDIS_PASSWORD);\n"
+             "needs --public-url"},
+    {.flag = "--public-url",
+     .valueName = "URL",
+     .commands = kServe,
+     .target = &Options::publicUrl,
+     .help = "where other servers send players to this server's rooms\n"
+             "(ws://HOST:PORT or wss://...; /rooms is added when no path is given)"},
     {.flag = "--new",
      .commands = kJoin,
      .target = &Options::newRoom,
@@ -437,6 +489,10 @@ const OptionSpec* FindOption(std::string_view flag) {
 bool Store(const OptionSpec& spec, const std::string& text, Options& o, std::string& error) {
   const std::string bad = std::string(spec.flag) + " takes ";
   const std::string given = ", not \"" + text + "\"";
+  if (auto* list = std::get_if<std::vector<std::string> Options::*>(&spec.target)) {
+    (o.*(*list)).push_back(text);
+    return true;
+  }
   if (auto* s = std::get_if<std::string Options::*>(&spec.target)) {
     if (spec.choices && !IsChoice(spec.choices, text)) {
       error = bad + ChoiceWords(spec.choices) + given;

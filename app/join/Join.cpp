@@ -16,12 +16,12 @@ namespace {
 
 // A pointer script turned into steering as the player's drag is (UserInput): from the press
 // point toward the finger while it is held, nothing once it is lifted. The script's frame f is
-// the input numbered f + 1, the match's first frame being frame 0.
+// the match's step f + 1, the match's first frame being frame 0.
 class ScriptSteering {
  public:
   explicit ScriptSteering(ScriptedInput script) : _script(std::move(script)) { Input::Reset(); }
-  online::SteerInput operator()(uint32_t seq) {
-    _script.Feed(static_cast<long long>(seq) - 1);
+  online::SteerInput operator()(uint32_t step) {
+    _script.Feed(static_cast<long long>(step) - 1);
     Input::BeginFrame();
     if (Input::GetMouseButtonDown(0)) _start = Input::mousePosition();
     if (!Input::GetMouseButton(0)) return {};

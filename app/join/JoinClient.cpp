@@ -236,12 +236,16 @@ class Session {
         fresh |= MakeInput();
         nextStep += step;
       }
-      if (fresh && now >= nextBatch) {
+      // A batch goes with new inputs, and without them while newer snapshots wait to be
+      // acknowledged: the server builds its deltas on the frame acknowledged last, and a client
+      // that stopped acknowledging would soon no longer hold that frame.
+      const bool due = fresh || _track.ackFrame() != _ackSent;
+      if (due && now >= nextBatch) {
         SendBatch();
         fresh = false;
         nextBatch = now + kBatchInterval;
       }
-      const Clock::time_point wake = std::min(nextStep, fresh ? nextBatch : nextStep);
+      const Clock::time_point wake = std::min(nextStep, due ? nextBatch : nextStep);
       // Rounded up: a wait cut to 0 ms would spin until the step is due.
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now());
       _link->socket.RunFor(std::max(wait, 0ms));
@@ -264,21 +268,23 @@ class Session {
       // A server whose frames run faster than the step it announced (a sped-up test match) is
       // followed by its snapshots: each of its frames takes one input, so the inputs keep
       // kLeadInputs ahead of the newest frame it has played.
-      while (_sender.newest() < _serverFrame + kLeadInputs && MakeInput()) fresh = true;
+      while (_sender.newest() < _serverFrame + kLeadInputs && _sender.CanAdd())
+        fresh |= MakeInput();
     }
   }
 
+  // One step's steering: numbered and kept for sending when the caps allow, held back (number
+  // 0) when they do not; either way the owner is told, as its mirror steps with every one.
   bool MakeInput() {
-    if (!_sender.CanAdd()) return false;
-    const online::SteerInput input =
-        _steering ? _steering(_sender.newest() + 1) : online::SteerInput{};
+    const online::SteerInput input = _steering ? _steering(++_steps) : online::SteerInput{};
     const uint32_t seq = _sender.Add(input);
     if (_events.inputMade) _events.inputMade(seq, input);
-    return true;
+    return seq != 0;
   }
 
   void SendBatch() {
     const online::InputBatch batch = _sender.TakeBatch(_track.ackFrame());
+    _ackSent = batch.ackFrame;  // with no input yet there is nothing to carry it: not due again
     if (batch.inputs.empty()) return;
     const std::vector<uint8_t> bytes = online::Encode(batch);
     if (_countTraffic) {
@@ -350,6 +356,8 @@ class Session {
   SnapshotTrack _track;
   bool _countTraffic = false;
   uint32_t _serverFrame = 0;  // the newest snapshot's
+  uint32_t _steps = 0;        // steering asked for
+  uint32_t _ackSent = 0;      // the frame the last batch acknowledged
 };
 
 }  // namespace

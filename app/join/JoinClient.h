@@ -34,9 +34,9 @@ struct JoinRequest {
   online::Difficulty difficulty = online::Difficulty::Normal;  // a new room's
 };
 
-// The seat's steering for the input numbered `seq` (1: the match's first frame); called once per
-// fixed step, in order.
-using Steering = std::function<online::SteerInput(uint32_t seq)>;
+// The seat's steering for the match's step `step` (1, 2, ...; the first is the match's first
+// frame); called once per fixed step, in order.
+using Steering = std::function<online::SteerInput(uint32_t step)>;
 
 // What the client tells its owner along the way; any may be left empty.
 struct JoinEvents {
@@ -45,8 +45,9 @@ struct JoinEvents {
   // The newest snapshot, with the number of the newest own input the server has applied (the
   // inputs after it, InputSender::pending, are still on their way).
   std::function<void(const online::Snapshot&, uint32_t lastInputSeq)> snapshot;
-  // An input numbered and kept for sending, right after the steering gave it (a mirror of the
-  // match steps its own character with it).
+  // Each step's input, right after the steering gave it, with the number it is sent under, or 0
+  // when the caps on inputs outstanding held it back (a mirror of the match steps its own
+  // character with every one).
   std::function<void(uint32_t seq, online::SteerInput input)> inputMade;
   // Progress in words: a move to another server, a seat traded.
   std::function<void(const std::string&)> note;

@@ -1,5 +1,7 @@
 #include "engine/net/WebSocketServer.h"
 
+#include "engine/net/WebSocketUpgrade.h"
+
 #include <algorithm>
 #include <deque>
 #include <map>
@@ -41,6 +43,13 @@ constexpr uint32_t kRequestHeaderLimit = 8 * 1024;
 
 struct Session;
 
+// A dual-stack socket shows an IPv4 peer as ::ffff:a.b.c.d; people and pages know it as a.b.c.d.
+asio::ip::address Plain(const asio::ip::address& a) {
+  if (a.is_v6() && a.to_v6().is_v4_mapped())
+    return asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  return a;
+}
+
 }  // namespace
 
 struct WebSocketServer::Impl {
@@ -56,13 +65,20 @@ struct WebSocketServer::Impl {
   std::string path;
   ConnectionId nextId = 1;
   std::map<ConnectionId, std::shared_ptr<Session>> open;
+  size_t sessions = 0;  // open or opening
 };
 
 namespace {
 
 struct Session : std::enable_shared_from_this<Session> {
   Session(tcp::socket socket, WebSocketServer::Impl& server)
-      : ws(std::move(socket)), server(server) {}
+      : ws(std::move(socket)), server(server) {
+    ++server.sessions;
+    beast::error_code ec;
+    auto peer = beast::get_lowest_layer(ws).socket().remote_endpoint(ec);
+    if (!ec) remote = Plain(peer.address()).to_string();
+  }
+  ~Session() { --server.sessions; }
 
   void Start() {
     beast::get_lowest_layer(ws).expires_after(server.limits.handshakeTimeout);
@@ -75,16 +91,23 @@ struct Session : std::enable_shared_from_this<Session> {
 
   void OnRequest(beast::error_code ec) {
     if (ec) return Abort();
-    const auto& req = request->get();
+    req = request->release();
+    request.reset();
+    Check(true);
+  }
+
+  // Answers the upgrade request in `req`; `checkPath` is false for one handed over, whose path
+  // the HTTP server has already chosen.
+  void Check(bool checkPath) {
+    if (server.sessions > server.limits.maxConnections)
+      return Refuse(http::status::service_unavailable, "too many connections\n");
     if (!websocket::is_upgrade(req))
       return Refuse(http::status::upgrade_required, "WebSocket only\n");
-    if (req.target() != server.path) return Refuse(http::status::not_found, "no such socket\n");
+    if (checkPath && req.target() != server.path)
+      return Refuse(http::status::not_found, "no such socket\n");
     auto origin = req.find(http::field::origin);
-    const auto& allowed = server.limits.allowedOrigins;
-    if (origin != req.end() && !allowed.empty() &&
-        std::find(allowed.begin(), allowed.end(), std::string(origin->value())) == allowed.end()) {
+    if (origin != req.end() && !OriginAllowed(std::string(origin->value())))
       return Refuse(http::status::forbidden, "origin not allowed\n");
-    }
     // The stream's own timer would cut an idle but healthy socket; the WebSocket's timeouts
     // (handshake, then idle with pings) take over from here.
     beast::get_lowest_layer(ws).expires_never();
@@ -97,9 +120,29 @@ struct Session : std::enable_shared_from_this<Session> {
     ws.read_message_max(server.limits.maxMessageBytes);
     ws.binary(true);
     ws.async_accept(req, [self = shared_from_this()](beast::error_code e) {
+      self->req = {};
       if (e) return self->Abort();
       self->server.Opened(self);
     });
+  }
+
+  bool OriginAllowed(const std::string& origin) const {
+    const auto& allowed = server.limits.allowedOrigins;
+    if (std::find(allowed.begin(), allowed.end(), origin) != allowed.end()) return true;
+    if (!server.limits.allowOwnOrigin) return allowed.empty();
+    beast::error_code ec;
+    auto local = beast::get_lowest_layer(ws).socket().local_endpoint(ec);
+    if (ec) return false;
+    const auto ip = Plain(local.address());
+    const std::string port = std::to_string(local.port());
+    std::vector<std::string> hosts{ip.is_v6() ? "[" + ip.to_string() + "]" : ip.to_string()};
+    if (ip.is_loopback()) hosts.push_back("localhost");
+    for (const std::string& host : hosts) {
+      if (origin == "http://" + host + ":" + port) return true;
+      // A browser leaves the scheme's own port out.
+      if (local.port() == 80 && origin == "http://" + host) return true;
+    }
+    return false;
   }
 
   void Refuse(http::status status, const char* text) {
@@ -209,6 +252,8 @@ struct Session : std::enable_shared_from_this<Session> {
   WebSocketServer::Impl& server;
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> request;
+  http::request<http::empty_body> req;
+  std::string remote;
   std::deque<std::vector<uint8_t>> queue;
   size_t queuedBytes = 0;
   bool writing = false;
@@ -296,6 +341,26 @@ void WebSocketServer::Drop(ConnectionId id, CloseReason reason) {
 }
 
 size_t WebSocketServer::OpenConnections() const { return _impl->open.size(); }
+
+std::string WebSocketServer::RemoteAddress(ConnectionId id) const {
+  auto it = _impl->open.find(id);
+  return it == _impl->open.end() ? std::string() : it->second->remote;
+}
+
+struct UpgradeAccess {
+  static WebSocketServer::Impl& Of(WebSocketServer& server) { return *server._impl; }
+};
+
+asio::io_context& IoContext(WebSocketServer& server) { return UpgradeAccess::Of(server).io; }
+
+void HandOver(WebSocketServer& server, tcp::socket socket,
+              http::request<http::empty_body> request) {
+  auto& impl = UpgradeAccess::Of(server);
+  auto s = std::make_shared<Session>(std::move(socket), impl);
+  s->req = std::move(request);
+  beast::get_lowest_layer(s->ws).expires_after(impl.limits.handshakeTimeout);
+  s->Check(false);
+}
 
 size_t WebSocketServer::Poll() {
   _impl->io.restart();

@@ -14,6 +14,9 @@
 // with no error; a process boundary cannot leak, a crashed room takes no other room with it, and
 // a room's tick can be measured and limited by the operating system.
 //
+// Beside an HTTP server on the same port (`fusebox serve`): that server reads the request and
+// hands an upgrade to this one (WebSocketUpgrade.h), which checks and answers it as its own.
+//
 // Threads: none of its own. Everything (accepting, reading, the handlers) runs inside Poll() or
 // RunFor() on the caller's thread; a handler may call Send() and Drop().
 #include <chrono>
@@ -47,9 +50,17 @@ struct WebSocketLimits {
   std::chrono::milliseconds handshakeTimeout{10000};  // the upgrade request and the handshake
   std::chrono::milliseconds idleTimeout{30000};  // silence (pings answered count) before a drop
   // Browser origins allowed to open a socket ("http://192.168.1.20:8080"). A request that sends
-  // an Origin not in this list is refused with 403; empty allows every origin. A request with no
-  // Origin is no browser (a page cannot leave it out) and is let in.
+  // an Origin not allowed is refused with 403. A request with no Origin is no browser (a page
+  // cannot leave it out) and is let in.
   std::vector<std::string> allowedOrigins;
+  // With it, the server's own origin is allowed too: http:// and the address and port the
+  // connection came in on (http://localhost:PORT as well on loopback), that is, the page of the
+  // same server however a phone reached it. A host name reaches the list only by allowedOrigins,
+  // so that a name that rebinds to this address from another page is still refused. Without it,
+  // an empty allowedOrigins allows every origin.
+  bool allowOwnOrigin = false;
+  // [Limit: > 0] connections open or opening at once; more are refused with 503.
+  size_t maxConnections = 256;
 };
 
 class WebSocketServer {
@@ -77,6 +88,8 @@ class WebSocketServer {
   // Closes the connection (a policy close frame); the closed handler reports `reason`.
   void Drop(ConnectionId id, CloseReason reason = CloseReason::Dropped);
   size_t OpenConnections() const;
+  // The peer's IP address as text ("192.168.1.7", "::1"); "" for an id that is not open.
+  std::string RemoteAddress(ConnectionId id) const;
 
   // Runs whatever is ready without waiting; returns the number of handlers run.
   size_t Poll();
@@ -86,6 +99,7 @@ class WebSocketServer {
   struct Impl;
 
  private:
+  friend struct UpgradeAccess;  // WebSocketUpgrade.h's functions
   std::unique_ptr<Impl> _impl;
 };
 

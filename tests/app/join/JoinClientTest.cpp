@@ -113,8 +113,10 @@ struct ScriptedServer {
       return;
     }
     if (queue.queued() == 0) ++starved;
-    const SteerInput in = queue.Next();
-    if (queue.lastApplied() > applied.size()) applied.push_back(in);
+    if (takeInputs) {
+      const SteerInput in = queue.Next();
+      if (queue.lastApplied() > applied.size()) applied.push_back(in);
+    }
     ++frame;
     Snapshot now;
     now.frame = frame;
@@ -148,6 +150,7 @@ struct ScriptedServer {
   int frames = 0;
   uint32_t frame = 0, acked = 0, lastInputSeqExtra = 0;
   int starved = 0;  // frames that found no new input queued
+  bool takeInputs = true;
   InputQueue queue;
   std::vector<SteerInput> applied;  // the input of each frame that took a new one
   std::vector<Snapshot> sent;
@@ -191,9 +194,12 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   JoinEvents events;
   events.welcomed = [&](const Welcome& w) { welcomed.push_back(w.code); };
   std::vector<uint32_t> made;
+  std::vector<SteerInput> numbered;  // the input sent under each number
+  uint32_t steps = 0;
   events.inputMade = [&](uint32_t seq, SteerInput in) {
-    EXPECT_EQ(in, SteerOf(seq)) << "input " << seq;
-    made.push_back(seq);
+    EXPECT_EQ(in, SteerOf(++steps)) << "step " << steps;
+    if (seq) made.push_back(seq);
+    if (seq) numbered.push_back(in);
   };
   events.snapshot = [&](const Snapshot& s, uint32_t seq) {
     lastSeen = s;
@@ -207,8 +213,9 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   EXPECT_EQ(end.start.seed, 7u);
   // Every input the server took was the client's, in order, none twice and none left out.
   ASSERT_GT(server.applied.size(), 60u);
+  ASSERT_GE(numbered.size(), server.applied.size());
   for (size_t i = 0; i < server.applied.size(); ++i)
-    ASSERT_EQ(server.applied[i], SteerOf(static_cast<uint32_t>(i + 1))) << "input " << i + 1;
+    ASSERT_EQ(server.applied[i], numbered[i]) << "input " << i + 1;
   // The inputs were told as they were made, numbered from 1 without a gap.
   ASSERT_GE(made.size(), server.applied.size());
   for (size_t i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], i + 1);
@@ -237,11 +244,44 @@ TEST(JoinClient, a_server_faster_than_its_step_is_kept_in_inputs_by_its_snapshot
       s.Play(id, 1, 300, 16667);
     }
   };
-  const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false});
+  std::vector<SteerInput> numbered;
+  JoinEvents events;
+  events.inputMade = [&](uint32_t seq, SteerInput in) {
+    if (seq) numbered.push_back(in);
+  };
+  const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false}, events);
   ASSERT_TRUE(end.ok) << end.error;
   EXPECT_LT(server.starved, 300 / 4) << "frames of 300 without a new input";
+  ASSERT_GE(numbered.size(), server.applied.size());
   for (size_t i = 0; i < server.applied.size(); ++i)
-    ASSERT_EQ(server.applied[i], SteerOf(static_cast<uint32_t>(i + 1))) << "input " << i + 1;
+    ASSERT_EQ(server.applied[i], numbered[i]) << "input " << i + 1;
+}
+
+// A server that applies nothing: the client numbers no more than the server's queue holds, and
+// still tells every later step's input, as held back (number 0), for a mirror to step with.
+TEST(JoinClient, inputs_past_what_the_server_can_queue_are_held_back_and_still_told) {
+  ScriptedServer server;
+  server.takeInputs = false;
+  server.onLobby = [](ScriptedServer& s, ConnectionId id, const LobbyMessage& m) {
+    if (std::holds_alternative<JoinRoom>(m)) {
+      s.Send(id, Welcome{.code = kCode, .player = 1, .seat = 1, .token = {}});
+      s.Send(id, Room({0, 1, 0, 0, 0}));
+    } else if (std::holds_alternative<SetReady>(m)) {
+      s.Play(id, 1, 100);
+    }
+  };
+  uint32_t newest = 0;
+  int heldBack = 0;
+  JoinEvents events;
+  events.inputMade = [&](uint32_t seq, SteerInput) {
+    if (seq == 0) ++heldBack;
+    newest = std::max(newest, seq);
+  };
+  const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false}, events);
+  ASSERT_TRUE(end.ok) << end.error;
+  EXPECT_EQ(newest, kMaxQueuedInputs);
+  EXPECT_GT(heldBack, 0);
+  EXPECT_EQ(server.queue.queued(), kMaxQueuedInputs) << "the server's queue took every one";
 }
 
 TEST(JoinClient, a_kid_given_the_maniacs_seat_trades_it_for_a_free_kid_seat_until_one_holds) {
