@@ -274,10 +274,11 @@
   document.addEventListener('webkitfullscreenchange', updateFullscreenButton);
 
   // Loading. The site's table (tools/web/make_site.py) names every file the game needs and its
-  // sizes as sent; the page fetches them all at once, counting their bytes as they travel, so
-  // the bar moves with the network. The program compiles while it streams in, and so does the
-  // navigation library's. A page without the table (the tests' stand-in) fetches the program
-  // alone and takes the data file's progress from the loader.
+  // sizes as sent; the page fetches the program's files at once and the navigation library's
+  // after them, counting their bytes as they travel, so the bar moves with the network. The
+  // program compiles while it streams in, and so does the navigation library's. A page without
+  // the table (the tests' stand-in) fetches the program alone and takes the data file's progress
+  // from the loader.
   let siteFiles = {};
   try {
     siteFiles = JSON.parse((document.getElementById('fusebox-files') || {}).textContent || '{}');
@@ -299,6 +300,15 @@
     parts[name] = { loaded: 0, total: file.br || file.size || 0 };
   }
   function urlOf(name) { return siteFiles[name] ? siteFiles[name].url : name; }
+  // For each file fetched, a promise of its last byte's arrival.
+  const arrivals = {};
+  function arrived(name) {
+    if (!arrivals[name]) {
+      let done;
+      arrivals[name] = { promise: new Promise((ok) => { done = ok; }), done };
+    }
+    return arrivals[name];
+  }
 
   // The response to `url`, its body counted into parts[name] as it is read. The response itself
   // is handed on, not a copy: a wasm module compiled from the browser's own response (its
@@ -311,7 +321,10 @@
     const sent = sentSize(file, response.headers.get('Content-Encoding') || '', Number(response.headers.get('Content-Length')) || 0);
     parts[name] = { loaded: 0, total: sent };
     showProgress();
-    if (!response.body) return response;
+    if (!response.body) {
+      arrived(name).done();
+      return response;
+    }
     const reader = response.clone().body.getReader();
     let decoded = 0;
     (async () => {
@@ -325,6 +338,7 @@
       }
       parts[name] = { loaded: sent, total: sent };
       showProgress();
+      arrived(name).done();
     })().catch(() => {});  // a broken download is said where its body is read
     return response;
   }
@@ -391,17 +405,17 @@
     postRun: [],
     onRuntimeInitialized() {
       mark('runtime');
-      state.phase = 'running';
       sendSafeArea();
       started = 0.5;
       showProgress();
-      // main runs right after this and loads the scene; its first frame shows the start menu
-      // (onFirstPicture).
+      // main runs right after this; it loads the map once the navigation library is here, and its
+      // first frame shows the start menu (onFirstPicture).
     },
-    // The program's first frame is drawn (engine/platform/Window.cpp): the start menu shows and
-    // answers taps from now on.
+    // The program's first frame is drawn (engine/platform/Window.cpp): the map is loaded, the
+    // start menu shows and answers taps from now on.
     onFirstPicture() {
-      if (state.phase !== 'running') return;
+      if (state.phase !== 'loading') return;
+      state.phase = 'running';
       started = 1;
       showProgress();
       loading.hidden = true;
@@ -567,33 +581,12 @@
     return;
   }
   const scriptUrl = source.getAttribute('src') || '';
-  // Everything at once: the program, its script, its data and the navigation library.
+  // The program, its script and its data at once; the navigation library after them (below).
   statusLine.textContent = 'Loading the game…';
   const program = compiledWasm('index.wasm', haveTable ? urlOf('index.wasm') : scriptUrl.replace(/\.js$/, '.wasm'));
   program.then(() => mark('program-compiled'), () => {});  // a failure is said when the loader asks for it
   let preloadedData = null;
   const waits = [];
-  if (haveTable) {
-    waits.push(countedFetch('index.data', urlOf('index.data')).then((r) => r.arrayBuffer()).then((b) => { preloadedData = b; }));
-    // The navigation library's modules, fetched now so that its import finds them in the cache,
-    // and its wasm compiled as it streams in; the game's loader starts it (engine/nav/web).
-    const core = countedFetch('recast-core.mjs', urlOf('recast-core.mjs')).then((r) => r.arrayBuffer());
-    const glue = countedFetch('recast-wasm.js', urlOf('recast-wasm.js')).then((r) => r.arrayBuffer());
-    const recastWasm = compiledWasm('recast-wasm.wasm', urlOf('recast-wasm.wasm'));
-    // The library is started as soon as it is here, while the program still streams in; the
-    // game's loader then finds it ready.
-    const recast = Promise.all([core, glue, recastWasm])
-      .then(() => Promise.all([import('@recast-navigation/core'), import('@recast-navigation/wasm')]))
-      .then(([, glueModule]) => glueModule.default({
-        instantiateWasm(imports, receive) {
-          recastWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
-            .catch(loadFailed);
-          return {};
-        },
-      }));
-    waits.push(recast);
-    root.Module.fuseboxRecastWasm = () => recast;
-  }
   // The script itself, run once it and the data are here (the loader takes the data as it
   // starts). It runs from its address, not from its text: the browser then has it in its cache
   // already (the name is kept for good) and keeps its compiled code for the next visit.
@@ -605,6 +598,35 @@
     return;
   }
   const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.arrayBuffer());
+  if (haveTable) {
+    waits.push(countedFetch('index.data', urlOf('index.data')).then((r) => r.arrayBuffer()).then((b) => { preloadedData = b; }));
+    // The navigation library comes after the program: only the first map's load needs it, and
+    // the program starts (the window, the renderer, the sound) while it travels, rather than
+    // sharing the line with it. Its modules are fetched so that their import finds them in the
+    // cache, and its wasm compiles as it streams in; the game's loader starts it
+    // (engine/nav/web/RecastModule.js) and the program loads the map once it is here.
+    const recast = Promise.all([scriptText, arrived('index.wasm').promise, ...waits]).then(() => {
+      const core = countedFetch('recast-core.mjs', urlOf('recast-core.mjs')).then((r) => r.arrayBuffer());
+      const glue = countedFetch('recast-wasm.js', urlOf('recast-wasm.js')).then((r) => r.arrayBuffer());
+      const recastWasm = compiledWasm('recast-wasm.wasm', urlOf('recast-wasm.wasm'));
+      return Promise.all([core, glue, recastWasm])
+        .then(() => Promise.all([import('@recast-navigation/core'), import('@recast-navigation/wasm')]))
+        .then(([, glueModule]) => glueModule.default({
+          instantiateWasm(imports, receive) {
+            recastWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+              .catch(loadFailed);
+            return {};
+          },
+        }))
+        .then((module) => {
+          mark('navigation');
+          return module;
+        });
+    });
+    recast.catch(loadFailed);
+    root.Module.fuseboxRecastWasm = () => recast;
+    root.Module.fuseboxNavLater = true;
+  }
   Promise.all([scriptText, ...waits])
     .then(() => {
       mark('downloads');

@@ -235,11 +235,23 @@ async function visitToMenu(page, url) {
   assert.ok(widths.slice(0, -1).every((w) => w < 100), `full before the game was ready: ${widths.join(' ')}`);
   assert.equal(widths.at(-1), 100);
   assert.equal(await page.eval('document.getElementById("loading").hidden'), true);
-  // The program compiled as it came and every file was here before it started and drew the
-  // menu, in that order.
+  // The program compiled as it came and its files were here before it started; the navigation
+  // library came after them, and before the program drew the menu (the map needs it).
   const marks = await page.eval(startMarks);
-  assert.deepEqual(marks.slice(0, 2).sort(), ['downloads', 'program-compiled'], marks.join(' '));
-  assert.deepEqual(marks.slice(2), ['instantiated', 'runtime', 'menu']);
+  const at = (name) => marks.indexOf(name);
+  assert.deepEqual([...marks].sort(), ['downloads', 'instantiated', 'menu', 'navigation', 'program-compiled', 'runtime'], marks.join(' '));
+  assert.ok(at('program-compiled') < at('instantiated') && at('downloads') < at('instantiated'), marks.join(' '));
+  assert.ok(at('instantiated') < at('runtime') && at('runtime') < at('menu'), marks.join(' '));
+  assert.ok(at('downloads') < at('navigation') && at('navigation') < at('menu'), marks.join(' '));
+  // The navigation library's files were asked for only once the program's were in.
+  const started = await page.eval(`(() => {
+    const first = new Map();
+    for (const e of performance.getEntriesByType('resource')) if (!first.has(e.name)) first.set(e.name, e);
+    const all = [...first.values()];
+    return { program: Math.max(...all.filter((e) => /\\/index\\.[0-9a-f]+\\.(js|wasm|data)$/.test(e.name)).map((e) => e.responseEnd)),
+             recast: Math.min(...all.filter((e) => /\\/recast-/.test(e.name)).map((e) => e.startTime)) };
+  })()`);
+  assert.ok(started.recast >= started.program, JSON.stringify(started));
 }
 
 test('the page loads and plays on a throttled phone network and CPU, first and again', { skip: missing }, async () => {
