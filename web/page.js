@@ -219,17 +219,18 @@
   if (options.page.keepBuffer) {
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, attributes) {
-      if (this === canvas && (type === 'webgl2' || type === 'webgl'))
+      // The window's canvas and the 3D scene's under it (the program adds it).
+      if ((this === canvas || this.id === 'scene') && (type === 'webgl2' || type === 'webgl'))
         attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
       return getContext.call(this, type, attributes);
     };
   }
 
-  // The check for WebGL 2 makes the game's own context, on the game's canvas, with what the
-  // program asks for (engine/platform/Window.cpp through emscripten: no alpha, depth and
-  // stencil, no multisampling): the program then gets this one back instead of paying for a
-  // second (a context costs a phone a good part of a second).
-  const GAME_CONTEXT = { alpha: false, depth: true, stencil: true, antialias: false };
+  // The check for WebGL 2 makes the window's own context, on its canvas, with what the program
+  // asks for there (engine/platform/Window.cpp through SDL and emscripten: alpha, for the HUD
+  // over the scene's canvas; depth and stencil; no multisampling): the program then gets this
+  // one back instead of paying for another (a context costs a phone a good part of a second).
+  const GAME_CONTEXT = { alpha: true, depth: true, stencil: true, antialias: false };
   function hasWebGL2() {
     try {
       return !!(root.WebGL2RenderingContext && canvas.getContext('webgl2', GAME_CONTEXT));

@@ -60,10 +60,13 @@ struct Options {
   int port = 8080;
   std::string siteDir = "build/web/site";
   std::string bindAddress = "127.0.0.1";
-  std::vector<std::string> allowOrigins;  // pages of other origins that may open the rooms
-  std::string replayDir;                  // "": online matches' replays are not kept
-  float timeScale = 1;                    // the rooms' matches run this much faster than real time
+  std::vector<std::string> allowOrigins;     // pages of other origins that may open the rooms
+  std::string replayDir = "online-replays";  // where every online match's replay is kept
+  bool replayDirGiven = false;
+  float timeScale = 1;  // the rooms' matches run this much faster than real time
   int maxRooms = 32;
+  int maxPlayers = 256;             // the rooms' sockets open at once
+  int roomsPerAddress = 5;          // rooms an address may make at once, and again each minute
   std::string redisUrl, publicUrl;  // the room directory several servers share (both or neither)
   // Taking a seat in an online room.
   std::string url;  // ws://HOST[:PORT]/PATH

@@ -17,6 +17,9 @@
 #include "app/headless/MatchDriver.h"
 #include "app/headless/Options.h"
 #include "app/headless/Runner.h"
+#if FUSEBOX_HAS_ONLINE
+#include "app/headless/OnlineMatch.h"
+#endif
 #include "engine/camera/Camera.h"
 #include "engine/file/OutputFile.h"
 #include "engine/log/Log.h"
@@ -98,6 +101,19 @@ std::string ReplayToJson(const Replay& r) {
                          r.start.random.words[3]}},
                        {"seed", r.start.random.seed}};
   j["start"] = std::move(start);
+  if (r.online) {
+    json human = json::array();
+    for (bool h : r.human) human.push_back(h);
+    json steers = json::array();
+    for (const Replay::SeatSteer& s : r.steers) steers.push_back({s.frame, s.seat, s.x, s.z});
+    json changes = json::array();
+    for (const Replay::SeatChange& c : r.changes)
+      changes.push_back({{"frame", c.frame}, {"seat", c.seat}, {"human", c.human}});
+    j["online"] = {{"human", std::move(human)},
+                   {"seat", r.resultSeat},
+                   {"steer", std::move(steers)},
+                   {"changes", std::move(changes)}};
+  }
   return j.dump() + "\n";
 }
 
@@ -328,6 +344,71 @@ FieldReader Result(Replay& r) {
   };
 }
 
+// A seat's number, 0 to kReplaySeats - 1.
+Check ReadSeat(const json& v, int& out) {
+  if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() >= kReplaySeats)
+    return Bad("expected a seat from 0 to " + std::to_string(kReplaySeats - 1));
+  out = v.get<int>();
+  return std::nullopt;
+}
+
+// An online match's seats: who held them at the start, their steering, their changes of hands.
+FieldReader Seats(Replay& r, std::function<long long()> frames) {
+  auto human = [&r](const json& v) -> Check {
+    if (!v.is_array() || v.size() != kReplaySeats)
+      return Bad("expected " + std::to_string(kReplaySeats) + " seats, true or false each");
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_boolean()) return Bad("expected true or false", "[" + std::to_string(i) + "]");
+      r.human[i] = v[i].get<bool>();
+    }
+    return std::nullopt;
+  };
+  auto steer = [&r, frames, last = 0LL](const json& v) mutable -> Check {
+    return List("expected a list of [frame, seat, x, z]", [&](const json& e, size_t) -> Check {
+      if (!e.is_array() || e.size() != 4 || !e[0].is_number_integer())
+        return Bad("expected [frame, seat, x, z]");
+      Replay::SeatSteer st{e[0].get<long long>(), 0, 0, 0};
+      if (st.frame < last || st.frame >= frames())
+        return Bad("frames run in order from 0 to " + std::to_string(frames() - 1), "[0]");
+      last = st.frame;
+      if (Check fault = ReadSeat(e[1], st.seat)) return Bad(fault->why, "[1]");
+      for (size_t k : {2u, 3u}) {
+        if (!e[k].is_number_integer() || e[k].get<long long>() < -32767 ||
+            e[k].get<long long>() > 32767)
+          return Bad("expected a steering component from -32767 to 32767",
+                     "[" + std::to_string(k) + "]");
+        (k == 2 ? st.x : st.z) = e[k].get<int>();
+      }
+      r.steers.push_back(st);
+      return std::nullopt;
+    })(v);
+  };
+  auto changes = [&r, frames, last = 0LL](const json& v) mutable -> Check {
+    return List("expected a list of seat changes", [&](const json& e, size_t) -> Check {
+      if (!e.is_object()) return Bad("expected an object");
+      Replay::SeatChange c{0, 0, false};
+      if (Check fault = FrameOf(e, last, frames(), c.frame)) return fault;
+      auto seat = e.find("seat");
+      if (seat == e.end()) return Bad("expected a seat", ".seat");
+      if (Check fault = ReadSeat(*seat, c.seat)) return Bad(fault->why, ".seat");
+      auto held = e.find("human");
+      if (held == e.end() || !held->is_boolean()) return Bad("expected true or false", ".human");
+      c.human = held->get<bool>();
+      r.changes.push_back(c);
+      return std::nullopt;
+    })(v);
+  };
+  return [&r, inner = Object(
+                  {{"human", true, human},
+                   {"seat", false, [&r](const json& v) { return ReadSeat(v, r.resultSeat); }},
+                   {"steer", false, steer},
+                   {"changes", false, changes}})](const json& v) -> Check {
+    if (Check fault = inner(v)) return fault;
+    r.online = true;
+    return std::nullopt;
+  };
+}
+
 std::vector<ReplayField> ReplayFields(Replay& r) {
   auto frames = [&r] { return static_cast<long long>(r.dt.size()); };
   return {
@@ -420,6 +501,7 @@ std::vector<ReplayField> ReplayFields(Replay& r) {
                 }},
                {"difficulty", false, Level(r.start.difficulty)},
                {"random", false, Generator(r.start)}})},
+      {"online", false, Seats(r, frames)},
   };
 }
 
@@ -592,6 +674,15 @@ int RunReplayHeadless(const Options& given) {
   if (!LoadReplay(given.replayFile, rec, error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return 1;
+  }
+  if (rec.online) {
+#if FUSEBOX_HAS_ONLINE
+    return RunOnlineReplayHeadless(given, rec);
+#else
+    std::fprintf(stderr, "fusebox: %s: an online match's replay plays in the desktop program\n",
+                 given.replayFile.c_str());
+    return 1;
+#endif
   }
   const Options o = ReplayOptions(given, rec);
   MatchDriver driver(o);

@@ -16,6 +16,16 @@
 //
 // A file holds one match: the window begins a new recording each time the scene (re)loads (the
 // first load, "Play again", the menu's restart), from the state the session stood in then.
+//
+// A match played online (app/headless/OnlineMatch.h) is a replay with an "online" block: the
+// seats people held when it began, each seat's steering from the frame it changed on ([frame,
+// seat, x, z], the wire's units), when a seat went to the computer or back, and the seat whose
+// side "result" is told from. Its "dt" holds the server's frames (1/60 s each) and it has no
+// pointer events: the seats' steering stands for them.
+//    "online": {"human": [true, false, true, false, false], "seat": 0,
+//               "steer": [[0, 0, 32767, 0], [0, 2, 0, -32767], [95, 0, 0, 0]],
+//               "changes": [{"frame": 300, "seat": 2, "human": false}]}
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +40,8 @@
 namespace fb::app {
 
 struct MatchResult;
+
+constexpr int kReplaySeats = 5;  // an online match's seats: 0 the maniac, 1..4 the kids
 
 struct Replay {
   std::string scene = "Game2";  // a scene name (letters, digits, _ and -)
@@ -73,6 +85,22 @@ struct Replay {
     // `difficulty` says it.
     std::string difficulty;
   } start;
+  // An online match's seats (`online` false: a match played on one screen).
+  struct SeatChange {
+    long long frame;  // [Limit: 0..dt.size()), non-decreasing
+    int seat;         // [Limit: 0..kReplaySeats)
+    bool human;       // held by a person from this frame on (else the computer's)
+  };
+  struct SeatSteer {
+    long long frame;  // [Limit: 0..dt.size()), non-decreasing
+    int seat;         // [Limit: 0..kReplaySeats)
+    int x, z;         // the seat's steering from this frame on, [Limit: -32767..32767] each
+  };
+  bool online = false;
+  std::array<bool, kReplaySeats> human{};  // the seats held when the match began
+  int resultSeat = 0;                      // the seat whose side `outcome` is told from
+  std::vector<SeatSteer> steers;
+  std::vector<SeatChange> changes;
 };
 
 constexpr size_t kKeptReplays = 20;  // the newest replays kept in the user's folder

@@ -72,14 +72,20 @@ bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error) {
   return SetUpCommon(o, error) && driver.Prepare(error);
 }
 
-void PrintResult(const MatchResult& r) {
-  if (!r.over()) {
-    std::printf("No result yet: the match clock reads %.1f s\n", r.matchTime);
-    return;
-  }
-  std::printf("Result: %s  maniac %d  kids %d  reward %d  (match time %.1f s)\n",
-              OutcomeWord(r.outcome), r.maniacScore, r.kidsScore, r.reward, r.matchTime);
+std::string ResultText(const MatchResult& r) {
+  char line[256];
+  if (!r.over())
+    std::snprintf(line, sizeof line, "No result yet: the match clock reads %.1f s",
+                  static_cast<double>(r.matchTime));
+  else
+    std::snprintf(line, sizeof line,
+                  "Result: %s  maniac %d  kids %d  reward %d  (match time %.1f s)",
+                  OutcomeWord(r.outcome), r.maniacScore, r.kidsScore, r.reward,
+                  static_cast<double>(r.matchTime));
+  return line;
 }
+
+void PrintResult(const MatchResult& r) { std::printf("%s\n", ResultText(r).c_str()); }
 
 // Where the match stands: the generators' repair and the player's score.
 void PrintMatchState() {

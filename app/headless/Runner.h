@@ -26,6 +26,9 @@ bool SetUpMatch(const Options& o, MatchDriver& driver, std::string& error);
 int RunHeadless(const Options& o);
 
 struct MatchResult;
+// The result line `run` prints (without its newline): "Result: ..." for a finished match, "No
+// result yet: ..." otherwise.
+std::string ResultText(const MatchResult& r);
 void PrintResult(const MatchResult& r);
 
 }  // namespace fb::app

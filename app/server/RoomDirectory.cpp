@@ -1,5 +1,6 @@
 #include "app/server/RoomDirectory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <csignal>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr std::string_view kKeyPrefix = "fusebox:room:";
 constexpr size_t kMaxCodeLength = 32;
+constexpr size_t kMaxPublicUrl = 200;
 
 // Only the owner's address may refresh or delete a key: a key that expired while Redis was away
 // and was claimed since by another server is left to that server. A key that is gone is claimed
@@ -143,6 +145,11 @@ std::string ToText(const RedisAddress& address) {
 }
 
 bool IsPublicUrl(std::string_view text, std::string* error) {
+  // The lobby's "on another server" message carries at most 256 bytes, the rooms' path added.
+  if (text.size() > kMaxPublicUrl) {
+    *error = "--public-url takes at most " + std::to_string(kMaxPublicUrl) + " characters";
+    return false;
+  }
   std::string_view rest;
   if (text.substr(0, 5) == "ws://")
     rest = text.substr(5);
@@ -267,7 +274,9 @@ bool RoomDirectory::Connect(Clock::time_point now) {
   }
   if (!failure.empty()) {
     if (c) redisFree(c);
-    _nextRetry = now + _settings.retryEvery;
+    _retryDelay = _retryDelay.count() == 0 ? _settings.retryEvery
+                                           : std::min(_retryDelay * 2, _settings.maxRetryEvery);
+    _nextRetry = now + _retryDelay;
     if (!_saidAway) {
       _log("room directory: Redis at " + ToText(_settings.redis) + " is not reachable (" + failure +
            "); rooms made here play on and join by code here, codes of other servers read as "
@@ -277,6 +286,7 @@ bool RoomDirectory::Connect(Clock::time_point now) {
     return false;
   }
   _context = c;
+  _retryDelay = std::chrono::milliseconds(0);
   // Rooms made while it was away, and the keys a restarted Redis lost, are claimed again now.
   if (!_held.empty()) RefreshAll(now);
   if (_context) _nextRefresh = now + _settings.refreshEvery;
@@ -286,7 +296,8 @@ bool RoomDirectory::Connect(Clock::time_point now) {
 void RoomDirectory::WentAway(const std::string& what, Clock::time_point now) {
   if (_context) redisFree(_context);
   _context = nullptr;
-  _nextRetry = now + _settings.retryEvery;
+  _retryDelay = _settings.retryEvery;
+  _nextRetry = now + _retryDelay;
   if (!_saidAway) {
     _log("room directory: lost Redis at " + ToText(_settings.redis) + " (" + what +
          "); rooms made here play on and join by code here, codes of other servers read as "

@@ -46,7 +46,8 @@ std::optional<RedisAddress> ParseRedisAddress(std::string_view text, std::string
 std::string ToText(const RedisAddress& address);
 
 // Checks a --public-url: ws:// or wss://, a host (name, IPv4 or bracketed IPv6), a port, and an
-// optional path of plain characters; no user, query or fragment. On failure says why in *error.
+// optional path of plain characters; no user, query or fragment; at most 200 characters. On
+// failure says why in *error.
 bool IsPublicUrl(std::string_view text, std::string* error);
 
 // A code the directory takes: 1 to 32 ASCII letters and digits. Anything else never reaches a
@@ -65,8 +66,11 @@ struct RoomDirectorySettings {
   // that dies without saying so holds its codes at most this long. [Limit: > refreshEvery]
   std::chrono::milliseconds roomTtl{30000};
   std::chrono::milliseconds refreshEvery{10000};  // [Limit: > 0]
-  // How often Tick() tries to reconnect while Redis is away. [Limit: > 0]
+  // While Redis is away Tick() tries to reconnect retryEvery after losing it, then twice as long
+  // after each attempt that fails, up to maxRetryEvery: an address that never answers costs the
+  // front at most one connectTimeout that often. [Limit: 0 < retryEvery <= maxRetryEvery]
   std::chrono::milliseconds retryEvery{2000};
+  std::chrono::milliseconds maxRetryEvery{30000};
 };
 
 // `fusebox serve --redis URL --public-url URL` as settings: *out stays empty when neither flag
@@ -126,8 +130,9 @@ class RoomDirectory {
   std::set<std::string> _held;
   Clock::time_point _nextRefresh{};
   Clock::time_point _nextRetry{};
-  bool _saidAway = false;  // the "went away" line is said once per outage
-  long _owner = 0;         // the process that made it (getpid)
+  std::chrono::milliseconds _retryDelay{0};  // 0: connected, or never tried
+  bool _saidAway = false;                    // the "went away" line is said once per outage
+  long _owner = 0;                           // the process that made it (getpid)
 };
 
 }  // namespace fb::server

@@ -65,6 +65,34 @@ std::filesystem::path ReplayPath(const WorkerOptions& o, RoomId room, const Room
   return o.replayDir / (name + number + "-" + ToString(code) + ".json");
 }
 
+// How a worker kept time: every frame from the moment it was due to the moment its snapshots
+// went out, in 0.1 ms bins (the last holds 100 ms and more), and the frames skipped when the
+// match fell more than a few behind. Printed as one line when the match ends, for the capacity
+// benchmark (bench/online/rooms.sh) to add up over every room.
+struct TickCount {
+  std::array<uint32_t, 1001> bins{};
+  long long stepped = 0, skipped = 0;
+  void Count(Clock::duration took) {
+    const long long tenths =
+        std::chrono::duration_cast<std::chrono::microseconds>(took).count() / 100;
+    ++bins[static_cast<size_t>(std::clamp<long long>(tenths, 0, 1000))];
+    ++stepped;
+  }
+  void Print(const RoomCode& code) const {
+    std::string line = "rooms: room " + ToString(code) + " ticks: " + std::to_string(stepped) +
+                       " stepped, " + std::to_string(skipped) + " skipped, due to done (0.1 ms): ";
+    bool first = true;
+    for (size_t b = 0; b < bins.size(); ++b) {
+      if (!bins[b]) continue;
+      line += (first ? "" : ",") + std::to_string(b) + ":" + std::to_string(bins[b]);
+      first = false;
+    }
+    line += "\n";
+    // One write, so that the lines of rooms ending together do not interleave.
+    [[maybe_unused]] ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+  }
+};
+
 }  // namespace
 
 struct RoomWorkers::Worker {
@@ -73,6 +101,7 @@ struct RoomWorkers::Worker {
   pid_t pid = 0;
   asio::posix::stream_descriptor socket;
   Clock::time_point heard;
+  bool spoke = false;  // a packet came: the match is loaded and running
   bool ended = false;  // its MatchEnd came
 };
 
@@ -166,6 +195,7 @@ bool RoomWorkers::Drain(RoomId room) {
       return false;
     }
     w->second->heard = Clock::now();
+    w->second->spoke = true;
     std::span<const uint8_t> p(buf, static_cast<size_t>(n));
     if (!_rooms) continue;
     if (p[0] == kFromSnapshot && p.size() >= 2) {
@@ -214,8 +244,10 @@ void RoomWorkers::Stop(RoomId room) {
 void RoomWorkers::Tick() {
   const auto now = Clock::now();
   std::vector<RoomId> quiet;
+  // Loading the map comes before a worker's first word: it has three times as long for that.
   for (auto& [room, w] : _workers)
-    if (now - w->heard > _options.silence) quiet.push_back(room);
+    if (now - w->heard > (w->spoke ? _options.silence : 3 * _options.silence))
+      quiet.push_back(room);
   // A hung worker: killed, its socket then closes and the room hears of it from Ended.
   for (RoomId room : quiet) ::kill(_workers[room]->pid, SIGKILL);
   _exited.erase(std::remove_if(_exited.begin(), _exited.end(),
@@ -243,6 +275,7 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
   auto next = Clock::now();
   auto alive = next;
   long long frame = 0;
+  TickCount ticks;
 
   auto sendSnapshots = [&] {
     Snapshot now = match.TakeSnapshot();
@@ -263,7 +296,9 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
 
   for (;;) {
     // Packets first: inputs that came before a frame are that frame's.
-    auto wait = duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    // Rounded up: a wait cut short to 0 ms would spin until the frame is due, which a core
+    // holding many rooms cannot afford.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
     if (ready > 0) {
@@ -297,6 +332,7 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
     // rather than racing to make it up.
     int stepped = 0;
     while (Clock::now() >= next && stepped < 5 && !match.Over()) {
+      const Clock::time_point due = next;
       std::array<SteerInput, kRoomSeats> inputs{};
       for (size_t s = 0; s < inputs.size(); ++s)
         if (human[s]) inputs[s] = queues[s].Next();
@@ -305,8 +341,13 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
       ++stepped;
       next += period;
       if ((frame % every == 0 || match.Over()) && !sendSnapshots()) return 0;
+      ticks.Count(Clock::now() - due);
     }
-    if (stepped == 5 && Clock::now() >= next) next = Clock::now();
+    if (stepped == 5 && Clock::now() >= next) {
+      const Clock::time_point now = Clock::now();
+      ticks.skipped += (now - next) / period + 1;
+      next = now;
+    }
     if (Clock::now() - alive >= kAliveEvery) {
       alive = Clock::now();
       if (!SendPacket(fd, kFromAlive, -1, {}, true)) return 0;
@@ -317,6 +358,7 @@ int RunWorker(int fd, const MatchSetup& setup, RoomMatch& match, const WorkerOpt
   MatchEnd end;
   for (int s = 0; s < kRoomSeats; ++s) end.results[static_cast<size_t>(s)] = match.ResultFor(s);
   SendPacket(fd, kFromEnd, -1, Encode(end), true);
+  ticks.Print(setup.code);
   if (!options.replayDir.empty()) {
     std::string error;
     // Named by the server's own count and code: nothing a client sent reaches the path.

@@ -458,13 +458,18 @@ bool SetupFromOptions(const app::Options& o, ServeSetup& s, std::string& error) 
   }
   s.socket.allowedOrigins = o.allowOrigins;
   s.rooms.maxRooms = static_cast<size_t>(o.maxRooms);
+  s.socket.maxConnections = static_cast<size_t>(o.maxPlayers);
+  s.rooms.roomsPerAddress = o.roomsPerAddress;
+  s.rooms.roomsPerAddressPerMinute = o.roomsPerAddress;
   s.worker.timeScale = o.timeScale;
   s.worker.replayDir = o.replayDir;
   s.worker.replayPrefix = StartStamp();
   if (!o.replayDir.empty()) {
+    // A folder asked for must be there from the start; the default one is made when it can be,
+    // and a server run where it cannot still serves (each match then says its replay is lost).
     std::error_code ec;
     std::filesystem::create_directories(o.replayDir, ec);
-    if (ec || !std::filesystem::is_directory(o.replayDir, ec)) {
+    if (o.replayDirGiven && (ec || !std::filesystem::is_directory(o.replayDir, ec))) {
       error = "--replays: cannot make the folder " + o.replayDir;
       return false;
     }

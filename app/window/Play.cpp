@@ -244,6 +244,12 @@ void PlayedWindow::UseUserFolder() {
 bool PlayedWindow::ReadReplay(std::string& error) {
   if (!o.replayFile.empty()) {
     if (!LoadReplay(o.replayFile, playback, error)) return false;
+    // Its seats' steering is no pointer input the window could feed: it would sit on the menu.
+    if (playback.online)
+      return error = o.replayFile +
+                     ": an online match's replay plays headless (fusebox run --replay " +
+                     o.replayFile + ")",
+             false;
     playingBack = true;
     o = ReplayOptions(o, playback);
     o.width = playback.screen.x;
@@ -285,7 +291,11 @@ bool PlayedWindow::OpenScreen(std::string& error) {
   config.vsync = !capture;
   config.requireDisplay = !capture;
   if (!window.Open(config, error)) return false;
-  if (!renderer.Init(error)) {
+  // The renderer's GL objects live where it draws: on the scene's canvas when there is one.
+  const bool sceneCanvas = window.UseSceneCanvas(0, 0);
+  const bool started = renderer.Init(error);
+  if (sceneCanvas) window.UseHudCanvas(false);
+  if (!started) {
     error = "the renderer cannot start: " + error;
     return false;
   }
@@ -400,6 +410,12 @@ void PlayedWindow::Draw() {
           toggles.debug, stats,
           toggles.debug.overlay ? CollectDebugAgents(*scene) : std::vector<DebugAgentView>{});
     if (scene && toggles.inspector) DrawInspector(*scene, &toggles.inspector);
+    // A touch screen has no Escape key: a button of its own pauses the match.
+    if (view.playing && !toggles.paused && !settings.panelOpen() && !window.keyboardInUse() &&
+        !capture && render::DrawPauseButton()) {
+      audio.Play(audio::Sound::Click);
+      toggles.paused = true;
+    }
     if (toggles.paused && !settings.panelOpen()) {
       render::PauseChoice c = render::DrawPauseOverlay();
       if (c != render::PauseChoice::None) audio.Play(audio::Sound::Click);
@@ -420,7 +436,16 @@ void PlayedWindow::Draw() {
   // Not with the inspector open: its edits change the scene, and must not land between the
   // passes of one picture.
   const Camera* camera = scene ? Camera::main() : nullptr;
-  if (toggles.inspector) {
+  int sceneWidth = 0, sceneHeight = 0;
+  render::RenderScale::ScaledSize(drawable.x, drawable.y, scale.scale(), sceneWidth, sceneHeight);
+  if (window.UseSceneCanvas(sceneWidth, sceneHeight)) {
+    // The scene drawn whole on its own canvas at the scale's size (the page stretches it), then
+    // the HUD on its full-size canvas over it.
+    renderer.renderScale = 1.0f;
+    renderer.Render(scene, camera, sceneWidth, sceneHeight);
+    window.UseHudCanvas(true);
+    hud();
+  } else if (toggles.inspector) {
     renderer.Render(scene, camera, drawable.x, drawable.y);
     hud();
   } else {
@@ -630,7 +655,9 @@ int PlayedWindow::Close() {
     audio.Close();
     SceneManager::CancelPendingLoad();
     SceneManager::Unload();
+    const bool sceneCanvas = window.UseSceneCanvas(0, 0);
     renderer.Shutdown();
+    if (sceneCanvas) window.UseHudCanvas(false);
     window.Close();
     if (std::string error; !FinishCommon(error)) {
       std::fprintf(stderr, "fusebox: %s\n", error.c_str());
@@ -679,6 +706,8 @@ void PrintLayout() {
   }
   const glm::vec4 b = render::SettingsButtonRect();
   if (b.z > b.x) add("Settings", {{b.x, b.y}, {b.z, b.w}});
+  const glm::vec4 p = render::PauseButtonRect();
+  if (p.z > p.x) add("Pause", {{p.x, p.y}, {p.z, p.w}});
   out += "]}";
   std::printf("%s\n", out.c_str());
   std::fflush(stdout);
@@ -732,6 +761,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_set_safe_area(float left, float bot
 }
 // For the page's layout tests: one line "UI layout: {...}" on the console with the drawing
 // buffer's size, the safe area and the rectangle (pixels, origin bottom left) of every UI element
-// shown (a button, a text or a picture), and of the Settings button when it was drawn last frame.
+// shown (a button, a text or a picture), and of the Settings and pause buttons when they were drawn
+// last frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void fusebox_print_layout() { fb::app::PrintLayout(); }
 #endif

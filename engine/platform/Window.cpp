@@ -6,6 +6,7 @@
 #include <SDL.h>
 #if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -19,6 +20,27 @@
 #include "engine/render/UIRenderer.h"
 
 #if defined(__EMSCRIPTEN__)
+// The scene's canvas, put under the window's (#canvas) in the page and styled with it; a lost
+// context there is told to the page as one of the window's, which it shows as an error.
+EM_JS(int, fb_add_scene_canvas, (), {
+  var hud = document.getElementById('canvas');
+  if (!hud || !hud.parentNode) return 0;
+  var scene = document.getElementById('scene');
+  if (!scene) {
+    scene = document.createElement('canvas');
+    scene.id = 'scene';
+    scene.setAttribute('aria-hidden', 'true');
+    hud.parentNode.insertBefore(scene, hud);
+    scene.addEventListener(
+        'webglcontextlost', function(e) {
+          e.preventDefault();
+          hud.dispatchEvent(new Event('webglcontextlost', {cancelable : true}));
+        });
+  }
+  scene.width = 1;
+  scene.height = 1;
+  return 1;
+});
 // Browsers without it (desktops, iOS) have no navigator.vibrate; a refused call is harmless.
 EM_JS(void, fb_vibrate, (int ms), {
   if (navigator.vibrate) navigator.vibrate(ms);
@@ -64,6 +86,8 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  // The HUD's canvas lies over the scene's: transparent where the HUD draws nothing.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 #else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -113,6 +137,24 @@ bool Window::Open(const WindowConfig& config, std::string& error) {
   }
   error.clear();
   SDL_GL_MakeCurrent(_window, _gl);
+#if defined(__EMSCRIPTEN__)
+  _hudGl = static_cast<int>(emscripten_webgl_get_current_context());
+  if (_hudGl && fb_add_scene_canvas()) {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;  // opaque: the page composites it as a plain copy
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.antialias = EM_FALSE;
+    attributes.enableExtensionsByDefault = EM_TRUE;
+    _sceneGl = static_cast<int>(emscripten_webgl_create_context("#scene", &attributes));
+    // Without it the scene is drawn on the window's canvas and stretched there, as on a desktop.
+    if (_sceneGl <= 0) _sceneGl = 0;
+    emscripten_webgl_make_context_current(_hudGl);
+  }
+#endif
 #if !defined(__EMSCRIPTEN__)
   // In the browser the frame loop sets the pace (the display's animation frames), and there is
   // no loop to time before it starts.
@@ -148,6 +190,11 @@ void Window::Close() {
     ImGui::DestroyContext();
     _imgui = false;
   }
+#if defined(__EMSCRIPTEN__)
+  if (_sceneGl) emscripten_webgl_destroy_context(_sceneGl);
+  _sceneGl = _hudGl = 0;
+  _sceneSize = {0, 0};
+#endif
   if (_gl) {
     SDL_GL_DeleteContext(_gl);
     _gl = nullptr;
@@ -157,6 +204,32 @@ void Window::Close() {
     _window = nullptr;
     SDL_Quit();
   }
+}
+
+bool Window::UseSceneCanvas(int width, int height) {
+#if defined(__EMSCRIPTEN__)
+  if (!_sceneGl) return false;
+  if (width > 0 && height > 0 && glm::ivec2(width, height) != _sceneSize) {
+    emscripten_set_canvas_element_size("#scene", width, height);
+    _sceneSize = {width, height};
+  }
+  emscripten_webgl_make_context_current(_sceneGl);
+  return true;
+#else
+  (void)width;
+  (void)height;
+  return false;
+#endif
+}
+
+void Window::UseHudCanvas(bool clear) {
+#if defined(__EMSCRIPTEN__)
+  if (_hudGl) emscripten_webgl_make_context_current(_hudGl);
+#endif
+  if (!clear) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 glm::ivec2 Window::drawableSize() const {

@@ -79,6 +79,21 @@ class Window {
   // Whether a keyboard is in use: a key was pressed, or no finger has touched the screen yet
   // (a desktop). The boxes name their keys only then.
   bool keyboardInUse() const { return _keySeen || !_touchSeen; }
+  // In the browser the 3D scene has a canvas of its own under the HUD's: drawn at the render
+  // scale's size and stretched over the screen by the page's compositor, which costs a software
+  // renderer next to nothing where a full-size pass of its own costs more than a whole frame at
+  // one pixel per CSS pixel. The HUD's canvas keeps the device's full resolution and is
+  // transparent where nothing is drawn on it. On the desktop (one window) the renderer stretches
+  // the scene itself and there is no such canvas.
+  bool hasSceneCanvas() const { return _sceneGl != 0; }
+  // The scene's canvas made current, its drawing buffer `width` x `height` pixels (kept when
+  // either is 0). False, doing nothing, without a scene canvas.
+  bool UseSceneCanvas(int width, int height);
+  // Back to the HUD's canvas (the window's own context), cleared to transparent when `clear`.
+  void UseHudCanvas(bool clear);
+  // The scene canvas's drawing buffer, pixels ({0, 0} without one).
+  glm::ivec2 sceneCanvasSize() const { return _sceneSize; }
+
   // ImGui draw commands of the last frame laid out.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
@@ -123,6 +138,10 @@ class Window {
   PointerRouter _pointer;
   int _imguiDrawCalls = 0;
   int _multisamples = 0;
+  // The browser's WebGL context handles: the scene canvas's and the window's own (0: none).
+  int _sceneGl = 0;
+  [[maybe_unused]] int _hudGl = 0;  // the browser's only
+  glm::ivec2 _sceneSize{0, 0};
 #if defined(__EMSCRIPTEN__)
   bool _shownPicture = false;
 #endif

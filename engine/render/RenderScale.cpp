@@ -29,6 +29,7 @@ void RenderScale::Pin(float scale) {
       _pinned = false;
       _scale = std::max(_scale, _floor);
       _count = 0;
+      _windowSeconds = 0.0f;
       _calm = 0;
       _sinceClimb = -1;
     }
@@ -44,25 +45,35 @@ bool RenderScale::Update(float frameSeconds) {
     _settle = false;
     return false;
   }
-  if (!(frameSeconds > 0.0f) || frameSeconds > std::max(kIgnoredSeconds, 4.0f * targetSeconds))
-    return false;
+  if (!(frameSeconds > 0.0f) || !std::isfinite(frameSeconds)) return false;
   _frames[static_cast<size_t>(_count++)] = frameSeconds;
-  if (_count < kWindowFrames) return false;
+  _windowSeconds += frameSeconds;
+  if (_count < kWindowFrames && (_count < kShortWindowFrames || _windowSeconds < kWindowSeconds))
+    return false;
+  const int count = _count;
   _count = 0;
+  _windowSeconds = 0.0f;
   std::array<float, kWindowFrames> sorted = _frames;
-  std::sort(sorted.begin(), sorted.end());
+  std::sort(sorted.begin(), sorted.begin() + count);
   const float before = _scale;
-  Decide(sorted);
+  Decide(sorted, count);
   if (_scale == before) return false;
   _settle = true;
   return true;
 }
 
-void RenderScale::Decide(const std::array<float, kWindowFrames>& sorted) {
+void RenderScale::Decide(const std::array<float, kWindowFrames>& sorted, int count) {
   if (_sinceClimb >= 0) ++_sinceClimb;
+  const auto begin = sorted.begin();
+  const auto end = sorted.begin() + count;
+  const float median = sorted[static_cast<size_t>(count / 2)];
   const float lateAfter = targetSeconds * kSlowFactor;
-  const int late =
-      static_cast<int>(sorted.end() - std::upper_bound(sorted.begin(), sorted.end(), lateAfter));
+  const float stallAfter = std::max({kStallSeconds, 4.0f * targetSeconds, kStallFactor * median});
+  const auto firstLate = std::upper_bound(begin, end, lateAfter);
+  const auto firstStall = std::upper_bound(begin, end, stallAfter);
+  const int late = static_cast<int>(firstStall - firstLate);
+  // Stalls lie above the median, so at least half the window (three frames or more) is kept.
+  const int kept = static_cast<int>(firstStall - begin);
   if (late >= kLateToDrop) {
     _calm = 0;
     if (_sinceClimb >= 0 && _sinceClimb <= kTrialWindows) {
@@ -78,9 +89,9 @@ void RenderScale::Decide(const std::array<float, kWindowFrames>& sorted) {
     // A frame that misses a refresh waits for the next, so a late frame's length overstates its
     // work: only a window whose median is late says how far over it is; a few late frames step
     // down a little.
-    const float median = sorted[kWindowFrames / 2];
-    const float factor =
-        median > lateAfter ? std::clamp(std::sqrt(targetSeconds / median), 0.7f, 0.9f) : 0.92f;
+    const float factor = median > lateAfter
+                             ? std::clamp(std::sqrt(targetSeconds / median), kDeepestDrop, 0.9f)
+                             : 0.92f;
     _scale = std::max(_floor, _scale * factor);
     return;
   }
@@ -92,8 +103,8 @@ void RenderScale::Decide(const std::array<float, kWindowFrames>& sorted) {
     }
     _sinceClimb = -1;
   }
-  // Calm only when every frame but one kept to the budget.
-  if (late > 0 || sorted[kWindowFrames - 2] > targetSeconds * kCalmFactor) {
+  // Calm only when every frame but one (stalls aside) kept to the budget.
+  if (late > 0 || sorted[static_cast<size_t>(kept - 2)] > targetSeconds * kCalmFactor) {
     _calm = 0;
     return;
   }

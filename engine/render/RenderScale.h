@@ -4,12 +4,19 @@
 // scale; only the picture under it gets coarser.
 //
 // The control law, fed one frame time a frame (Update):
-// - Frames are judged in windows of kWindowFrames. A frame is late when it takes longer than the
-//   target x kSlowFactor (on a display locked to its refresh: when it missed a refresh).
+// - Frames are judged in windows of kWindowFrames, or fewer (at least kShortWindowFrames) once the
+//   window's frames add up to kWindowSeconds: a device that is slow on every frame is judged
+//   after 7 of its long frames, not 12. Seven, so that three long frames in a row (a scene
+//   loading) are never a window's median.
+// - A frame is late when it takes longer than the target x kSlowFactor (on a display locked to its
+//   refresh: when it missed a refresh). A late frame longer than kStallSeconds (or four targets, if
+//   more) and than kStallFactor x its window's median is a stall, not pixels: loading, a stalled
+//   tab, a breakpoint. Stalls are left out of the window's judgement.
 // - kLateToDrop or more late frames in a window: the scale drops at once. A frame's cost is mostly
 //   pixels, and pixels go with the square of the scale, so a window whose median frame is late
-//   drops by the square root of target / median (10 to 30 %); a window with only a few late
-//   frames by 8 %. Never below the floor. One late frame alone (a stall) does not move it.
+//   drops by the square root of target / median (10 to 50 %); a window with only a few late
+//   frames by 8 %. Never below the floor. One late frame alone does not move it, nor do stalls,
+//   however many: a window slow on every frame has its median there, so none of them is a stall.
 // - No late frame and all but one within target x kCalmFactor, for kCalmWindows windows in a row:
 //   one step of kClimbStep up, never above full size. Between the two nothing changes
 //   (hysteresis).
@@ -17,9 +24,7 @@
 //   goes back to where the step started, and the next step to that height or above waits twice
 //   as many windows (up to kMaxCalmWindows); steps below it keep the short wait. A step that
 //   reaches it and holds forgets it.
-// Frames longer than kIgnoredSeconds (or four targets, if more) — loading, a stalled tab, a
-// breakpoint — are not pixels and are left out; so is the frame right after a change (new targets
-// are made in it).
+// The frame right after a change is left out (new targets are made in it).
 //
 // Pin() fixes the scale (a player's setting, a benchmark, a test); Update then changes nothing.
 // Pure and deterministic: no clock, no GL; the renderer only reads scale().
@@ -30,6 +35,8 @@ namespace fb::render {
 class RenderScale {
  public:
   static constexpr int kWindowFrames = 12;
+  static constexpr int kShortWindowFrames = 7;
+  static constexpr float kWindowSeconds = 0.5f;
   static constexpr float kSlowFactor = 1.15f;
   static constexpr float kCalmFactor = 1.08f;
   static constexpr int kLateToDrop = 2;
@@ -37,7 +44,10 @@ class RenderScale {
   static constexpr int kCalmWindows = 5;
   static constexpr int kMaxCalmWindows = 80;
   static constexpr int kTrialWindows = 10;
-  static constexpr float kIgnoredSeconds = 0.25f;
+  static constexpr float kStallSeconds = 0.25f;
+  static constexpr float kStallFactor = 3.0f;
+  // The deepest single drop: a quarter of the pixels.
+  static constexpr float kDeepestDrop = 0.5f;
   // The floor keeps the scene's shorter side at this many pixels at least (a phone's width in
   // CSS pixels, near one drawn pixel per CSS pixel), and never below kLowestScale.
   static constexpr float kFloorPixels = 360.0f;
@@ -67,13 +77,15 @@ class RenderScale {
   int calmWindows() const { return _calmNeeded; }
 
  private:
-  void Decide(const std::array<float, kWindowFrames>& sorted);
+  // The window's frames in increasing order, `count` of them.
+  void Decide(const std::array<float, kWindowFrames>& sorted, int count);
 
   float _scale = 1.0f;
   float _floor = kLowestScale;
   bool _pinned = false;
   std::array<float, kWindowFrames> _frames{};
   int _count = 0;
+  float _windowSeconds = 0.0f;
   int _calm = 0;
   int _calmNeeded = kCalmWindows;
   float _beforeClimb = 1.0f;

@@ -74,6 +74,7 @@ const Entry_ kEnglish[] = {
     {"Off", "Off"},
     // The pause box.
     {"Paused", "Paused"},
+    {"Pause", "Pause"},
     {"Continue", "Continue"},
     {"Menu", "Menu"},
     {"Quit", "Quit"},
@@ -131,6 +132,7 @@ const Entry_ kRussian[] = {
     {"On", "Вкл."},
     {"Off", "Выкл."},
     {"Paused", "Пауза"},
+    {"Pause", "Пауза"},
     {"Continue", "Продолжить"},
     {"Menu", "В меню"},
     {"Quit", "Выйти"},

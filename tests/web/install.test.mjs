@@ -146,29 +146,33 @@ test('once the service worker has the site, a reload with the network off plays'
 });
 
 test('the program draws in the context the page made when it checked for WebGL 2', { skip: missing }, async () => {
-  // Every context asked of a canvas, with what was asked.
+  // Every context asked of a canvas, with what was asked, and whether it was the window
+  // canvas's first.
   const init = `window.askedContexts = [];
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, attributes) {
       const made = getContext.call(this, type, attributes);
       window.askedContexts.push({ id: this.id, type, attributes: attributes || null, same: !!made && made === window.firstContext });
-      if (made && !window.firstContext) window.firstContext = made;
+      if (made && this.id === 'canvas' && !window.firstContext) window.firstContext = made;
       return made;
     };`;
   const page = await browser.open(server.url, { ...phone, init });
   try {
     await page.waitFor(ready, { timeout: 180000, what: 'the start menu' });
     assert.equal(await page.eval('window.fuseboxState.phase'), 'running', await page.eval('window.fuseboxState.errors.join("; ")'));
-    const asked = await page.eval('window.askedContexts');
+    // The window's canvas: the page's check first, then the program's request, which came back
+    // with the page's context. (The scene's canvas under it is the program's own.)
+    const asked = (await page.eval('window.askedContexts')).filter((a) => a.id === 'canvas');
     assert.ok(asked.length >= 2, JSON.stringify(asked));
-    // One canvas, one context: the program's request came back with the page's.
-    assert.ok(asked.every((a) => a.id === 'canvas' && a.type === 'webgl2'), JSON.stringify(asked));
+    assert.ok(asked.every((a) => a.type === 'webgl2'), JSON.stringify(asked));
     assert.ok(asked.slice(1).every((a) => a.same), JSON.stringify(asked));
     // And the page asked for what the program asks for, so the program draws as it would in a
     // context of its own.
     const keys = ['alpha', 'depth', 'stencil', 'antialias', 'premultipliedAlpha', 'preserveDrawingBuffer'];
     const pick = (a) => Object.fromEntries(keys.filter((k) => a && k in a).map((k) => [k, a[k]]));
     for (const a of asked.slice(1)) assert.deepEqual(pick(a.attributes), pick(asked[0].attributes));
+    // No other canvas was made for the check.
+    assert.deepEqual((await page.eval('window.askedContexts')).filter((a) => a.id !== 'canvas' && a.id !== 'scene'), []);
   } finally {
     await page.close();
   }

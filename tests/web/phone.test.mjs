@@ -4,7 +4,7 @@
 // and the scale climbs back once the cost goes; a pinned scale holds and the page plays at it.
 // The layout from the program's own UI rectangles, upright and sideways with a notch's safe area:
 // the menu's title banner, buttons, arrows and the Settings button apart and on the screen, the
-// HUD inside the safe area. Screenshots go to FUSEBOX_WEB_OUT.
+// HUD and its pause button inside the safe area. Screenshots go to FUSEBOX_WEB_OUT.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -61,30 +61,47 @@ function expectApartInside(l, names, area, what) {
   }
 }
 
-// Left out until the controller tells slowness from stalls: it leaves out every frame longer than
-// max(0.25 s, four targets), so where the cost makes every frame that slow (as on the build
-// machine's software GL at 1170 x 2532) the scale never drops and this waits out its time.
-test('the phone at full resolution: a pixel cost lowers the render scale, the frames keep to the budget, it climbs back when the cost goes',
-  { skip: 'the render-scale controller takes frames this slow for stalls' }, async () => {
+// The intervals between the next n animation frames' starts, milliseconds, in increasing order.
+const frames = (page, n) => page.eval(`new Promise((done) => { const t = []; const step = (now) => { t.push(now); if (t.length < ${n + 1}) requestAnimationFrame(step); else done(t.slice(1).map((x, i) => x - t[i]).sort((a, b) => a - b)); }; requestAnimationFrame(step); })`);
+const median = (sorted) => sorted[Math.floor(sorted.length / 2)];
+
+// The machine is shared (and CI may have two cores), so the budget comes from what this machine
+// does: the frame measured at full scale without the cost and with it, and the budget put between
+// that and what the cost leaves at the floor, with room on both sides. Then only the cost decides.
+test('the phone at full resolution: a pixel cost lowers the render scale, the frames keep to the budget, it climbs back when the cost goes', async () => {
   const page = await openGame('?keepbuffer=1&seed=7&start=kid&autopilot=1');
   try {
     await page.waitFor('document.getElementById("canvas").width === 1170 && document.getElementById("canvas").height === 2532',
       { what: 'a 1170 x 2532 drawing buffer' });
     await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
-    // A budget this machine keeps without the cost (it is shared, and software GL is slow at
-    // 1170 x 2532) and cannot keep with it at full scale: the cost, not the machine, decides.
-    await page.eval('window.Module._fusebox_set_frame_budget(150)');
+    // A second's budget: nothing this machine does without the cost misses it.
+    await page.eval('window.Module._fusebox_set_frame_budget(1000)');
     await page.waitFor('window.Module._fusebox_render_scale() === 1', { timeout: 90000, every: 250, what: 'the full scale without the cost' });
-    await page.eval('window.Module._fusebox_set_pixel_cost(32)');
-    await page.waitFor('window.Module._fusebox_render_scale() < 0.7', { timeout: 90000, every: 250, what: 'the scale to drop under the cost' });
+    const bareFrames = await frames(page, 30);
+    const bare = median(bareFrames);
+    // Climbing back takes windows in which all but one frame keep to the budget.
+    const bareHigh = bareFrames[Math.floor(0.9 * bareFrames.length)];
+    await page.eval('window.Module._fusebox_set_pixel_cost(64)');
+    // The first frames under the cost, still at full scale (a frame over the second's budget
+    // would only make the cost look smaller).
+    const costly = median(await frames(page, 5));
+    // At the floor (0.31) the cost keeps a tenth of its pixels; with room for the machine's noise.
+    const atFloor = bare + 0.15 * (costly - bare);
+    const budget = Math.max(Math.sqrt(atFloor * costly), 1.3 * bareHigh);
+    assert.ok(costly > 1.5 * budget, `the pixel cost must make the frame clearly slower: ${bare.toFixed(1)} ms without (${bareHigh.toFixed(1)} ms at the 90th percentile), ${costly.toFixed(1)} ms with`);
+    await page.eval(`window.Module._fusebox_set_frame_budget(${budget})`);
+    await page.waitFor('window.Module._fusebox_render_scale() < 0.7', { timeout: 90000, every: 250,
+      what: `the scale to drop under the cost (frames ${bare.toFixed(1)} ms without it, ${costly.toFixed(1)} ms with it, budget ${budget.toFixed(1)} ms)` });
     // Settled under the cost: the frames keep to the budget again.
-    await sleep(6000);
+    await sleep(4000);
     const low = await scale(page);
-    const frames = await page.eval(`new Promise((done) => { const t = []; const step = (now) => { t.push(now); if (t.length < 41) requestAnimationFrame(step); else done(t.slice(1).map((x, i) => x - t[i])); }; requestAnimationFrame(step); })`);
-    const sorted = [...frames].sort((a, b) => a - b);
-    assert.ok(sorted[Math.floor(sorted.length / 2)] <= 150 * 1.15, `frames over the budget at scale ${low}: ${sorted.join(', ')}`);
+    const settled = await frames(page, 30);
+    assert.ok(median(settled) <= budget * 1.15, `frames over the budget of ${budget.toFixed(1)} ms at scale ${low}: ${settled.map((f) => f.toFixed(1)).join(', ')}`);
     await page.screenshot(join(out, 'phone-scaled.png'));
     assert.equal(await page.eval('document.getElementById("canvas").width'), 1170, 'the drawing buffer (and the HUD) stays at full size');
+    // The scene on its own canvas under the HUD's, drawn at the scale's size.
+    const sceneWidth = await page.eval('document.getElementById("scene").width');
+    assert.ok(Math.abs(sceneWidth - 1170 * (await scale(page))) <= 1, `the scene's canvas is ${sceneWidth} pixels wide at scale ${await scale(page)}`);
     await page.eval('window.Module._fusebox_set_pixel_cost(0)');
     await page.waitFor(`window.Module._fusebox_render_scale() >= Math.min(1, ${low} + 0.25)`, { timeout: 120000, every: 250, what: `the scale to climb back from ${low}` });
     assert.deepEqual(page.exceptions, []);
@@ -131,7 +148,10 @@ test('the layout on the phone upright and sideways, with a notch: menu apart and
       await page.waitFor(logHas('Analytics: match started'), { timeout: 30000, what: 'the match to start' });
       await sleep(1500);
       const hud = await layout(page);
-      expectApartInside(hud, ['clockBack', 'stageText', 'lblNumKids', 'lblNumRepaired', 'lblScore'], safe, `${w}x${h} HUD`);
+      // The pause button of a touch screen too, clear of the rest.
+      expectApartInside(hud, ['clockBack', 'stageText', 'lblNumKids', 'lblNumRepaired', 'lblScore', 'Pause'], safe, `${w}x${h} HUD`);
+      const [px0, py0, px1, py1] = hud.byName.Pause;
+      assert.ok(px1 - px0 >= 48 * 3 - 0.5 && py1 - py0 >= 48 * 3 - 0.5, `${w}x${h}: the pause button is ${(px1 - px0) / 3} x ${(py1 - py0) / 3} CSS px`);
       assert.ok(!hud.byName.Settings, 'no Settings button over the match');
       await page.screenshot(join(out, `phone-match-${w}x${h}.png`));
       assert.deepEqual(page.exceptions, []);

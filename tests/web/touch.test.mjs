@@ -121,8 +121,28 @@ test('on a touch phone every control is thumb-sized and names no key: menu, sett
     assertThumbSized(pause, 'the pause box');
     assertNoKeysNamed(pause);
     await page.screenshot(join(out, 'phone-pause.png'));
+    await page.tap(...centre(pause.find((c) => c.id === 'pause.continue')));
+    await sleep(500);
+    // The match's own pause button (a touch screen has no Escape): thumb-sized, clear of the
+    // match display, and it brings the pause box.
+    s = await ui(page);
+    assert.ok(!s.controls.some((c) => c.id.startsWith('pause.')), 'the pause box closed');
+    const pauseButton = s.controls.find((c) => c.id === 'hud.pause');
+    assert.ok(pauseButton, `no pause button over the match: ${s.controls.map((c) => c.id).join(', ')}`);
+    const hud = ['clockBack', 'lblNumKids', 'lblNumRepaired', 'lblScore', 'stageText'].map((n) => named(s, n));
+    assert.ok(hud.every((e) => e && e.shown), JSON.stringify(hud));
+    assertThumbSized([pauseButton], 'the pause button');
+    for (const e of hud) {
+      const gap = Math.max(e.x - (pauseButton.x + pauseButton.w), pauseButton.x - (e.x + e.w), e.y - (pauseButton.y + pauseButton.h), pauseButton.y - (e.y + e.h));
+      assert.ok(gap >= 8 - 0.01, `the pause button is ${gap.toFixed(1)} CSS px from ${e.name}`);
+    }
+    await page.tap(...centre(pauseButton));
+    await page.waitFor('(Module._fusebox_publish_ui(), window.fuseboxState.ui.controls.some((c) => c.id === "pause.menu"))',
+      { what: 'the pause box after its button' });
+    s = await ui(page);
+    assert.ok(!s.controls.some((c) => c.id === 'hud.pause'), 'no pause button over the pause box');
     // Its way back to the menu: the turntable and its side button again.
-    await page.tap(...centre(pause.find((c) => c.id === 'pause.menu')));
+    await page.tap(...centre(s.controls.find((c) => c.id === 'pause.menu')));
     await page.waitFor('(Module._fusebox_publish_ui(), window.fuseboxState.ui.ui.some((e) => e.name === "btnKid" && e.shown))',
       { timeout: 20000, what: 'the menu after the pause box' });
     assert.deepEqual(page.exceptions, []);

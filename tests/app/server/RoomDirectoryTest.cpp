@@ -135,6 +135,14 @@ const UrlRow kUrlRows[] = {
     {"empty", "", false},
 };
 
+TEST(PublicUrl, an_address_too_long_for_the_lobby_s_message_is_refused) {
+  std::string error;
+  const std::string base = "ws://h:8080/";
+  EXPECT_TRUE(IsPublicUrl(base + std::string(200 - base.size(), 'a'), &error)) << error;
+  EXPECT_FALSE(IsPublicUrl(base + std::string(201 - base.size(), 'a'), &error));
+  EXPECT_NE(error.find("200"), std::string::npos) << error;
+}
+
 class PublicUrlTable : public ::testing::TestWithParam<UrlRow> {};
 
 TEST_P(PublicUrlTable, takes_only_an_address_a_client_can_follow) {
@@ -414,6 +422,26 @@ TEST_F(RoomDirectoryRedis, a_server_started_before_redis_claims_its_rooms_when_i
   ASSERT_TRUE(a->Online());
   Peek peek(port);
   EXPECT_EQ(peek.Run({"GET", "fusebox:room:K7QX2M9A"}), urlA);
+}
+
+TEST_F(RoomDirectoryRedis, reconnects_wait_twice_as_long_after_each_failure_up_to_a_limit) {
+  const uint16_t port = redis.Port();
+  redis.Kill();
+  auto s = SettingsFor(urlA);
+  s.retryEvery = 1s;
+  s.maxRetryEvery = 4s;
+  const auto t0 = std::chrono::steady_clock::now();
+  auto a = Server(urlA, nullptr, s);  // fails: the next try 1 s on
+  ASSERT_FALSE(a->Online());
+  a->Tick(t0 + 1100ms);  // fails: 2 s on
+  a->Tick(t0 + 3200ms);  // fails: 4 s on
+  a->Tick(t0 + 7300ms);  // fails: 4 s on, the limit
+  std::string error;
+  ASSERT_TRUE(redis.Start(&error, {}, port)) << error;
+  a->Tick(t0 + 11200ms);  // 3.9 s after the last try: not yet
+  EXPECT_FALSE(a->Online());
+  a->Tick(t0 + 11400ms);
+  EXPECT_TRUE(a->Online());
 }
 
 TEST_F(RoomDirectoryRedis, a_code_claimed_elsewhere_while_redis_was_away_is_let_go) {

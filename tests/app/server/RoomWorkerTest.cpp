@@ -31,17 +31,28 @@ namespace {
 using namespace online;
 using Bytes = std::vector<uint8_t>;
 
+// A match whose first frame never ends.
+class StuckMatch : public DotMatch {
+ public:
+  using DotMatch::DotMatch;
+  void Step(const std::array<SteerInput, kRoomSeats>&) override {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+};
+
 // A front without sockets: Rooms and RoomWorkers on one io_context, connections faked.
 struct Front {
-  explicit Front(long long length, double timeScale = 10)
+  explicit Front(long long length, double timeScale = 10, bool stuck = false,
+                 std::chrono::milliseconds silence = std::chrono::milliseconds(3000))
       : dir(std::filesystem::temp_directory_path() /
             ("fusebox-workers-" + std::to_string(::getpid()))),
         workers(
             io,
-            [length](const MatchSetup& s, std::string&) -> std::unique_ptr<RoomMatch> {
+            [length, stuck](const MatchSetup& s, std::string&) -> std::unique_ptr<RoomMatch> {
+              if (stuck) return std::make_unique<StuckMatch>(s, length);
               return std::make_unique<DotMatch>(s, length);
             },
-            Options(timeScale)),
+            Options(timeScale, silence)),
         rooms({.send =
                    [this](ConnectionId id, std::span<const uint8_t> b) {
                      inbox[id].emplace_back(b.begin(), b.end());
@@ -52,13 +63,13 @@ struct Front {
   }
   ~Front() { std::filesystem::remove_all(dir); }
 
-  WorkerOptions Options(double timeScale) {
+  WorkerOptions Options(double timeScale, std::chrono::milliseconds silence) {
     std::filesystem::create_directories(dir);
     WorkerOptions o;
     o.timeScale = timeScale;
     o.replayDir = dir;
     o.replayPrefix = "T";
-    o.silence = std::chrono::milliseconds(3000);
+    o.silence = silence;
     return o;
   }
 
@@ -192,6 +203,15 @@ TEST(RoomWorkers, a_worker_that_dies_ends_its_room_only) {
   ASSERT_TRUE(f.Pump([&] { return f.Snapshots(2).size() > seen + 3; }));
   EXPECT_FALSE(f.Lobby<ErrorMessage>(2).has_value());
   EXPECT_EQ(f.workers.Running(), 1u);
+}
+
+TEST(RoomWorkers, a_worker_that_hangs_is_killed_and_its_room_told) {
+  Front f(100000, 1, true, std::chrono::milliseconds(200));
+  RoomCode code = f.StartAlone(1, 0);
+  int pid = f.workers.ProcessOf(*f.rooms.RoomOf(code));
+  ASSERT_TRUE(f.Pump([&] { return f.Lobby<ErrorMessage>(1).has_value(); }));
+  EXPECT_EQ(f.Lobby<ErrorMessage>(1)->error, LobbyError::RoomEnded);
+  ASSERT_TRUE(f.Pump([&] { return ::kill(pid, 0) != 0 && errno == ESRCH; }));
 }
 
 TEST(RoomWorkers, a_room_that_goes_stops_its_worker_and_the_process_is_reaped) {

@@ -372,7 +372,10 @@ struct SetupCase {
 class ServeSetupFlags : public ::testing::TestWithParam<SetupCase> {};
 
 TEST_P(ServeSetupFlags, takes_what_holds_and_names_what_does_not) {
-  std::vector<std::string> words{"fusebox", "serve"};
+  // Replays into a folder of the test's own (a row's --replays comes after and wins).
+  const auto replays = std::filesystem::temp_directory_path() /
+                       ("fusebox-serve-replays-" + std::to_string(::getpid()));
+  std::vector<std::string> words{"fusebox", "serve", "--replays", replays.string()};
   words.insert(words.end(), GetParam().args.begin(), GetParam().args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -381,6 +384,7 @@ TEST_P(ServeSetupFlags, takes_what_holds_and_names_what_does_not) {
   ASSERT_TRUE(app::ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
   ServeSetup setup;
   const bool ok = SetupFromOptions(o, setup, error);
+  std::filesystem::remove_all(replays);
   if (!GetParam().error) {
     EXPECT_TRUE(ok) << error;
     return;
@@ -405,6 +409,30 @@ INSTANTIATE_TEST_SUITE_P(
         SetupCase{"redis_alone", {"--redis", "redis://127.0.0.1:6379"}, "public-url"},
         SetupCase{"replays_under_a_file", {"--replays", "/dev/null/replays"}, "--replays"}),
     fbtest::ParamName());
+
+// A load test from one machine needs more sockets and more rooms from one address than a
+// server's defaults allow; without the flags the defaults stand.
+TEST(Serve, the_load_flags_reach_the_sockets_and_the_rooms_budget) {
+  auto setupOf = [](std::vector<std::string> words) {
+    words.insert(words.begin(), {"fusebox", "serve"});
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    app::Options o;
+    std::string error;
+    EXPECT_TRUE(app::ParseOptions(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+    ServeSetup setup;
+    EXPECT_TRUE(SetupFromOptions(o, setup, error)) << error;
+    return setup;
+  };
+  const ServeSetup loaded = setupOf({"--max-players", "1500", "--rooms-per-address", "300"});
+  EXPECT_EQ(loaded.socket.maxConnections, 1500u);
+  EXPECT_EQ(loaded.rooms.roomsPerAddress, 300.0);
+  EXPECT_EQ(loaded.rooms.roomsPerAddressPerMinute, 300.0);
+  const ServeSetup plain = setupOf({});
+  EXPECT_EQ(plain.socket.maxConnections, net::WebSocketLimits{}.maxConnections);
+  EXPECT_EQ(plain.rooms.roomsPerAddress, RoomsLimits{}.roomsPerAddress);
+  EXPECT_EQ(plain.rooms.roomsPerAddressPerMinute, RoomsLimits{}.roomsPerAddressPerMinute);
+}
 
 TEST(Serve, a_room_elsewhere_is_sent_with_the_rooms_path) {
   EXPECT_EQ(RoomsUrl("ws://10.0.0.3:8080"), "ws://10.0.0.3:8080/rooms");

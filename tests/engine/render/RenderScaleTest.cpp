@@ -125,6 +125,108 @@ TEST(RenderScale, stalls_and_loading_frames_do_not_lower_it) {
   EXPECT_FLOAT_EQ(rs.scale(), 1.0f);
 }
 
+// A device slow on every frame, however slow, is pixels and not stalls: the scale comes down to
+// the floor within a few seconds of its frames and stays there; once the cost goes it climbs back.
+struct SlowCase {
+  const char* name;
+  float target;         // the frame time held, seconds
+  float pixels;         // seconds of pixel work a frame at full scale
+  float withinSeconds;  // the floor reached within this much of the device's time
+};
+
+class RenderScaleSlow : public ::testing::TestWithParam<SlowCase> {};
+
+TEST_P(RenderScaleSlow, every_frame_slow_reaches_the_floor_quickly_and_climbs_back_when_cheap) {
+  const SlowCase& c = GetParam();
+  RenderScale rs;
+  rs.targetSeconds = c.target;
+  rs.SetFloor(0.31f);
+  float elapsed = 0.0f;
+  float min = 1.0f;
+  while (elapsed < c.withinSeconds && rs.scale() > rs.floor()) {
+    // Unlocked from any refresh: the frame takes what its work takes.
+    const float f = 0.004f + c.pixels * rs.scale() * rs.scale();
+    elapsed += f;
+    rs.Update(f);
+    min = std::min(min, rs.scale());
+  }
+  EXPECT_FLOAT_EQ(rs.scale(), rs.floor()) << "after " << elapsed << " s of frames";
+  for (int i = 0; i < 200; ++i) {
+    rs.Update(0.004f + c.pixels * rs.scale() * rs.scale());
+    min = std::min(min, rs.scale());
+  }
+  EXPECT_GE(min, rs.floor());
+  EXPECT_FLOAT_EQ(rs.scale(), rs.floor()) << "still over the budget at the floor: it stays";
+  for (int i = 0; i < 3000 && rs.scale() < 1.0f; ++i) rs.Update(0.004f);
+  EXPECT_FLOAT_EQ(rs.scale(), 1.0f) << "cheap again: it climbs back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, RenderScaleSlow,
+                         ::testing::Values(
+                             // Software GL at a phone's full resolution: half a second a frame.
+                             SlowCase{"half_a_second_a_frame", 1.0f / 60.0f, 0.5f, 6.0f},
+                             // Beyond any stall's length: two seconds a frame.
+                             SlowCase{"two_seconds_a_frame", 1.0f / 60.0f, 2.0f, 20.0f},
+                             // A loose budget (a test's on a slow machine) and two seconds a frame,
+                             // beyond four of its targets.
+                             SlowCase{"loose_budget_two_seconds_a_frame", 0.15f, 2.0f, 20.0f},
+                             // Just past a stall's length.
+                             SlowCase{"just_past_a_stall", 1.0f / 60.0f, 0.3f, 4.0f}),
+                         fbtest::ParamName());
+
+// Frame times that must leave the scale where it is: stalls among frames on time, and frames
+// between calm and late (the hysteresis band).
+struct HoldCase {
+  const char* name;
+  float (*frame)(int i);  // the i-th frame's time, seconds
+  float start;            // the scale held (pinned there and let go before the frames)
+};
+
+class RenderScaleHold : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(RenderScaleHold, the_scale_does_not_move_wherever_the_windows_begin) {
+  const HoldCase& c = GetParam();
+  for (int phase = 0; phase < RenderScale::kWindowFrames; ++phase) {
+    RenderScale rs;
+    rs.SetFloor(0.3f);
+    rs.Pin(c.start);
+    rs.Pin(0.0f);
+    int changes = 0;
+    for (int i = 0; i < 60 * 60; ++i)
+      if (rs.Update(c.frame(i + phase))) ++changes;
+    EXPECT_EQ(changes, 0) << "frames shifted by " << phase;
+    EXPECT_FLOAT_EQ(rs.scale(), c.start) << "frames shifted by " << phase;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, RenderScaleHold,
+    ::testing::Values(
+        // One stall of a second every two seconds.
+        HoldCase{"a_lone_stall_every_two_seconds",
+                 [](int i) { return i % 120 == 60 ? 1.0f : kTarget; }, 1.0f},
+        // A scene reload: three long frames in a row, once.
+        HoldCase{"three_loading_frames_in_a_row",
+                 [](int i) { return i >= 100 && i < 103 ? 0.6f : kTarget; }, 1.0f},
+        // A tab that was hidden for a minute.
+        HoldCase{"a_minute_away", [](int i) { return i == 300 ? 60.0f : kTarget; }, 1.0f},
+        // Between calm (1.08 targets) and late (1.15): neither down nor up.
+        HoldCase{"between_calm_and_late", [](int) { return kTarget * 1.11f; }, 0.6f},
+        // The same band with a stall in every other window: still nothing.
+        HoldCase{"between_calm_and_late_with_stalls",
+                 [](int i) { return i % 24 == 5 ? 0.8f : kTarget * 1.11f; }, 0.6f}),
+    fbtest::ParamName());
+
+TEST(RenderScale, stalls_do_not_hold_back_a_climb) {
+  RenderScale rs;
+  rs.SetFloor(0.3f);
+  rs.Pin(0.4f);
+  rs.Pin(0.0f);
+  // A stall in every window, the other frames well within the budget.
+  for (int i = 0; i < 60 * 30; ++i) rs.Update(i % 12 == 3 ? 0.7f : 0.008f);
+  EXPECT_FLOAT_EQ(rs.scale(), 1.0f);
+}
+
 TEST(RenderScale, a_pinned_scale_holds_whatever_the_frame_time_and_unpinning_resumes) {
   RenderScale rs;
   rs.SetFloor(0.4f);
