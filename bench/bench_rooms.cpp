@@ -8,6 +8,15 @@
 //   build/release/bench/bench_rooms --benchmark_repetitions=5
 // Counters: gap_median_ms, gap_max_ms (between two snapshots of the player), dropped (the
 // attackers the server cut in the run).
+//
+// BM_RoomStart: from a room's start to its player's first snapshot with the game's own match,
+// the map loaded once in the front beforehand (as serve does; /1) or in each worker after its
+// fork (/0). The load stays in the process once made, so run each in a process of its own:
+//   bench_rooms --benchmark_filter=BM_RoomStart/0
+//   bench_rooms --benchmark_filter=BM_RoomStart/1
+// On 2027-01-05 (release, load average about 60, three runs of each alternated) both took 84 to
+// 88 ms: the map's baked mesh is quick to read, and a worker builds its scene either way. The
+// load in the front is kept for what it does say: a map that does not load stops serve at once.
 #include <benchmark/benchmark.h>
 
 #include <sys/socket.h>
@@ -27,7 +36,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "app/server/OnlineRoomMatch.h"
 #include "app/server/Serve.h"
+#include "engine/EngineTypes.h"
+#include "engine/log/Log.h"
+#include "engine/serial/Registry.h"
+#include "game/GameTypes.h"
 
 namespace {
 
@@ -159,6 +173,65 @@ BENCHMARK(BM_SnapshotGapUnderAttack)
     ->Args({16, 0})
     ->Args({16, 1})
     ->Iterations(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_RoomStart(benchmark::State& state) {
+  std::string error;
+  if (state.range(0) != 0) {
+    if (!server::PrepareRoomMatches("Game2", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  } else if (!ComponentRegistry::Find("Character")) {
+    // What PrepareRoomMatches does but the load.
+    RegisterEngineTypes();
+    RegisterGameTypes();
+    Log::ClearSinks();
+  }
+  auto site = std::filesystem::temp_directory_path() / "fusebox-bench-rooms-start";
+  std::filesystem::create_directories(site);
+  std::ofstream(site / "index.html") << "<!doctype html>\n";
+  server::ServeSetup setup;
+  setup.siteDir = site;
+  setup.port = 0;
+  setup.logRequests = false;
+  setup.rooms.roomsPerAddress = 1e9;
+  setup.rooms.joinsPerConnection = 1e9;
+  setup.match = server::OnlineRoomMatch;
+  server::Server srv(std::move(setup));
+  if (!srv.Listen(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::thread serving([&] { srv.Run(); });
+  asio::io_context io;
+  websocket::stream<tcp::socket> player(io);
+  player.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), srv.Port()));
+  player.binary(true);
+  player.handshake("127.0.0.1", server::kRoomsPath);
+  for (auto _ : state) {
+    player.write(asio::buffer(Encode(CreateRoom{})));
+    player.write(asio::buffer(Encode(StartMatch{})));
+    for (;;) {
+      beast::flat_buffer buf;
+      player.read(buf);
+      auto d = buf.data();
+      std::span<const uint8_t> bytes(static_cast<const uint8_t*>(d.data()), d.size());
+      if (!IsLobbyMessage(bytes)) break;
+    }
+    state.PauseTiming();
+    player.write(asio::buffer(Encode(LeaveRoom{})));
+    state.ResumeTiming();
+  }
+  srv.Stop();
+  serving.join();
+  std::filesystem::remove_all(site);
+}
+BENCHMARK(BM_RoomStart)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,9 +1,9 @@
 #pragma once
 // DevToolsBridge: hands the game's AI debug data to the engine's overlay
-// (engine/render/DebugOverlay.h), which knows nothing of game types.
+// (engine/render/DebugOverlay.h, which knows nothing of game types) as the plain views it draws.
 #include <vector>
 
-#include "engine/render/DebugOverlay.h"
+#include "engine/visual/DebugAgentView.h"
 
 namespace fb {
 

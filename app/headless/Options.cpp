@@ -461,7 +461,7 @@ struct ExitCode {
 constexpr ExitCode kExitCodes[] = {
     {0, kEvery, "success"},
     {1, kScene, "the scene could not be loaded, or a file could not be read or written"},
-    {1, kServe, "the folder is missing, or the address or port cannot be listened on"},
+    {1, kServe, "the folder is missing, the port cannot be listened on, or the map does not load"},
     {1, kJoin, "the server cannot be reached, refuses the room or seat, or goes before the result"},
     {2, kEvery, "bad command line"},
     {3, kRun, "run --replay: the match went another way than the recording (the log says where)"},

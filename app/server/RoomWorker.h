@@ -1,8 +1,8 @@
 #pragma once
 // A room's match in a worker process of its own (the reasons are at the top of
-// engine/net/WebSocketServer.h): the front forks one when a room starts, after the map has been
-// loaded once in the front so that every worker shares it copy-on-write, and the two talk over a
-// socketpair of sequenced packets, one message a packet:
+// engine/net/WebSocketServer.h): the front forks one when a room starts (serve has loaded the map
+// once before the first: OnlineRoomMatch.h), and the two talk over a socketpair of sequenced
+// packets, one message a packet:
 //   front -> worker   [1, seat] InputBatch        a player's inputs, decoded once by the front
 //                     [2, seat, 0|1]              the seat left to a computer player / taken back
 //   worker -> front   [1, seat] SnapshotDelta     for that seat's player, sent on as it is

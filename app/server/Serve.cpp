@@ -493,6 +493,12 @@ int RunServe(const app::Options& options) {
     std::fprintf(stderr, "fusebox serve: %s\n", error.c_str());
     return error.rfind("--bind", 0) == 0 ? 2 : 1;
   }
+  // The map loads once here, before any room: a scene that cannot load stops the server now
+  // rather than failing every room that starts.
+  if (!PrepareRoomMatches("Game2", error)) {
+    std::fprintf(stderr, "fusebox serve: the rooms' map: %s\n", error.c_str());
+    return 1;
+  }
   beast::error_code ec;
   const asio::ip::address address = asio::ip::make_address(options.bindAddress, ec);
   const std::string host = address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();

@@ -34,6 +34,7 @@
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Controls.h"
+#include "engine/render/DebugOverlay.h"
 #include "engine/render/HintBanner.h"
 #include "engine/render/PauseOverlay.h"
 #include "engine/render/PropertyPanel.h"

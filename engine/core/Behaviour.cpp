@@ -7,7 +7,6 @@
 
 namespace fb {
 
-Transform& Behaviour::transform() const { return _gameObject->transform(); }
 Scene* Behaviour::scene() const { return _gameObject->scene(); }
 
 const std::string& Behaviour::GetName() const { return _gameObject->name(); }

@@ -22,7 +22,8 @@ class Behaviour : public Object {
   Behaviour() = default;
 
   GameObject* gameObject() const { return _gameObject; }
-  Transform& transform() const;
+  // Inline (the object's own transform, kept beside it): the game reads poses all frame long.
+  Transform& transform() const { return *_transform; }
   Scene* scene() const;
 
   // The component's own switch. Turning it off calls OnDisable (when it was running), turning it
@@ -55,6 +56,7 @@ class Behaviour : public Object {
   friend class GameObject;
   friend class Scene;
   GameObject* _gameObject = nullptr;
+  Transform* _transform = nullptr;  // _gameObject's
   const TypeInfo* _type = nullptr;
   bool _enabled = true;
   bool _awoken = false;

@@ -75,6 +75,7 @@ Behaviour* Scene::NewComponent(GameObject& go, const TypeInfo& type) {
   if (!type.create) return nullptr;
   std::unique_ptr<Behaviour> b(type.create());
   b->_gameObject = &go;
+  b->_transform = &go.transform();
   b->_type = &type;
   b->_order = _nextOrder++;
   Behaviour* raw = b.get();

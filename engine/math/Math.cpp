@@ -7,16 +7,6 @@
 
 namespace fb::math {
 
-glm::vec3 Normalized(const glm::vec3& v) {
-  float len = glm::length(v);
-  return len > kNormalizeEpsilon ? v / len : glm::vec3(0.0f);
-}
-
-glm::vec2 Normalized(const glm::vec2& v) {
-  float len = glm::length(v);
-  return len > kNormalizeEpsilon ? v / len : glm::vec2(0.0f);
-}
-
 float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
 
 glm::vec3 Lerp(const glm::vec3& a, const glm::vec3& b, float t) {
@@ -112,7 +102,5 @@ glm::quat Lerp(const glm::quat& a, const glm::quat& b, float t) {
   float len = std::sqrt(r.w * r.w + r.x * r.x + r.y * r.y + r.z * r.z);
   return len > 0 ? glm::quat(r.w / len, r.x / len, r.y / len, r.z / len) : glm::quat(1, 0, 0, 0);
 }
-
-float Distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b); }
 
 }  // namespace fb::math

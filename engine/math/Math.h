@@ -13,9 +13,16 @@ namespace fb::math {
 inline constexpr float kMaxFloat = 3.4028235e38f;
 inline constexpr float kNormalizeEpsilon = 0.00001f;
 
-// Scaled to length 1; the zero vector when the length is 0.00001 or less.
-glm::vec3 Normalized(const glm::vec3& v);
-glm::vec2 Normalized(const glm::vec2& v);
+// Scaled to length 1; the zero vector when the length is 0.00001 or less. Inline, as Distance:
+// the computer players call them every frame.
+inline glm::vec3 Normalized(const glm::vec3& v) {
+  const float len = glm::length(v);
+  return len > kNormalizeEpsilon ? v / len : glm::vec3(0.0f);
+}
+inline glm::vec2 Normalized(const glm::vec2& v) {
+  const float len = glm::length(v);
+  return len > kNormalizeEpsilon ? v / len : glm::vec2(0.0f);
+}
 
 // a + (b - a) * t with t limited to [0, 1].
 float Lerp(float a, float b, float t);
@@ -39,6 +46,6 @@ float HeadingDegrees(const glm::quat& rotation);
 // Component-wise linear interpolation of two quaternions, normalised; t limited to [0, 1].
 glm::quat Lerp(const glm::quat& a, const glm::quat& b, float t);
 
-float Distance(const glm::vec3& a, const glm::vec3& b);
+inline float Distance(const glm::vec3& a, const glm::vec3& b) { return glm::length(a - b); }
 
 }  // namespace fb::math

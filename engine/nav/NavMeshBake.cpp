@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/nav/NavMeshBackend.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/internal/NavMeshBackend.h"
 
 namespace fb {
 

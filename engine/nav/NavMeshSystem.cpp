@@ -13,6 +13,7 @@
 #include "engine/nav/NavGeometry.h"
 #include "engine/nav/NavMeshBake.h"
 #include "engine/nav/NavMeshObstacle.h"
+#include "engine/nav/internal/NavMeshBackend.h"
 #include "engine/serial/FileText.h"
 #include "engine/serial/SettingsBlock.h"
 #include "engine/time/LibraryTime.h"
@@ -258,11 +259,6 @@ bool NavMeshSystem::BuildMesh(const Scene& scene, bool atLoad) {
 }
 
 int NavMeshSystem::polygonCount() const { return _backend ? _backend->polygonCount() : 0; }
-const dtNavMesh* NavMeshSystem::detourMesh() const {
-  return _backend ? _backend->detourMesh() : nullptr;
-}
-int NavMeshSystem::searchNodeLimit() const { return _backend ? _backend->maxNodes() : 0; }
-
 void NavMeshSystem::LabelIslands() {
   const int n = polygonCount();
   std::vector<int> offsets, targets;

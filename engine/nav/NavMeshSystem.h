@@ -1,7 +1,7 @@
 #pragma once
 // NavMeshSystem: the scene's navigation mesh (built by Recast) and its path queries (Detour),
-// over the build's navigation backend (NavMeshBackend.h: native Detour, or @recast-navigation
-// in the browser), with the same behaviour on both.
+// over the build's navigation backend (engine/nav/internal/NavMeshBackend.h: native Detour, or
+// @recast-navigation in the browser), with the same behaviour on both.
 //
 // Settings, the scene file's "navmesh" block (every key optional, unknown keys rejected):
 //   {"cellSize": 0.2,    voxel width, world units            [Limit: 0.01 .. 10]
@@ -40,12 +40,16 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Scene.h"
-#include "engine/nav/NavMeshBackend.h"
+#include "engine/nav/NavGeometry.h"
 #include "engine/nav/NavPath.h"
 
 namespace fb {
 
+class NavMeshBackend;
 class NavMeshObstacle;
+
+// A polygon of the mesh as the backend names it.
+using NavPolyRef = uint32_t;
 
 struct NavMeshSettings {
   float cellSize = 0.2f;
@@ -157,10 +161,9 @@ class NavMeshSystem : public SceneSystem {
   const void* meshId() const { return _backend.get(); }
 
  private:
-  // Detour's own mesh and search limit (engine/nav/internal/NavMeshAccess.h).
+  // The backend under the system, for the engine's own benchmarks
+  // (engine/nav/internal/NavMeshAccess.h).
   friend class NavMeshAccess;
-  const dtNavMesh* detourMesh() const;
-  int searchNodeLimit() const;
   void Reset();
   // Build, also reading the baked file when `atLoad`.
   bool BuildMesh(const Scene& scene, bool atLoad);

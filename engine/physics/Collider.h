@@ -26,8 +26,6 @@ class Collider : public Behaviour {
  public:
   bool isTrigger = false;  // reported to ray tests only, never pushes
   glm::vec3 center{0.0f};  // offset in the object's local frame
-  // Engine-private handle of the Bullet object that holds the shape while it is in the world.
-  void* _handle = nullptr;
 
   void OnEnable();
   void OnDisable();
@@ -38,6 +36,10 @@ class Collider : public Behaviour {
   Collider() = default;
 
  private:
+  // The Bullet object that holds the shape while it is in the world
+  // (engine/physics/internal/BodyHandles.h).
+  friend class BodyHandles;
+  void* _handle = nullptr;
   // Bumped by every OnValidate of any collider: unchanged means no collider was edited (the
   // physics world re-checks its static colliders only then).
   friend class PhysicsWorld;

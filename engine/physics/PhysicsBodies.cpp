@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "engine/physics/internal/BodyHandles.h"
 #include "engine/physics/internal/PhysicsWorldParts.h"
 
 namespace fb {
@@ -55,7 +56,7 @@ void ApplyBodySettings(Entry& e, const glm::vec3& gravity) {
   e.friction = rb.friction;
   e.useGravity = rb.useGravity;
   e.freeze = rb.freezeRotation;
-  e.kinematic = rb._kinematic;
+  e.kinematic = rb.isKinematic();
   if (e.kinematic) {
     body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(0, btVector3(0, 0, 0));
@@ -92,7 +93,7 @@ bool SettingsChanged(const Entry& e) {
   const RigidBody& rb = *e.rb;
   return e.mass != rb.mass || e.drag != rb.drag || e.friction != rb.friction ||
          e.useGravity != rb.useGravity || e.freeze != rb.freezeRotation ||
-         e.kinematic != rb._kinematic || e.layer != LayerOf(e.go);
+         e.kinematic != rb.isKinematic() || e.layer != LayerOf(e.go);
 }
 
 void Synced(Entry& e, const Transform& tr) {
@@ -151,7 +152,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
   }
   for (auto& p : e.parts) {
     if (p.object) world.removeCollisionObject(p.object.get());
-    p.collider->_handle = nullptr;
+    BodyHandles::Of(*p.collider) = nullptr;
   }
   if (e.compound)
     for (int i = e.compound->getNumChildShapes(); i-- > 0;) e.compound->removeChildShapeByIndex(i);
@@ -175,8 +176,8 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, e.compound.get());
     e.body = std::make_unique<btRigidBody>(info);
     e.body->setUserPointer(e.rb);
-    if (!e.rb->_kinematic) e.body->setLinearVelocity(Bt(e.rb->_velocity));
-    e.rb->_handle = e.body.get();
+    if (!e.rb->isKinematic()) e.body->setLinearVelocity(Bt(BodyHandles::KeptVelocity(*e.rb)));
+    BodyHandles::Of(*e.rb) = e.body.get();
   }
   if (e.body) {
     // Written back after every step or moved by hand since: either way the transform is current.
@@ -199,7 +200,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
       btTransform local(btQuaternion::getIdentity(), Bt(c->center * scale));
       part.child = e.compound->getNumChildShapes();
       e.compound->addChildShape(local, part.shape.get());
-      c->_handle = e.body.get();
+      BodyHandles::Of(*c) = e.body.get();
     } else {
       part.object = std::make_unique<btCollisionObject>();
       part.object->setCollisionShape(part.shape.get());
@@ -211,7 +212,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
       part.object->setUserPointer(c);
       part.object->setActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(part.object.get(), group, mask);
-      c->_handle = part.object.get();
+      BodyHandles::Of(*c) = part.object.get();
     }
     e.parts.push_back(std::move(part));
   }
@@ -228,7 +229,7 @@ void Rebuild(PhysicsWorld::Impl& impl, Entry& e, const glm::vec3& gravity,
       part.shape->setUserPointer(c);
       part.child = e.compound->getNumChildShapes();
       e.compound->addChildShape(LocalPose(*e.body, *c), part.shape.get());
-      c->_handle = e.body.get();
+      BodyHandles::Of(*c) = e.body.get();
       e.parts.push_back(std::move(part));
     }
     e.compound->recalculateLocalAabb();
@@ -267,7 +268,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
 
 void PhysicsWorld::RemoveCollider(Collider& c) {
   Entry* e = _impl->Find(c.gameObject());
-  c._handle = nullptr;
+  BodyHandles::Of(c) = nullptr;
   if (!e) return;
   auto it = std::find(e->colliders.begin(), e->colliders.end(), &c);
   if (it == e->colliders.end()) return;
@@ -298,8 +299,9 @@ void PhysicsWorld::AddBody(RigidBody& rb) {
 void PhysicsWorld::RemoveBody(RigidBody& rb) {
   Entry* e = _impl->Find(rb.gameObject());
   if (!e || e->rb != &rb) return;
-  if (e->body && !rb._kinematic) rb._velocity = Glm(e->body->getLinearVelocity());
-  rb._handle = nullptr;
+  if (e->body && !rb.isKinematic())
+    BodyHandles::KeptVelocity(rb) = Glm(e->body->getLinearVelocity());
+  BodyHandles::Of(rb) = nullptr;
   e->rb = nullptr;
   Rebuild(*_impl, *e, _gravity, _collides);  // may drop the entry
   // Its colliders, and those below it, go to a body further up, or stand on their own.

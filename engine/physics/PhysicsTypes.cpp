@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/internal/BodyHandles.h"
 #include "engine/serial/Registry.h"
 
 namespace fb {
@@ -43,7 +44,7 @@ void RegisterPhysicsTypes() {
       .Field("useGravity", &RigidBody::useGravity)
       .Field("freezeRotation", &RigidBody::freezeRotation)
       .Tooltip("No rotation from contacts; the transform's rotation is the game's")
-      .Field("isKinematic", &RigidBody::_kinematic);
+      .Field("isKinematic", BodyHandles::kKinematicField);
   RegisterSceneSystem(PhysicsWorld::kSettingsKey, []() -> std::unique_ptr<SceneSystem> {
     return std::make_unique<PhysicsWorld>();
   });

@@ -11,6 +11,7 @@
 
 #include "engine/core/internal/SceneAccess.h"
 #include "engine/math/Math.h"
+#include "engine/physics/internal/BodyHandles.h"
 #include "engine/physics/internal/PhysicsWorldParts.h"
 #include "engine/serial/SettingsBlock.h"
 #include "engine/time/LibraryTime.h"
@@ -216,6 +217,7 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
   } else {
     for (Entry* e : _impl->Bodies()) prepare(*e);
   }
+  if (statics || _impl->staticsDirty) _impl->standaloneBelowBody = _impl->AnyStandaloneBelowBody();
   {
     LibraryTime::Scope timing(LibraryTime::bulletNs);
     world.stepSimulation(dt, 1, dt);
@@ -231,7 +233,7 @@ void PhysicsWorld::FixedStep(Scene&, float dt) {
     }
     // Triggers riding on bodies follow them at once, so that ray tests see them there.
     SyncStandalone(world, e);
-    SyncBelow(*_impl, world, e.go->transform());
+    if (_impl->standaloneBelowBody) SyncBelow(*_impl, world, e.go->transform());
   }
   // The bodies' own moves above are synced already; only what changes from here on counts.
   _impl->seenMoves = ChangeCounters::watchedMoves();
@@ -285,7 +287,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   const float length = std::min(maxDistance, kMaxRayLength);
   const btVector3 from = Bt(origin), to = Bt(origin + dir * length);
   const btCollisionObject* skipped =
-      caster ? static_cast<const btRigidBody*>(caster->_handle) : nullptr;
+      caster ? static_cast<const btRigidBody*>(BodyHandles::Of(*caster)) : nullptr;
   MaskedClosestRay cb(from, to, layerMask, skipped);
   cb.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   {

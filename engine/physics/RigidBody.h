@@ -34,10 +34,12 @@ class RigidBody : public Behaviour {
   void OnEnable();
   void OnDisable();
 
-  // Field storage (read by the loader); use the accessors above.
-  bool _kinematic = false;
+ private:
+  // The physics world's side of the body (engine/physics/internal/BodyHandles.h).
+  friend class BodyHandles;
+  bool _kinematic = false;    // the scene file's isKinematic
   glm::vec3 _velocity{0.0f};  // the velocity while the body is out of the world
-  void* _handle = nullptr;    // engine-private body
+  void* _handle = nullptr;    // the btRigidBody while the body is in the world
 };
 
 }  // namespace fb

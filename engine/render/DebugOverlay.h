@@ -1,34 +1,24 @@
 #pragma once
 // The debug overlay (F3) of the windowed game, drawn with Dear ImGui: frame time and draw calls
 // in a small panel; over the 3D view the navigation mesh (F4, also without the overlay) and, for
-// every computer-played
-// character, its current corner (a red sphere of radius 0.2 with a red line to it), the rest of
-// its path, its heading (a blue line of length one) and its task and diagnostic texts.
+// every computer-played character, its current corner (a red sphere of radius 0.2 with a red
+// line to it), the rest of its path, its heading (a blue line of length one) and its task and
+// diagnostic texts.
 //
 // DrawOverlay must be called between ImGui::NewFrame and ImGui::Render on the main thread (the
 // window loop does so after LateUpdate). The engine knows nothing of the game: the app fills
-// DebugAgentView from the game's AI components (app/DevToolsBridge.h). The projection helpers
-// need no ImGui context.
+// each DebugAgentView (engine/visual/DebugAgentView.h, headless) from the game's AI components
+// (app/headless/DevToolsBridge.h). The projection helpers need no ImGui context.
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "engine/visual/DebugAgentView.h"
+
 namespace fb {
 
 class Camera;
-
-// One computer-played character as the overlay draws it. Positions are world units.
-struct DebugAgentView {
-  std::string name;                     // the character's object name
-  glm::vec3 position{0.0f};             // the character's position
-  bool followingPath = false;           // `corner` and `path` mean something only while set
-  glm::vec3 corner{0.0f};               // the corner being steered for
-  std::vector<glm::vec3> path;          // the corners still ahead, `corner` first
-  glm::vec3 heading{0.0f, 0.0f, 1.0f};  // the smoothed heading; drawn one unit long
-  std::string task;                     // the task's name
-  std::vector<std::string> info;  // diagnostic texts, in the component's order; empty ones skipped
-};
 
 struct OverlayStats {
   float frameSeconds = 0.0f;  // the last frame's duration, seconds

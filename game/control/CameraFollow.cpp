@@ -22,7 +22,7 @@ void CameraFollow::Adapt() {
   glm::vec3 desired = targetPosition + offset;
   if (!updateY) desired.y = current.y;
   if (!updateZ) desired.z = current.z;
-  glm::quat orientation = math::Euler(rotation);
+  glm::quat orientation;
   // Fitted to the screen's shape: only where the camera looks from, never what the match does.
   if (framing) {
     Camera* camera = GetComponent<Camera>();
@@ -31,6 +31,8 @@ void CameraFollow::Adapt() {
     if (camera) camera->fieldOfView = view.fieldOfView;
     desired = view.position;
     orientation = view.rotation;
+  } else {
+    orientation = math::Euler(rotation);
   }
   const glm::vec3 next =
       lerpOn ? current + (desired - current) * glm::clamp(Time::deltaTime * lerpSpeed, 0.0f, 1.0f)

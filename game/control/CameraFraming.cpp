@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/math/Math.h"
 
@@ -23,11 +24,28 @@ float GroundReach(const glm::vec3& forward, float height) {
   return forward.y < -1e-4f ? height * flat / -forward.y : 0.0f;
 }
 
+// Equal to the bit: -0 and 0 are kept apart, and a NaN matches the same NaN (it gives the same
+// result again).
+bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(const glm::vec3& a, const glm::vec3& b) {
+  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z);
+}
+
 }  // namespace
 
-CameraFraming::View CameraFraming::FitToScreen(float aspect, const glm::vec3& rotation,
-                                               const glm::vec3& desired,
-                                               const glm::vec3& target) const {
+const CameraFraming::Angles& CameraFraming::AnglesFor(float aspect,
+                                                      const glm::vec3& rotation) const {
+  Angles& g = _angles;
+  if (g.set && Same(g.aspect, aspect) && Same(g.fieldOfView, fieldOfView) &&
+      Same(g.referenceAspect, referenceAspect) &&
+      Same(g.minHorizontalDegrees, minHorizontalDegrees) && Same(g.rotation, rotation))
+    return g;
+  g.set = true;
+  g.aspect = aspect;
+  g.fieldOfView = fieldOfView;
+  g.referenceAspect = referenceAspect;
+  g.minHorizontalDegrees = minHorizontalDegrees;
+  g.rotation = rotation;
   const float a = aspect > 0.0f && std::isfinite(aspect) ? aspect : referenceAspect;
   const float base = std::clamp(fieldOfView, 1.0f, 170.0f);
   float tanV = std::tan(0.5f * base / kDegrees);
@@ -36,27 +54,42 @@ CameraFraming::View CameraFraming::FitToScreen(float aspect, const glm::vec3& ro
   // Narrower than the narrowest horizontal view: taller instead.
   const float minTanH = std::tan(0.5f * std::clamp(minHorizontalDegrees, 1.0f, 170.0f) / kDegrees);
   if (tanV * a < minTanH) tanV = minTanH / a;
-  View v;
-  v.fieldOfView = std::min(2.0f * std::atan(tanV) * kDegrees, 170.0f);
+  g.viewFieldOfView = std::min(2.0f * std::atan(tanV) * kDegrees, 170.0f);
   // A taller view looks down more steeply by half its widening: its top edge stays where the
   // scene's view had it.
-  const float widen = std::max(0.0f, v.fieldOfView - base);
+  g.widen = std::max(0.0f, g.viewFieldOfView - base);
   glm::vec3 euler = rotation;
-  euler.x = std::min(euler.x + 0.5f * widen, 89.0f);
-  const glm::quat before = math::Euler(rotation);
-  v.rotation = widen > 0.0f ? math::Euler(euler) : before;
+  euler.x = std::min(euler.x + 0.5f * g.widen, 89.0f);
+  g.before = math::Euler(rotation);
+  g.view = g.widen > 0.0f ? math::Euler(euler) : g.before;
+  const glm::vec3 f0 = g.before * glm::vec3(0, 0, 1);
+  const glm::vec2 flat(f0.x, f0.z);
+  g.flatForward = glm::length(flat) > 1e-4f;
+  g.flatDirection = g.flatForward ? glm::normalize(flat) : glm::vec2(0.0f);
+  g.tanV = std::tan(0.5f * g.viewFieldOfView / kDegrees);
+  g.forward = g.view * glm::vec3(0, 0, 1);
+  g.right = g.view * glm::vec3(1, 0, 0);
+  g.up = g.view * glm::vec3(0, 1, 0);
+  return g;
+}
+
+CameraFraming::View CameraFraming::FitToScreen(float aspect, const glm::vec3& rotation,
+                                               const glm::vec3& desired,
+                                               const glm::vec3& target) const {
+  const Angles& g = AnglesFor(aspect, rotation);
+  View v;
+  v.fieldOfView = g.viewFieldOfView;
+  v.rotation = g.view;
   v.position = desired;
   // The target stays where the scene's view put it: the camera moves along the ground by the
   // difference in where its middle meets the target's ground.
   const float height = desired.y - target.y;
-  if (widen > 0.0f && height > 0.0f) {
-    const glm::vec3 f0 = before * glm::vec3(0, 0, 1), f1 = v.rotation * glm::vec3(0, 0, 1);
-    glm::vec2 flat(f0.x, f0.z);
-    if (glm::length(flat) > 1e-4f) {
-      flat = glm::normalize(flat) * (GroundReach(f0, height) - GroundReach(f1, height));
-      v.position.x += flat.x;
-      v.position.z += flat.y;
-    }
+  if (g.widen > 0.0f && height > 0.0f && g.flatForward) {
+    const glm::vec3 f0 = g.before * glm::vec3(0, 0, 1);
+    const glm::vec2 flat =
+        g.flatDirection * (GroundReach(f0, height) - GroundReach(g.forward, height));
+    v.position.x += flat.x;
+    v.position.z += flat.y;
   }
   return v;
 }
@@ -67,9 +100,11 @@ CameraFraming::View CameraFraming::Frame(float aspect, const glm::vec3& rotation
   const float height = v.position.y - target.y;
   if (!(height > 0.01f)) return v;  // no ground below the camera to frame
   const float a = aspect > 0.0f && std::isfinite(aspect) ? aspect : referenceAspect;
-  const float tanV = std::tan(0.5f * v.fieldOfView / kDegrees), tanH = tanV * a;
-  const glm::vec3 forward = v.rotation * glm::vec3(0, 0, 1);
-  const glm::vec3 right = v.rotation * glm::vec3(1, 0, 0), up = v.rotation * glm::vec3(0, 1, 0);
+  const Angles& g = _angles;  // as FitToScreen just left them
+  const float tanV = g.tanV, tanH = tanV * a;
+  const glm::vec3& forward = g.forward;
+  const glm::vec3& right = g.right;
+  const glm::vec3& up = g.up;
   // Where the picture's middle row and column meet the ground, from the camera (x, z); a ray
   // over the horizon counts as meeting it very far off.
   constexpr float kFar = 1000.0f;

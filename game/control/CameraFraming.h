@@ -48,6 +48,26 @@ class CameraFraming : public Behaviour {
   // moved only as the steeper pitch asks.
   View FitToScreen(float aspect, const glm::vec3& rotation, const glm::vec3& desired,
                    const glm::vec3& target) const;
+
+ private:
+  // What the screen's shape and the camera's angles alone decide, from the last call that
+  // asked for them: both stand still frame after frame, and their trigonometry was most of a
+  // follow step. Kept while the aspect, the angles and the values above it depends on are the
+  // same to the bit; it changes no result, only how often it is worked out.
+  struct Angles {
+    bool set = false;
+    float aspect = 0, fieldOfView = 0, referenceAspect = 0, minHorizontalDegrees = 0;
+    glm::vec3 rotation{0.0f};
+    float viewFieldOfView = 0;                       // the view's vertical field of view, degrees
+    float widen = 0;                                 // how much wider it is than the scene's
+    float tanV = 0;                                  // the tangent of half the view's field of view
+    glm::quat before{1, 0, 0, 0}, view{1, 0, 0, 0};  // the scene's orientation, the view's
+    bool flatForward = false;       // whether the scene's forward has a part along the ground
+    glm::vec2 flatDirection{0.0f};  // that part, of length one
+    glm::vec3 forward{0.0f}, right{0.0f}, up{0.0f};  // the view's axes
+  };
+  const Angles& AnglesFor(float aspect, const glm::vec3& rotation) const;
+  mutable Angles _angles;
 };
 
 }  // namespace fb

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/nav/NavMeshBackend.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/nav/detour/internal/DetourParams.h"
+#include "engine/nav/internal/NavMeshBackend.h"
 
 namespace fb {
 

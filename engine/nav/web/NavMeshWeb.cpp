@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "engine/nav/NavMeshBackend.h"
 #include "engine/nav/NavMeshSystem.h"
+#include "engine/nav/internal/NavMeshBackend.h"
 
 // clang-format off
 EM_JS(void, fb_nav_mark_walkable, (float maxSlope, const float* verts, int nverts, const int* tris, int ntris,

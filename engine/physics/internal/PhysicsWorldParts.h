@@ -175,6 +175,23 @@ struct PhysicsWorld::Impl {
     return it == byObject.end() ? nullptr : it->second;
   }
 
+  // Whether some collider with a Bullet object of its own (a trigger, a static collider) sits
+  // on an object below one with a body, or on a body below another: only then has a body's
+  // step anything to carry to the objects below it (the step's SyncBelow). Worked out again
+  // whenever the statics may have changed: a rebuild, a watched transform moved (re-parenting
+  // such a collider moves it), a layer or a collider edited.
+  bool standaloneBelowBody = true;
+  bool AnyStandaloneBelowBody() const {
+    for (const auto& e : entries) {
+      const bool standalone = std::any_of(e->parts.begin(), e->parts.end(),
+                                          [](const auto& p) { return p.object != nullptr; });
+      if (!standalone) continue;
+      for (const Transform* t = e->go->transform().parent(); t; t = t->parent())
+        if (const Entry* above = Find(t->gameObject()); above && above->body) return true;
+    }
+    return false;
+  }
+
   void Erase(Entry& e) {
     bodiesStale = true;
     byObject.erase(e.go);

@@ -160,4 +160,55 @@ TEST(BodyParts, trigger_below_a_body_stays_apart) {
   EXPECT_NEAR(hit.distance, 3.2f, 1e-3f);
 }
 
+// A trigger that comes below a body after the load (re-parented under it, or switched on below
+// it) follows the body from then on, as one there from the start does.
+struct LateTrigger {
+  const char* label;
+  std::function<fb::SphereCollider*(fbtest::SceneTestContext&)> bring;
+};
+
+class BodyPartsLateTrigger : public ::testing::TestWithParam<LateTrigger> {};
+
+TEST_P(BodyPartsLateTrigger, follows_the_body) {
+  fbtest::SceneTestContext ctx(kStep);
+  ASSERT_TRUE(ctx.LoadText(R"({"objects": [
+    {"name": "Kid", "components": [
+       {"type": "RigidBody", "useGravity": false, "freezeRotation": true, "friction": 0},
+       {"type": "CapsuleCollider", "radius": 0.3, "height": 1.6, "center": [0, 0.8, 0]}],
+     "children": [{"name": "Holder", "active": false, "position": [0, 1, 0]}]},
+    {"name": "Ring", "position": [0, 1, 0], "components": [
+       {"type": "SphereCollider", "radius": 1, "isTrigger": true}]}]})"));
+  ctx.Step(3);  // stepped once with nothing below the body
+  fb::SphereCollider* trigger = GetParam().bring(ctx);
+  ctx.Get<fb::RigidBody>("Kid")->SetVelocity({0, 0, 1});
+  ctx.Step(10);
+  ASSERT_NEAR(ctx.Find("Kid")->transform().position().z, 0.2f, 1e-4f);
+  // From above, 0.6 off the trigger's new centre, its surface is 0.8 up (0.4 off the old one).
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 5, -0.4f}, {0, -1, 0}, 10, &hit, Physics::kAllLayers));
+  EXPECT_EQ(hit.collider, trigger);
+  EXPECT_NEAR(hit.distance, 3.2f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BodyParts, BodyPartsLateTrigger,
+                         ::testing::Values(LateTrigger{"reparented_under_it",
+                                                       [](fbtest::SceneTestContext& ctx) {
+                                                         ctx.Find("Ring")->transform().SetParent(
+                                                             &ctx.Find("Kid")->transform());
+                                                         return ctx.Get<fb::SphereCollider>("Ring");
+                                                       }},
+                                           LateTrigger{
+                                               "switched_on_below_it",
+                                               [](fbtest::SceneTestContext& ctx) {
+                                                 ctx.Find("Ring")->SetActive(false);
+                                                 fb::GameObject* holder = ctx.Find("Holder");
+                                                 auto* c =
+                                                     holder->AddComponent<fb::SphereCollider>();
+                                                 c->radius = 1;
+                                                 c->isTrigger = true;
+                                                 holder->SetActive(true);
+                                                 return c;
+                                               }}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

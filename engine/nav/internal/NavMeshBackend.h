@@ -1,5 +1,6 @@
 #pragma once
-// The navigation backend: builds the mesh from the gathered geometry and answers the raw
+// The navigation backend (the engine's own, an internal/ header: the game and the app ask
+// NavMeshSystem): builds the mesh from the gathered geometry and answers the raw
 // queries NavMeshSystem builds its guarantees on. Exactly one implementation is compiled in:
 // engine/nav/detour/ (Recast/Detour, linked natively) or engine/nav/web/ (the
 // @recast-navigation npm package, reached from wasm through EM_JS). Both run the same Recast
@@ -12,14 +13,11 @@
 #include <glm/glm.hpp>
 
 #include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshSystem.h"
 
 class dtNavMesh;
 
 namespace fb {
-
-struct NavMeshSettings;
-
-using NavPolyRef = uint32_t;
 
 class NavMeshBackend {
  public:
