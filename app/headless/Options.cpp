@@ -87,9 +87,10 @@ server may open the socket; pages of other origins only by --allow-origin.)"},
      R"(URL is the server's rooms address, ws://HOST[:PORT]/PATH (PORT 80 when left out). --new
 creates a room, prints "Room: CODE" as its first line, and starts the match once --start-at
 players sit (computer players take the empty seats); --room CODE takes a free seat of --side
-in that room. During the match the seat is steered by the pointer script of --input (its
-frames counted from the match's first frame, the drag turned into steering as the game turns
-it), or not at all (the character stands). At the end join prints the result line as
+in that room. During the match the seat is steered by --autopilot (the steering the game's
+AI would choose for its character, over the client's copy of the match), by the pointer script
+of --input (its frames counted from the match's first frame, the drag turned into steering as
+the game turns it), or not at all (the character stands). At the end join prints the result line as
 `fusebox run` does, from its own side's view.)"},
 };
 
@@ -167,16 +168,17 @@ const OptionSpec kOptions[] = {
      .fallback = "0"},
     {.flag = "--log-level",
      .valueName = "info|warning|error",
-     .commands = kWindow | kRun,
+     .commands = kWindow | kRun | kJoin,
      .target = &Options::logLevel,
      .choices = "info|warning|error",
      .help = "the least level of the log lines written",
      .fallback = "info"},
     {.flag = "--log-file",
      .valueName = "FILE",
-     .commands = kWindow | kRun | kSim,
+     .commands = kWindow | kRun | kSim | kJoin,
      .target = &Options::logFile,
-     .help = "also write the log to FILE"},
+     .help = "also write the log to FILE (join: only there; it is the log of the\n"
+             "autopilot's copy of the match)"},
     {.flag = "--shuffle-order",
      .commands = kWindow | kRun | kSim,
      .target = &Options::shuffleOrder,
@@ -203,7 +205,7 @@ const OptionSpec kOptions[] = {
      .target = &Options::inputFile,
      .help = "replay scripted pointer input (JSON timeline of pointer events)"},
     {.flag = "--autopilot",
-     .commands = kWindow | kRun,
+     .commands = kWindow | kRun | kJoin,
      .target = &Options::autopilot,
      .help = "put the player's character under computer control"},
     {.flag = "--analytics",
@@ -706,7 +708,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
       return error = "join takes either --new or --room CODE", false;
     if (o.startAtGiven && !o.newRoom)
       return error = "--start-at is for the room's host (with --new)", false;
-    if (o.autopilot) return error = "join has no --autopilot yet", false;
+    if (o.autopilot && !o.inputFile.empty())
+      return error = "join takes --autopilot or --input FILE, not both", false;
   }
   return true;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// `fusebox join URL (--new [--start-at N] | --room CODE) [--side kid|maniac] [--input FILE]`:
-// one headless seat in a room of `fusebox serve` (JoinClient), steered by a pointer script or
-// not at all, printing "Room: CODE" first when it made the room and the result line of
-// `fusebox run` from its own seat's side at the end.
+// `fusebox join URL (--new [--start-at N] | --room CODE) [--side kid|maniac] [--autopilot |
+// --input FILE]`: one headless seat in a room of `fusebox serve` (JoinClient), steered by the
+// game's AI over a mirror of the match (app/headless/ClientMirror), by a pointer script or not at
+// all, printing "Room: CODE" first when it made the room and the result line of `fusebox run`
+// from its own seat's side at the end.
 #include "app/headless/Options.h"
 
 namespace fb::join {

@@ -221,7 +221,11 @@ class Session {
   // Plays the match: a step's input every stepMicros, the snapshots taken in, until MatchEnd.
   bool Match() {
     const online::MatchStart& start = _end.start;
-    if (_events.matchStarted) _events.matchStarted(start);
+    std::string why;
+    if (_events.matchStarted && !_events.matchStarted(start, why)) {
+      _end.error = why;
+      return false;
+    }
     _countTraffic = true;
     const auto step = std::chrono::microseconds(start.stepMicros);
     const Clock::time_point begun = Clock::now();

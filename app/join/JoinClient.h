@@ -41,7 +41,9 @@ using Steering = std::function<online::SteerInput(uint32_t step)>;
 // What the client tells its owner along the way; any may be left empty.
 struct JoinEvents {
   std::function<void(const online::Welcome&)> welcomed;  // in a room (the host: a new one)
-  std::function<void(const online::MatchStart&)> matchStarted;
+  // The match begins; false (with the reason in `why`) when the seat cannot play it, which ends
+  // the seat (the server gives it to a computer player).
+  std::function<bool(const online::MatchStart&, std::string& why)> matchStarted;
   // The newest snapshot, with the number of the newest own input the server has applied (the
   // inputs after it, InputSender::pending, are still on their way).
   std::function<void(const online::Snapshot&, uint32_t lastInputSeq)> snapshot;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "app/headless/OnlineMatch.h"
 #include "engine/EngineTypes.h"
@@ -12,6 +15,11 @@
 namespace fb::server {
 
 namespace {
+
+class Discard : public LogSink {
+ public:
+  void Write(const LogLine&) override {}
+};
 
 class Adapter : public RoomMatch {
  public:
@@ -31,7 +39,7 @@ class Adapter : public RoomMatch {
     out.maniacScore = r.maniacScore;
     out.kidsScore = r.kidsScore;
     out.reward = r.reward;
-    out.matchCentis = static_cast<uint32_t>(std::lround(std::max(0.0f, r.matchTime) * 100.0f));
+    out.matchCentis = MatchCentis(r.matchTime);
     return out;
   }
   bool SaveReplay(const std::filesystem::path& file, std::string& error) const override {
@@ -44,14 +52,30 @@ class Adapter : public RoomMatch {
 
 }  // namespace
 
+uint32_t MatchCentis(float seconds) {
+  if (!(seconds > 0)) return 0;
+  if (seconds > 4.0e7f) return 4000000000u;  // past any match clock; keeps within 32 bits
+  char want[32], got[32];
+  std::snprintf(want, sizeof want, "%.1f", seconds);
+  const long nearest = std::lround(static_cast<double>(seconds) * 100.0);
+  for (long c : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+    if (c < 0) continue;
+    std::snprintf(got, sizeof got, "%.1f", static_cast<float>(c) / 100.0f);
+    if (std::strcmp(want, got) == 0) return static_cast<uint32_t>(c);
+  }
+  return static_cast<uint32_t>(nearest);
+}
+
 bool PrepareRoomMatches(const std::string& scene, std::string& error) {
   if (!ComponentRegistry::Find("Character")) {
     RegisterEngineTypes();
     RegisterGameTypes();
   }
   // The game's log is a single match's diary (its spawns, catches and escapes at every level);
-  // a server of many rooms keeps each match's replay instead, and its own lines on stdout.
+  // a server of many rooms keeps each match's replay instead, and its own lines on stdout. A
+  // log without sinks writes to the console, so it gets one that keeps nothing.
   Log::ClearSinks();
+  Log::AddSink(std::make_shared<Discard>());
   app::OnlineMatchSetup s;
   s.scene = scene;
   auto match = app::OnlineMatch::Start(s, error);

@@ -131,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StartAtSix",
                 {"join", "ws://a/", "--new", "--start-at=6"},
                 "--start-at takes a number of players from 1 to 5, not \"6\""},
-        BadCase{"JoinAutopilot",
-                {"join", "ws://a/", "--new", "--autopilot"},
-                "join has no --autopilot yet"}),
+        BadCase{"JoinTwoSteerings",
+                {"join", "ws://a/", "--new", "--autopilot", "--input", "i.json"},
+                "join takes --autopilot or --input FILE, not both"}),
     fbtest::ParamName());
 
 // Values at the ends of their ranges are taken, in both spellings, and land in their fields
@@ -180,7 +180,7 @@ TEST(Options, join_takes_its_address_and_room_flags) {
   Options o;
   std::string error;
   ASSERT_TRUE(Parse({"join", "--new", "ws://127.0.0.1:8080/rooms", "--side", "maniac", "--start-at",
-                     "5", "--difficulty", "hard"},
+                     "5", "--autopilot", "--difficulty", "hard"},
                     o, error))
       << error;
   EXPECT_EQ(o.command, "join");
@@ -188,6 +188,7 @@ TEST(Options, join_takes_its_address_and_room_flags) {
   EXPECT_TRUE(o.newRoom);
   EXPECT_EQ(o.side, "maniac");
   EXPECT_EQ(o.startAt, 5);
+  EXPECT_TRUE(o.autopilot);
   EXPECT_EQ(o.difficulty, "hard");
 
   Options k;
@@ -245,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{"Join",
                  "join",
                  {"Usage: fusebox join URL", "--new", "--room CODE", "--start-at N", "--side",
-                  "--input FILE", "Room: CODE", "  1  the server"},
+                  "--autopilot", "--input FILE", "Room: CODE", "  1  the server"},
                  {"  --fullscreen", "  --matches", "  --replay", "  --out FILE", "  --port"}},
         HelpCase{"Bake",
                  "bake",

@@ -402,6 +402,29 @@ INSTANTIATE_TEST_SUITE_P(
                   "the server closed the connection during the match"}),
     fbtest::ParamName());
 
+TEST(JoinClient, a_seat_that_cannot_play_the_match_ends_with_its_owners_reason) {
+  ScriptedServer server;
+  server.onLobby = [](ScriptedServer& s, ConnectionId id, const LobbyMessage& m) {
+    if (std::holds_alternative<JoinRoom>(m)) {
+      s.Send(id, Welcome{.code = kCode, .player = 1, .seat = 1, .token = {}});
+      s.Send(id, Room({0, 1, 0, 0, 0}));
+    } else if (std::holds_alternative<SetReady>(m)) {
+      s.Play(id, 1, 100);
+    }
+  };
+  int made = 0;
+  JoinEvents events;
+  events.matchStarted = [](const MatchStart& start, std::string& why) {
+    why = "no scene " + start.scene;
+    return false;
+  };
+  events.inputMade = [&](uint32_t, SteerInput) { ++made; };
+  const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false}, events);
+  EXPECT_FALSE(end.ok);
+  EXPECT_EQ(end.error, "no scene Game2");
+  EXPECT_EQ(made, 0) << "no step of a match the seat cannot play";
+}
+
 TEST(JoinClient, an_unreachable_server_is_named_with_the_reason) {
   uint16_t port = 0;
   {

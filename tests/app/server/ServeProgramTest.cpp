@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -71,9 +72,12 @@ struct ServeProcess {
       if (std::regex_search(line, m, at)) port = static_cast<uint16_t>(std::stoi(m[1]));
     }
     // The rest of its output is drained so that the server never blocks on a full pipe.
-    drain = std::thread([f = output] {
+    drain = std::thread([this] {
       char buf[4096];
-      while (std::fread(buf, 1, sizeof buf, f) > 0) {
+      // read(2), not fread: what the server says arrives as it says it.
+      for (ssize_t n; (n = ::read(::fileno(output), buf, sizeof buf)) > 0;) {
+        std::lock_guard<std::mutex> hold(lock);
+        said.append(buf, static_cast<size_t>(n));
       }
     });
   }
@@ -109,6 +113,8 @@ struct ServeProcess {
   pid_t pid = 0;
   FILE* output = nullptr;
   uint16_t port = 0;
+  std::mutex lock;
+  std::string said;  // its standard output after the first line
   std::thread drain;
 };
 
@@ -184,6 +190,11 @@ TEST(ServeProgram, a_room_played_to_its_end_leaves_a_replay_that_plays_the_same)
   while (size_t n = std::fread(buf, 1, sizeof buf, run)) out.append(buf, n);
   EXPECT_EQ(::pclose(run), 0) << out;
   EXPECT_NE(out.find("Result:"), std::string::npos) << out;
+  // The server's output is its own: the room's line, none of the match's diary.
+  std::lock_guard<std::mutex> hold(serve.lock);
+  EXPECT_NE(serve.said.find("room " + ToString(w->code) + " made"), std::string::npos)
+      << serve.said;
+  EXPECT_EQ(serve.said.find("Game started"), std::string::npos) << serve.said;
 }
 
 TEST(ServeProgram, sigterm_ends_the_server_and_its_rooms_workers) {

@@ -2,8 +2,9 @@
 # Three `fusebox serve` processes share one room directory in a Redis of their own, all on
 # loopback: a room made on server A is joined by its code through servers B and C (each answers
 # that the room is on A, and the seat follows to A), and two rooms made on different servers play
-# at once to their ends. Every seat of a room must print the same match in its result line, the
-# directory must name the server holding each room while it plays, and forget it once it ends.
+# at once to their ends, through a Redis that dies in the middle and comes back empty. Every seat
+# of a room must print the same match in its result line, the directory must name the server
+# holding each room while it plays (again once Redis is back), and forget it once it ends.
 #
 #   three_servers.sh FUSEBOX SCRATCH_DIR [TIME_SCALE]
 #
@@ -82,13 +83,18 @@ cli() { "$redis_cli" -h 127.0.0.1 -p "$redis_port" "$@"; }
 mapfile -t ports < <(free_ports 4)
 [ ${#ports[@]} -eq 4 ] || fail "could not find four free ports"
 redis_port=${ports[0]}
-"$redis_server" --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
-  --dir "$scratch/redis" --logfile "$scratch/redis/redis.log" --daemonize no &
-pids+=($!)
-until [ "$(cli ping 2>/dev/null)" = PONG ]; do
-  [ $SECONDS -ge $deadline ] && fail "redis-server did not start on port $redis_port"
-  sleep 0.1
-done
+# Starts Redis on redis_port, empty, and waits until it answers.
+start_redis() {
+  "$redis_server" --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
+    --dir "$scratch/redis" --logfile "$scratch/redis/redis.log" --daemonize no &
+  pids+=($!)
+  redis_pid=$!
+  until [ "$(cli ping 2>/dev/null)" = PONG ]; do
+    [ $SECONDS -ge $deadline ] && fail "redis-server did not start on port $redis_port"
+    sleep 0.1
+  done
+}
+start_redis
 
 names=(A B C)
 declare -A url server_pid
@@ -151,6 +157,27 @@ two=$code
 kid kid2a A "$two"
 kid kid2b B "$two"
 
+# Redis dies while both matches play, and comes back empty: the matches play on, the servers
+# holding rooms say they lost it, and once it is back they claim their rooms' codes again.
+for n in maniac1 maniac2; do
+  await_line "$scratch/$n.out" '^Match: ' "match start for $n" >/dev/null || exit 1
+done
+kill -KILL "$redis_pid"
+wait "$redis_pid" 2>/dev/null
+for s in A C; do
+  await_line "$scratch/serve$s.out" "room directory: lost Redis" \
+    "word from server $s that Redis went" "${server_pid[$s]}" >/dev/null || exit 1
+done
+start_redis
+for s in A C; do
+  await_line "$scratch/serve$s.out" "room directory: Redis at .* is back; 1 room code" \
+    "word from server $s that Redis is back" "${server_pid[$s]}" >/dev/null || exit 1
+done
+[ "$(cli get "fusebox:room:$one")" = "${url[A]}" ] ||
+  fail "server A did not claim room $one again: \"$(cli get "fusebox:room:$one")\""
+[ "$(cli get "fusebox:room:$two")" = "${url[C]}" ] ||
+  fail "server C did not claim room $two again: \"$(cli get "fusebox:room:$two")\""
+
 declare -A status
 for entry in "${seats[@]}"; do
   name=${entry%%:*}
@@ -191,7 +218,8 @@ check_room() {
       fail "$n played \"${seen%%; this seat*}\", $maniac \"$match\""
   done
   for n in "$@"; do
-    grep -qF "the room is on ${url[$holder]}; asking there" "$scratch/$n.err" ||
+    # join says where it was sent ("the room is on URL; asking there").
+    grep -qF "${url[$holder]}" "$scratch/$n.err" ||
       fail "$n was not sent on to server $holder (${url[$holder]})"
   done
   grep -q "room $code made" "$scratch/serve$holder.out" || fail "server $holder never made $code"
@@ -231,4 +259,5 @@ if [ $played -eq 0 ]; then
   exit 77
 fi
 echo "three servers: room $one (made on A, joined through B and C) and room $two (made on C," \
-  "joined through A and B) played to their ends: $(grep -m1 '^Result: ' "$scratch/maniac1.out")"
+  "joined through A and B) played to their ends through a Redis restart:" \
+  "$(grep -m1 '^Result: ' "$scratch/maniac1.out")"
