@@ -1,6 +1,7 @@
 // How an online match feels on the client under delay: the server's match (OnlineMatch) and a
 // client's mirror (ClientMirror) of one held kid, with a simulated 150 ms round trip and +-30 ms
-// of jitter on each message (seeded), snapshots at 20 or 30 a second.
+// of jitter on each message (seeded), snapshots at 20 or 30 a second, with or without one 400 ms
+// stall of the uplink ten seconds in.
 //
 // The two run one after the other in this process (the engine holds one match per process):
 // the client's drags come from a script, so what the server receives, and when, depends on the
@@ -17,6 +18,9 @@
 //                had it at the frame shown (about 100 ms back); other_p99_m its 99th percentile
 //   other_jump_m the largest step of another character as shown from one frame to the next
 //                beyond its running speed (cage and release jumps left out)
+//   input_delay_ms  from an input's making to the server's frame that applied it, the median
+//                over the minute's second half (the queue's own delay on top of the one-way
+//                trip); input_delay_max_ms its largest there
 //   bench/bench_mirror --benchmark_filter=Feel
 #include <benchmark/benchmark.h>
 
@@ -84,15 +88,20 @@ class Link {
  public:
   Link(unsigned seed, double oneWay, double jitter)
       : _rng(seed), _oneWay(oneWay), _jitter(jitter) {}
+  // Everything sent from `from` until `until` is held up and arrives at once after it (a
+  // stalled mobile link).
+  void Stall(double from, double until) { _stallFrom = from, _stallUntil = until; }
   double Arrival(double sent) {
     const double d = _oneWay + std::uniform_real_distribution<double>(-_jitter, _jitter)(_rng);
-    _last = std::max(_last, sent + d);
+    const double held = sent >= _stallFrom && sent < _stallUntil ? _stallUntil - sent : 0.0;
+    _last = std::max(_last, sent + held + d);
     return _last;
   }
 
  private:
   std::mt19937 _rng;
   double _oneWay, _jitter, _last = 0;
+  double _stallFrom = 0, _stallUntil = 0;
 };
 
 struct Sent {
@@ -110,14 +119,15 @@ struct ServerRun {
 
 glm::vec2 Ground(const glm::vec3& p) { return {p.x, p.z}; }
 
-bool PlayServer(unsigned seed, int every, const std::vector<SteerInput>& drags, ServerRun& run,
-                std::string& error) {
+bool PlayServer(unsigned seed, int every, bool spike, const std::vector<SteerInput>& drags,
+                ServerRun& run, std::string& error) {
   app::OnlineMatchSetup setup;
   setup.seed = static_cast<int>(seed);
   setup.human[kSeat] = true;
   std::unique_ptr<app::OnlineMatch> m = app::OnlineMatch::Start(setup, error);
   if (!m) return false;
   Link up(seed * 2 + 1, 0.075, 0.030), down(seed * 2 + 2, 0.075, 0.030);
+  if (spike) up.Stall(10.0, 10.4);
   std::deque<std::pair<double, online::InputBatch>> inFlight;
   for (long long k = 0; k < kFrames; ++k) {
     online::InputBatch b;
@@ -158,7 +168,8 @@ double Percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
-// Arguments: the network's seed, snapshots a second.
+// Arguments: the network's seed, snapshots a second, and whether the uplink stalls once for
+// 400 ms ten seconds in (the inputs of the stall then arrive together).
 void BM_MirrorFeel(benchmark::State& state) {
   Quiet();
   const auto seed = static_cast<unsigned>(state.range(0));
@@ -167,7 +178,7 @@ void BM_MirrorFeel(benchmark::State& state) {
   for (auto _ : state) {
     ServerRun run;
     std::string error;
-    if (!PlayServer(seed, every, drags, run, error)) {
+    if (!PlayServer(seed, every, state.range(2) != 0, drags, run, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -261,11 +272,18 @@ void BM_MirrorFeel(benchmark::State& state) {
         other.empty() ? 0.0 : *std::max_element(other.begin(), other.end());
     state.counters["other_jump_m"] = otherJump;
     state.counters["inputs"] = static_cast<double>(own.size());
+    std::vector<double> delay;
+    for (long long seq = kFrames / 2; seq <= kFrames; ++seq)
+      if (const long long at = run.appliedAt[static_cast<size_t>(seq)]; at >= 0)
+        delay.push_back(static_cast<double>(at - (seq - 1)) * kDt * 1000.0);
+    state.counters["input_delay_ms"] = Percentile(delay, 0.5);
+    state.counters["input_delay_max_ms"] =
+        delay.empty() ? 0.0 : *std::max_element(delay.begin(), delay.end());
   }
 }
 BENCHMARK(BM_MirrorFeel)
-    ->ArgsProduct({{1, 2, 3}, {20, 30}})
-    ->ArgNames({"net_seed", "hz"})
+    ->ArgsProduct({{1, 2, 3}, {20, 30}, {0, 1}})
+    ->ArgNames({"net_seed", "hz", "spike"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

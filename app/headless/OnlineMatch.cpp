@@ -6,6 +6,7 @@
 
 #include "app/headless/Runner.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/math/Math.h"
 #include "engine/nav/NavAgent.h"
@@ -138,6 +139,14 @@ bool OnlineMatch::TakeSeats(std::string& error) {
   else
     gc->StartGame(_startsAsManiac);
   SceneManager::Frame(kOnlineFrameTime);
+  // The level's tuning for the computer players, as the controller's start applied it to every
+  // character but its own: the kids' from the row of the side it started on, the maniac's from
+  // the kids' row (the only one a computer maniac plays by in single-player).
+  const Difficulty* difficulty =
+      SceneManager::active() ? SceneManager::active()->FindObjectOfType<Difficulty>(true) : nullptr;
+  const DifficultyLevel* kidRow = difficulty ? difficulty->Row(_startsAsManiac) : nullptr;
+  const DifficultyLevel* maniacRow = difficulty ? difficulty->Row(false) : nullptr;
+  Character* own = gc->player.get();
   for (int seat = 0; seat < kSeats; ++seat) {
     Seat& s = _seats[static_cast<size_t>(seat)];
     s.character = CharacterOfSeat(*gc, seat);
@@ -169,11 +178,27 @@ bool OnlineMatch::TakeSeats(std::string& error) {
     s.input = input;
     s.humanSpeed = sceneSpeed[static_cast<size_t>(seat)];
     s.computerSpeed = s.character->moveSpeed;
-    // The level's factors are the computer players'; the controller's own character has none.
-    if (s.character == gc->player) s.computerSpeed = s.humanSpeed;
+    // The controller's start left its own character untuned, as a player's: when the computer
+    // plays it, it plays by the same row as the other computer players of its side.
+    if (ch == own) {
+      s.computerSpeed = s.humanSpeed;
+      if (seat == kManiacSeat && maniacRow) {
+        s.computerSpeed *= maniacRow->maniacSpeed;
+        s.maniacAI->waitAfterCatch = maniacRow->maniacWait;
+        s.maniacAI->knowsKidsAtExit = maniacRow->maniacKnowsKidsAtExit;
+      } else if (seat != kManiacSeat && kidRow) {
+        s.computerSpeed *= kidRow->kidSpeed;
+        s.kidAI->maniacDetectDistance = kidRow->kidReactDistance;
+      }
+    }
     s.human = !_setup.human[static_cast<size_t>(seat)];  // so that SetComputer below acts
     SetComputer(seat, !_setup.human[static_cast<size_t>(seat)]);
   }
+  // In a room every kid plays for the kids' side: the match ends as a maniac's match does, at
+  // the fourth escape (the kids' win) or with the clock (the maniac's), never at one kid's
+  // escape. The controller tells its ends by its own character, so that character is the
+  // maniac's from here on, whoever holds which seat; the level's rows are applied by now.
+  gc->player = gc->maniac;
   // The removals take effect at the end of this frame; the match's own first frame follows.
   SceneManager::Frame(kOnlineFrameTime);
   static_assert(kOnlineStartFrames == 3, "the frames above");
@@ -341,9 +366,8 @@ MatchResult OnlineMatch::ResultFor(int seat) const {
   if (!gc) return r;
   r.matchTime = gc->timer();
   if (!gc->gameOver || seat < 0 || seat >= kSeats) return r;
-  // The controller tells its end from its own character's side: the maniac's when the match
-  // started on that side, else the first kid's.
-  const bool maniacSideWon = _startsAsManiac ? gc->end.playerWon : !gc->end.playerWon;
+  // The controller's own character is the maniac's in a room (TakeSeats): its win is that side's.
+  const bool maniacSideWon = gc->end.playerWon;
   const bool won = seat == kManiacSeat ? maniacSideWon : !maniacSideWon;
   r.outcome = won ? Outcome::PlayerWon : Outcome::PlayerLost;
   r.maniacScore = gc->end.maniacScore;

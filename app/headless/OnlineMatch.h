@@ -46,9 +46,12 @@ struct OnlineMatchSetup {
 
 class OnlineMatch {
  public:
-  // Loads the scene, presses the side the seats call for (online::StartsAsManiac) and gives each
-  // seat to its player or to the computer; the match clock runs from the first Step. Nothing and
-  // the reason in `error` for a scene that does not load or an unknown difficulty.
+  // Loads the scene, presses the side the seats call for (online::StartsAsManiac: it picks the
+  // level's row, as the side a single-player picks it) and gives each seat to its player or to
+  // the computer; the match clock runs from the first Step. Whoever holds which seat, the match
+  // ends at the fourth kid's escape (the kids' side wins) or when the clock runs out (the
+  // maniac's side wins); one kid's escape ends it for nobody. Nothing and the reason in `error`
+  // for a scene that does not load or an unknown difficulty.
   static std::unique_ptr<OnlineMatch> Start(const OnlineMatchSetup& setup, std::string& error);
   ~OnlineMatch();
   OnlineMatch(const OnlineMatch&) = delete;
@@ -60,8 +63,9 @@ class OnlineMatch {
   // A player dropped (false): the seat is the computer's from the next frame on, its AI planning
   // afresh from where the character stands. Rejoined (true): the seat is the player's again,
   // standing until its first input. The seat's speed follows: the level's factor applies to
-  // computer players only, as in single-player. Does nothing for a seat out of range or without
-  // a character, or when the seat already is as asked.
+  // computer players only, as in single-player, and every computer player of a side, the one on
+  // the controller's own character too, plays by the same row. Does nothing for a seat out of range
+  // or without a character, or when the seat already is as asked.
   void SetHuman(int seat, bool human);
   bool IsHuman(int seat) const;
 

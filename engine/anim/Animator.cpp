@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "engine/time/Time.h"
 
@@ -10,10 +12,12 @@ namespace fb {
 
 namespace {
 
-const std::vector<std::string>& LayerNames(Animator::Model m) {
-  static const std::vector<std::string> character = {"Base", "Hit"};
-  static const std::vector<std::string> base = {"Base"};
-  return m == Animator::Model::Character ? character : base;
+// Constant tables: every Advance checks the model's layer count, which is their size.
+constexpr std::string_view kCharacterLayers[] = {"Base", "Hit"};
+constexpr std::string_view kBaseLayers[] = {"Base"};
+std::span<const std::string_view> LayerNames(Animator::Model m) {
+  if (m == Animator::Model::Character) return kCharacterLayers;
+  return kBaseLayers;
 }
 
 const int kRun = Animator::StringToHash("Run");
@@ -60,7 +64,7 @@ bool Animator::GetBool(int id) const {
 }
 
 int Animator::GetLayerIndex(const std::string& name) const {
-  const auto& names = LayerNames(model);
+  const std::span<const std::string_view> names = LayerNames(model);
   for (size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<int>(i);
   return -1;

@@ -53,10 +53,6 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
 
 void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(math::Euler(degrees)); }
 
-glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
-
 glm::mat4 Transform::localToWorldMatrix() const {
   glm::mat4 local = glm::translate(glm::mat4(1.0f), _localPosition) *
                     glm::mat4_cast(_localRotation) * glm::scale(glm::mat4(1.0f), _localScale);

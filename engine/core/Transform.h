@@ -55,9 +55,10 @@ class Transform {
   // Euler angles in degrees (z, then x, then y about the world axes).
   void SetEulerAngles(const glm::vec3& degrees);
 
-  glm::vec3 forward() const;
-  glm::vec3 right() const;
-  glm::vec3 up() const;
+  // Inline too: the computer players steer by them every frame.
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
 
   glm::mat4 localToWorldMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;

@@ -20,6 +20,14 @@ InputQueue::Added InputQueue::Add(const InputBatch& batch) {
 }
 
 SteerInput InputQueue::Next() {
+  _deepFor = _queue.size() > kTargetQueuedInputs ? _deepFor + 1 : 0;
+  if (_deepFor >= kSurplusFrames) {
+    // A second without need of the surplus: the oldest goes unapplied, as if it came on time
+    // and had its frame. Its number counts as handed out, so the client's reconciling moves on.
+    _queue.pop_front();
+    ++_applied;
+    ++_skipped;
+  }
   if (!_queue.empty()) {
     _last = _queue.front();
     _queue.pop_front();

@@ -15,6 +15,7 @@
 
 #include "app/headless/OnlineMatch.h"
 #include "app/headless/Replay.h"
+#include "app/headless/Runner.h"
 #include "engine/core/GameObject.h"
 #include "engine/math/Math.h"
 #include "engine/runtime/SceneManager.h"
@@ -28,6 +29,7 @@
 #include "game/objectives/Generator.h"
 #include "game/objectives/Goal.h"
 #include "game/objectives/GoalManager.h"
+#include "game/ui/UIManager.h"
 #include "tests/support/SceneTestContext.h"
 #include "tests/support/Shell.h"
 
@@ -325,6 +327,157 @@ TEST_F(OnlineMatchTest, a_held_kid_keeps_its_own_speed_whatever_the_computers_le
   EXPECT_EQ(m->SeatCharacter(2)->moveSpeed, held);
 }
 
+// How a room's match ends, whoever holds which seat: one kid's escape (seat 1's, the
+// controller's own kid when no person holds the maniac) ends it for nobody; the clock ends it
+// as the maniac side's win, the fourth escape as the kids'.
+struct RoomEnd {
+  const char* name;
+  std::array<bool, kSeats> human;
+  bool byClock;  // else by the fourth escape
+};
+
+class OnlineMatchEnd : public OnlineMatchTest, public ::testing::WithParamInterface<RoomEnd> {};
+
+TEST_P(OnlineMatchEnd, one_escape_ends_nothing_and_the_right_side_wins) {
+  const RoomEnd& c = GetParam();
+  std::unique_ptr<OnlineMatch> m = Start(5, c.human);
+  ASSERT_TRUE(m);
+  fb::GameController* gc = fb::GameController::instance.get();
+  ASSERT_NE(gc, nullptr);
+  const Inputs still{};
+  for (int f = 0; f < 30; ++f) m->Step(still);
+  // What an exit does for a kid that reaches it.
+  auto escape = [&](int seat) {
+    fb::Character* kid = m->SeatCharacter(seat);
+    ASSERT_TRUE(fb::Ref<fb::Character>(kid)) << "seat " << seat;
+    ASSERT_FALSE(kid->IsDead()) << "seat " << seat;
+    gc->KidEscaped(kid);
+    m->Step(still);
+  };
+  escape(1);
+  for (int f = 0; f < 120; ++f) m->Step(still);
+  ASSERT_FALSE(m->Over()) << "seat 1's escape ended the room's match";
+  EXPECT_EQ(m->TakeSnapshot().characters[1].status, fb::online::CharacterStatus::Escaped);
+  for (int seat = 0; seat < kSeats; ++seat) {
+    EXPECT_EQ(m->ResultFor(seat).outcome, fb::app::Outcome::Unfinished) << "seat " << seat;
+    EXPECT_EQ(m->ResultLine(seat), fb::app::ResultText(m->ResultFor(seat)));
+  }
+  if (c.byClock) {
+    fb::UIManager* ui = fb::UIManager::instance.get();
+    ASSERT_NE(ui, nullptr);
+    ui->timer = 0.5f;  // the clock's last half second
+    for (int f = 0; f < 40 && !m->Over(); ++f) m->Step(still);
+    ASSERT_TRUE(m->Over()) << "the clock ran out";
+  } else {
+    for (int seat = 2; seat <= 3; ++seat) {
+      escape(seat);
+      ASSERT_FALSE(m->Over()) << "the escape of seat " << seat;
+    }
+    escape(4);
+    ASSERT_TRUE(m->Over()) << "the fourth escape ends the match";
+  }
+  const fb::app::MatchResult maniac = m->ResultFor(0);
+  EXPECT_EQ(maniac.outcome, c.byClock ? fb::app::Outcome::PlayerWon : fb::app::Outcome::PlayerLost);
+  for (int seat = 1; seat < kSeats; ++seat) {
+    const fb::app::MatchResult kid = m->ResultFor(seat);
+    EXPECT_EQ(kid.outcome, c.byClock ? fb::app::Outcome::PlayerLost : fb::app::Outcome::PlayerWon)
+        << "seat " << seat;
+    EXPECT_EQ(kid.kidsScore, maniac.kidsScore) << "seat " << seat;
+    EXPECT_EQ(kid.maniacScore, maniac.maniacScore) << "seat " << seat;
+    EXPECT_EQ(m->ResultLine(seat), m->ResultLine(1));
+  }
+  EXPECT_NE(m->ResultLine(0), m->ResultLine(1));
+  // Every escape's points count for the kids' side.
+  EXPECT_GE(maniac.kidsScore, (c.byClock ? 1 : 4) * 1500);
+  EXPECT_EQ(m->TakeSnapshot().phase, fb::online::MatchPhase::Ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holdings, OnlineMatchEnd,
+    ::testing::Values(RoomEnd{"nobody_by_clock", {false, false, false, false, false}, true},
+                      RoomEnd{"nobody_by_escapes", {false, false, false, false, false}, false},
+                      RoomEnd{"only_kids_by_clock", {false, true, true, false, true}, true},
+                      RoomEnd{"only_kids_by_escapes", {false, true, true, false, true}, false},
+                      RoomEnd{"only_the_maniac_by_clock", {true, false, false, false, false}, true},
+                      RoomEnd{
+                          "only_the_maniac_by_escapes", {true, false, false, false, false}, false},
+                      RoomEnd{"everybody_by_clock", {true, true, true, true, true}, true},
+                      RoomEnd{"everybody_by_escapes", {true, true, true, true, true}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The computer player that takes over the controller's own character (seat 1 when nobody holds
+// the maniac, else the maniac) plays by the level's row as the other computer players of its
+// side do: their speed factor on its scene speed, their react distance, their wait after a catch.
+struct Takeover {
+  const char* name;
+  const char* level;
+  bool maniac;  // the maniac's player drops (a room with the maniac held), else seat 1's
+};
+
+class OnlineMatchTakeover : public OnlineMatchTest,
+                            public ::testing::WithParamInterface<Takeover> {};
+
+TEST_P(OnlineMatchTakeover, the_dropped_seat_plays_by_the_level_as_its_side_does) {
+  const Takeover& c = GetParam();
+  const int seat = c.maniac ? 0 : 1;
+  std::array<bool, kSeats> human{};
+  human[seat] = true;
+  // The computer maniac a kid's room meets: the one a dropped maniac must play as.
+  float maniacSpeed = 0, maniacWait = 0;
+  bool maniacKnows = false;
+  if (c.maniac) {
+    std::unique_ptr<OnlineMatch> kids = Start(9, {false, true, false, false, false}, c.level);
+    ASSERT_TRUE(kids);
+    fb::Character* ch = kids->SeatCharacter(0);
+    fb::AIManiac* ai = ch->GetComponent<fb::AIManiac>();
+    ASSERT_NE(ai, nullptr);
+    maniacSpeed = ch->moveSpeed, maniacWait = ai->waitAfterCatch, maniacKnows = ai->knowsKidsAtExit;
+  }
+  std::unique_ptr<OnlineMatch> m = Start(9, human, c.level);
+  ASSERT_TRUE(m);
+  fb::Character* ch = m->SeatCharacter(seat);
+  const float held = ch->moveSpeed;
+  for (int f = 0; f < 30; ++f) m->Step({});
+  m->SetHuman(seat, false);
+  ASSERT_TRUE(Computer(ch));
+  if (c.maniac) {
+    EXPECT_FLOAT_EQ(ch->moveSpeed, maniacSpeed);
+    fb::AIManiac* ai = ch->GetComponent<fb::AIManiac>();
+    ASSERT_NE(ai, nullptr);
+    EXPECT_FLOAT_EQ(ai->waitAfterCatch, maniacWait);
+    EXPECT_EQ(ai->knowsKidsAtExit, maniacKnows);
+  } else {
+    // Seat 2's kid, of the same scene speed as seat 1's, is a computer player from the start.
+    fb::Character* other = m->SeatCharacter(2);
+    EXPECT_FLOAT_EQ(ch->moveSpeed, other->moveSpeed);
+    fb::AIKid* ai = ch->GetComponent<fb::AIKid>();
+    fb::AIKid* otherAI = other->GetComponent<fb::AIKid>();
+    ASSERT_NE(ai, nullptr);
+    ASSERT_NE(otherAI, nullptr);
+    EXPECT_FLOAT_EQ(ai->maniacDetectDistance, otherAI->maniacDetectDistance);
+  }
+  // And it plays: off from where its player left it.
+  const glm::vec3 from = ch->transform().position();
+  float furthest = 0;
+  for (int f = 0; f < 240; ++f) {
+    m->Step({});
+    furthest = std::max(furthest, glm::length(ch->transform().position() - from));
+  }
+  EXPECT_GT(furthest, 1.0f);
+  // Back in a person's hands the character runs at its own speed again.
+  m->SetHuman(seat, true);
+  EXPECT_EQ(ch->moveSpeed, held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, OnlineMatchTakeover,
+                         ::testing::Values(Takeover{"easy_kid", "easy", false},
+                                           Takeover{"normal_kid", "normal", false},
+                                           Takeover{"hard_kid", "hard", false},
+                                           Takeover{"easy_maniac", "easy", true},
+                                           Takeover{"normal_maniac", "normal", true},
+                                           Takeover{"hard_maniac", "hard", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(OnlineMatchTest, a_start_that_cannot_be_made_says_why) {
   OnlineMatchSetup setup;
   std::string error;
@@ -340,15 +493,25 @@ TEST_F(OnlineMatchTest, a_start_that_cannot_be_made_says_why) {
 
 // The saved replay through the real program: the same result line from the recorded seat's
 // side, every state hash and the final state the same; and a replay whose steering was changed
-// is caught going another way.
-TEST_F(OnlineMatchTest, the_saved_replay_plays_through_run_to_the_same_result_and_hashes) {
-  const std::array<bool, kSeats> human = {true, false, false, true, false};
+// is caught going another way. Seat 3 drops and comes back, then the controller's own
+// character's player drops for good.
+struct RecordedRoom {
+  const char* name;
+  std::array<bool, kSeats> human;
+  int lastDrop;  // the seat whose player leaves at frame 3000
+};
+
+class OnlineMatchReplay : public OnlineMatchTest,
+                          public ::testing::WithParamInterface<RecordedRoom> {};
+
+TEST_P(OnlineMatchReplay, the_saved_replay_plays_through_run_to_the_same_result_and_hashes) {
+  const std::array<bool, kSeats> human = GetParam().human;
   std::unique_ptr<OnlineMatch> m = Start(21, human);
   ASSERT_TRUE(m);
   for (long long f = 0; f < 20000 && !m->Over(); ++f) {
     if (f == 1200) m->SetHuman(3, false);
     if (f == 2400) m->SetHuman(3, true);
-    if (f == 3000) m->SetHuman(0, false);
+    if (f == 3000) m->SetHuman(GetParam().lastDrop, false);
     m->Step(Script(f, human));
   }
   ASSERT_TRUE(m->Over());
@@ -396,6 +559,12 @@ TEST_F(OnlineMatchTest, the_saved_replay_plays_through_run_to_the_same_result_an
   EXPECT_NE(other.out.find("went another way"), std::string::npos) << other.out;
   std::remove(path.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, OnlineMatchReplay,
+    ::testing::Values(RecordedRoom{"maniac_held", {true, false, false, true, false}, 0},
+                      RecordedRoom{"only_kids_held", {false, true, false, true, false}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The online block as the reader checks it: each row a fault and where it is named.
 struct BadOnline {

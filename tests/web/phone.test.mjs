@@ -100,8 +100,9 @@ test('the phone at full resolution: a pixel cost lowers the render scale, the fr
     await page.screenshot(join(out, 'phone-scaled.png'));
     assert.equal(await page.eval('document.getElementById("canvas").width'), 1170, 'the drawing buffer (and the HUD) stays at full size');
     // The scene on its own canvas under the HUD's, drawn at the scale's size.
-    const sceneWidth = await page.eval('document.getElementById("scene").width');
-    assert.ok(Math.abs(sceneWidth - 1170 * (await scale(page))) <= 1, `the scene's canvas is ${sceneWidth} pixels wide at scale ${await scale(page)}`);
+    // Read together: no frame runs within one evaluation, so both are the same frame's.
+    const [sceneWidth, drawnAt] = await page.eval('[document.getElementById("scene").width, window.Module._fusebox_render_scale()]');
+    assert.ok(Math.abs(sceneWidth - 1170 * drawnAt) <= 1, `the scene's canvas is ${sceneWidth} pixels wide at scale ${drawnAt}`);
     await page.eval('window.Module._fusebox_set_pixel_cost(0)');
     await page.waitFor(`window.Module._fusebox_render_scale() >= Math.min(1, ${low} + 0.25)`, { timeout: 120000, every: 250, what: `the scale to climb back from ${low}` });
     assert.deepEqual(page.exceptions, []);

@@ -222,7 +222,9 @@ test('a Russian browser gets Russian words, and the settings switch them', async
     const language = s.controls.find((c) => c.id === 'settings.language');
     assert.equal(language.caption, 'Язык: Русский');
     await page.tap(...centre(language));
-    await sleep(500);
+    // The box's captions are those of the last frame drawn: wait for one drawn after the switch.
+    await page.waitFor('(Module._fusebox_publish_ui(), window.fuseboxState.ui.controls.some((c) => c.id === "settings.language" && c.caption === "Language: English"))',
+      { what: 'the settings box in English' });
     s = await ui(page);
     assert.equal(s.language, 'en');
     assert.equal(named(s, 'btnKid_label').words, 'Play as a kid');

@@ -114,8 +114,12 @@ struct ScriptedServer {
     }
     if (queue.queued() == 0) ++starved;
     if (takeInputs) {
+      const uint32_t before = queue.lastApplied();
       const SteerInput in = queue.Next();
-      if (queue.lastApplied() > applied.size()) applied.push_back(in);
+      if (queue.lastApplied() != before) {
+        applied.push_back(in);
+        appliedSeq.push_back(queue.lastApplied());
+      }
     }
     ++frame;
     Snapshot now;
@@ -152,7 +156,8 @@ struct ScriptedServer {
   int starved = 0;  // frames that found no new input queued
   bool takeInputs = true;
   InputQueue queue;
-  std::vector<SteerInput> applied;  // the input of each frame that took a new one
+  std::vector<SteerInput> applied;   // the input of each frame that took a new one
+  std::vector<uint32_t> appliedSeq;  // and its number (a drained surplus is passed over)
   std::vector<Snapshot> sent;
   Snapshot last;
   std::array<SeatResult, kRoomSeats> results{};
@@ -211,11 +216,13 @@ TEST(JoinClient, the_host_makes_the_room_and_plays_the_match_to_the_servers_resu
   EXPECT_EQ(ToString(welcomed[0]), "ABCDEFGH12");
   EXPECT_EQ(end.end.results, server.results);
   EXPECT_EQ(end.start.seed, 7u);
-  // Every input the server took was the client's, in order, none twice and none left out.
+  // Every input the server took was the client's, in order, none twice and none left out but
+  // a surplus the server's queue drained.
   ASSERT_GT(server.applied.size(), 60u);
-  ASSERT_GE(numbered.size(), server.applied.size());
+  ASSERT_GE(numbered.size(), server.queue.lastApplied());
   for (size_t i = 0; i < server.applied.size(); ++i)
-    ASSERT_EQ(server.applied[i], numbered[i]) << "input " << i + 1;
+    ASSERT_EQ(server.applied[i], numbered[server.appliedSeq[i] - 1]) << "input " << i + 1;
+  EXPECT_EQ(server.applied.size() + server.queue.skipped(), server.queue.lastApplied());
   // The inputs were told as they were made, numbered from 1 without a gap.
   ASSERT_GE(made.size(), server.applied.size());
   for (size_t i = 0; i < made.size(); ++i) ASSERT_EQ(made[i], i + 1);
@@ -252,9 +259,9 @@ TEST(JoinClient, a_server_faster_than_its_step_is_kept_in_inputs_by_its_snapshot
   const JoinEnd end = RunClient({.url = server.url, .room = kCode, .maniac = false}, events);
   ASSERT_TRUE(end.ok) << end.error;
   EXPECT_LT(server.starved, 300 / 4) << "frames of 300 without a new input";
-  ASSERT_GE(numbered.size(), server.applied.size());
+  ASSERT_GE(numbered.size(), server.queue.lastApplied());
   for (size_t i = 0; i < server.applied.size(); ++i)
-    ASSERT_EQ(server.applied[i], numbered[i]) << "input " << i + 1;
+    ASSERT_EQ(server.applied[i], numbered[server.appliedSeq[i] - 1]) << "input " << i + 1;
 }
 
 // A server that applies nothing: the client numbers no more than the server's queue holds, and

@@ -25,6 +25,7 @@ finish() {
   wait 2>/dev/null
 }
 trap finish EXIT
+trap 'exit 143' INT TERM  # through the EXIT trap: the server and the seats go too
 fail() {
   echo "five seats: $*"
   local f

@@ -190,15 +190,8 @@ for entry in "${seats[@]}"; do
   status[$name]=$?
 done
 
-# A build whose server plays no online match yet seats everyone and then stops the match: the
-# directory's part is checked all the same, the results are not.
-played=1
-for s in "${names[@]}"; do
-  grep -q "plays no online matches yet" "$scratch/serve$s.err" && played=0
-done
-
 # check_room CODE HOLDER MANIAC KID...: every seat sat in one match on HOLDER, the kids having
-# been sent there by the servers they asked; with a played match, every seat saw the same end.
+# been sent there by the servers they asked, and every seat saw the same end.
 # Result: OUTCOME  maniac M  kids K  reward R  (match time T s)
 check_room() {
   local code=$1 holder=$2 maniac=$3
@@ -227,7 +220,6 @@ check_room() {
     [ "$s" = "$holder" ] && continue
     ! grep -q "room $code made" "$scratch/serve$s.out" || fail "server $s made room $code too"
   done
-  [ $played -eq 1 ] || return 0
   for n in "$maniac" "$@"; do
     [ "${status[$n]}" -eq 0 ] || fail "$n exited with ${status[$n]}"
   done
@@ -252,12 +244,6 @@ for code in "$one" "$two"; do
     sleep 0.2
   done
 done
-if [ $played -eq 0 ]; then
-  echo "three servers: room $one (made on A, joined through B and C) and room $two (made on C," \
-    "joined through A and B) seated everyone on their servers; skipped the results: this build's" \
-    "server plays no online matches yet"
-  exit 77
-fi
 echo "three servers: room $one (made on A, joined through B and C) and room $two (made on C," \
   "joined through A and B) played to their ends through a Redis restart:" \
   "$(grep -m1 '^Result: ' "$scratch/maniac1.out")"
