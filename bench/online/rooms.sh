@@ -40,7 +40,8 @@ die() {
 }
 [ -x "$fusebox" ] || die "no $fusebox (build the release preset)"
 
-# Starts serve (with the given extra flags and taskset prefix) and prints its rooms' address.
+# Starts serve (with the given extra flags and taskset prefix) and sets `url` to its rooms'
+# address; not in a subshell, so that the server's process is among those stopped at the end.
 start_server() {
   local prefix=$1
   shift
@@ -49,14 +50,13 @@ start_server() {
     --replays "$scratch/replays" "$@" \
     >"$scratch/serve.out" 2>"$scratch/serve.err" &
   pids+=($!)
-  local url=""
+  url=""
   for _ in $(seq 100); do
     url=$(grep -m1 -oE 'ws://[^ ]+' "$scratch/serve.out" 2>/dev/null)
     [ -n "$url" ] && break
     sleep 0.1
   done
   [ -n "$url" ] || die "serve printed no rooms address: $(cat "$scratch/serve.err")"
-  echo "$url"
 }
 
 # The workers' tick lines merged ("rooms: room CODE ticks: S stepped, K skipped, due to done
@@ -98,8 +98,8 @@ case "$mode" in
     clients=${4:-0-13}
     processes=${5:-8}
     [ -x "$load" ] || die "no $load (build the release preset with its benchmarks)"
-    url=$(start_server "taskset -c $core" --max-rooms "$rooms" --rooms-per-address "$rooms" \
-      --max-players $((rooms * 5 + 100)))
+    start_server "taskset -c $core" --max-rooms "$rooms" --rooms-per-address "$rooms" \
+      --max-players $((rooms * 5 + 100))
     per=$((rooms / processes))
     extra=$((rooms % processes))
     loads=()
@@ -122,7 +122,7 @@ case "$mode" in
     [ $failed -eq 0 ] || die "some seats failed (above)"
     ;;
   bandwidth)
-    url=$(start_server "")
+    start_server ""
     "$fusebox" join "$url" --new --side maniac --autopilot --start-at 5 \
       >"$scratch/maniac.out" 2>"$scratch/maniac.err" &
     joins=($!)
