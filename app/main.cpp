@@ -89,6 +89,14 @@ int main(int argc, char** argv) {
   }
   fb::RegisterEngineTypes();
   fb::RegisterGameTypes();
+#if FUSEBOX_PLAY_ONLY
+  // The page hands the program play options only (web/page.js): the headless commands have no
+  // way in there, and leaving them out keeps their code out of what a phone downloads.
+  if (!options.command.empty()) {
+    std::fprintf(stderr, "fusebox: %s is not available in this build\n", options.command.c_str());
+    return 2;
+  }
+#else
   if (options.command == "run" && !options.replayFile.empty())
     return fb::app::RunReplayHeadless(options);
   if (options.command == "run") return fb::app::RunHeadless(options);
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
     return 2;
 #endif
   }
+#endif
 #if FUSEBOX_HAS_WINDOW
   return fb::app::RunWindow(options);
 #else

@@ -185,6 +185,10 @@
   const errorText = document.getElementById('error-message');
   const fullscreenButton = document.getElementById('fullscreen');
   const notice = document.getElementById('notice');
+  // The moments of the start-up as performance marks ("fusebox:..."), for benchmarks and traces.
+  function mark(name) {
+    if (root.performance && performance.mark) performance.mark(`fusebox:${name}`);
+  }
   // What the page knows about the run, for the player's eyes and for tests.
   // `matches` holds, per match the page started anew in the running program, the seed and where
   // its lines begin in `log`.
@@ -212,20 +216,6 @@
     return;
   }
 
-  function hasWebGL2() {
-    try {
-      const probe = document.createElement('canvas');
-      return !!(root.WebGL2RenderingContext && probe.getContext('webgl2'));
-    } catch (e) {
-      return false;
-    }
-  }
-  if (!hasWebGL2()) {
-    showError('This browser cannot show Fusebox: it has no WebGL 2. Try a current Chrome, Firefox or Safari, ' +
-      'or turn on hardware acceleration in the browser settings.');
-    return;
-  }
-
   if (options.page.keepBuffer) {
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (type, attributes) {
@@ -234,6 +224,24 @@
         attributes = Object.assign({}, attributes, { preserveDrawingBuffer: true });
       return getContext.call(this, type, attributes);
     };
+  }
+
+  // The check for WebGL 2 makes the window's own context, on its canvas, with what the program
+  // asks for there (engine/platform/Window.cpp through SDL and emscripten: alpha, for the HUD
+  // over the scene's canvas; depth and stencil; no multisampling): the program then gets this
+  // one back instead of paying for another (a context costs a phone a good part of a second).
+  const GAME_CONTEXT = { alpha: true, depth: true, stencil: true, antialias: false };
+  function hasWebGL2() {
+    try {
+      return !!(root.WebGL2RenderingContext && canvas.getContext('webgl2', GAME_CONTEXT));
+    } catch (e) {
+      return false;
+    }
+  }
+  if (!hasWebGL2()) {
+    showError('This browser cannot show Fusebox: it has no WebGL 2. Try a current Chrome, Firefox or Safari, ' +
+      'or turn on hardware acceleration in the browser settings.');
+    return;
   }
 
   // Browser gestures (scroll, pinch, pull-to-refresh, the long-press menu, double-tap zoom) stay
@@ -267,10 +275,11 @@
   document.addEventListener('webkitfullscreenchange', updateFullscreenButton);
 
   // Loading. The site's table (tools/web/make_site.py) names every file the game needs and its
-  // sizes as sent; the page fetches them all at once, counting their bytes as they travel, so
-  // the bar moves with the network. The program compiles while it streams in, and so does the
-  // navigation library's. A page without the table (the tests' stand-in) fetches the program
-  // alone and takes the data file's progress from the loader.
+  // sizes as sent; the page fetches the program's files at once and the navigation library's
+  // after them, counting their bytes as they travel, so the bar moves with the network. The
+  // program compiles while it streams in, and so does the navigation library's. A page without
+  // the table (the tests' stand-in) fetches the program alone and takes the data file's progress
+  // from the loader.
   let siteFiles = {};
   try {
     siteFiles = JSON.parse((document.getElementById('fusebox-files') || {}).textContent || '{}');
@@ -292,8 +301,20 @@
     parts[name] = { loaded: 0, total: file.br || file.size || 0 };
   }
   function urlOf(name) { return siteFiles[name] ? siteFiles[name].url : name; }
+  // For each file fetched, a promise of its last byte's arrival.
+  const arrivals = {};
+  function arrived(name) {
+    if (!arrivals[name]) {
+      let done;
+      arrivals[name] = { promise: new Promise((ok) => { done = ok; }), done };
+    }
+    return arrivals[name];
+  }
 
-  // The response to `url`, its body counted into parts[name] as it is read.
+  // The response to `url`, its body counted into parts[name] as it is read. The response itself
+  // is handed on, not a copy: a wasm module compiled from the browser's own response (its
+  // address and its cache entry) is kept compiled in the browser's code cache, and the next
+  // visit skips the compile. The bytes are counted on a twin of the body.
   async function countedFetch(name, url) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
@@ -301,27 +322,26 @@
     const sent = sentSize(file, response.headers.get('Content-Encoding') || '', Number(response.headers.get('Content-Length')) || 0);
     parts[name] = { loaded: 0, total: sent };
     showProgress();
-    if (!response.body) return response;
-    const reader = response.body.getReader();
+    if (!response.body) {
+      arrived(name).done();
+      return response;
+    }
+    const reader = response.clone().body.getReader();
     let decoded = 0;
-    const body = new ReadableStream({
-      async pull(controller) {
+    (async () => {
+      for (;;) {
         const { done, value } = await reader.read();
-        if (done) {
-          parts[name] = { loaded: parts[name].total, total: parts[name].total };
-          showProgress();
-          controller.close();
-          return;
-        }
+        if (done) break;
         decoded += value.length;
         // Without the file's plain size (the stand-in), the length said is taken as decoded.
         parts[name] = { loaded: file.size ? sentBytes(decoded, file.size, sent) : Math.min(decoded, sent), total: sent };
         showProgress();
-        controller.enqueue(value);
-      },
-      cancel(reason) { return reader.cancel(reason); },
-    });
-    return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
+      }
+      parts[name] = { loaded: sent, total: sent };
+      showProgress();
+      arrived(name).done();
+    })().catch(() => {});  // a broken download is said where its body is read
+    return response;
   }
 
   // A wasm module compiled as its bytes arrive (where the server says application/wasm).
@@ -373,7 +393,10 @@
     instantiateWasm(imports, receive) {
       statusLine.textContent = 'Starting the game…';
       program
-        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+          mark('instantiated');
+          receive(instance, module);
+        }))
         .catch(loadFailed);
       return {};
     },
@@ -382,20 +405,26 @@
     preRun: [],
     postRun: [],
     onRuntimeInitialized() {
-      state.phase = 'running';
+      mark('runtime');
       sendSafeArea();
       started = 0.5;
       showProgress();
-      // main runs right after this and loads the scene; the frame after it shows the game.
-      requestAnimationFrame(() => {
-        started = 1;
-        showProgress();
-        loading.hidden = true;
-        state.readyAt = performance.now();
-        updateFullscreenButton();
-        canvas.focus();
-        if (root.fuseboxUpdates) root.fuseboxUpdates.gameReady();
-      });
+      // main runs right after this; it loads the map once the navigation library is here, and its
+      // first frame shows the start menu (onFirstPicture).
+    },
+    // The program's first frame is drawn (engine/platform/Window.cpp): the map is loaded, the
+    // start menu shows and answers taps from now on.
+    onFirstPicture() {
+      if (state.phase !== 'loading') return;
+      state.phase = 'running';
+      started = 1;
+      showProgress();
+      loading.hidden = true;
+      state.readyAt = performance.now();
+      mark('menu');
+      updateFullscreenButton();
+      canvas.focus();
+      if (root.fuseboxUpdates) root.fuseboxUpdates.gameReady();
     },
     onAbort(what) {
       showError(`The game stopped with an internal error: ${what}. Reload the page to play again.`);
@@ -553,35 +582,15 @@
     return;
   }
   const scriptUrl = source.getAttribute('src') || '';
-  // Everything at once: the program, its script, its data and the navigation library.
+  // The program, its script and its data at once; the navigation library after them (below).
   statusLine.textContent = 'Loading the game…';
   const program = compiledWasm('index.wasm', haveTable ? urlOf('index.wasm') : scriptUrl.replace(/\.js$/, '.wasm'));
-  program.catch(() => {});  // said when the loader asks for it
+  program.then(() => mark('program-compiled'), () => {});  // a failure is said when the loader asks for it
   let preloadedData = null;
   const waits = [];
-  if (haveTable) {
-    waits.push(countedFetch('index.data', urlOf('index.data')).then((r) => r.arrayBuffer()).then((b) => { preloadedData = b; }));
-    // The navigation library's modules, fetched now so that its import finds them in the cache,
-    // and its wasm compiled as it streams in; the game's loader starts it (engine/nav/web).
-    const core = countedFetch('recast-core.mjs', urlOf('recast-core.mjs')).then((r) => r.arrayBuffer());
-    const glue = countedFetch('recast-wasm.js', urlOf('recast-wasm.js')).then((r) => r.arrayBuffer());
-    const recastWasm = compiledWasm('recast-wasm.wasm', urlOf('recast-wasm.wasm'));
-    // The library is started as soon as it is here, while the program still streams in; the
-    // game's loader then finds it ready.
-    const recast = Promise.all([core, glue, recastWasm])
-      .then(() => Promise.all([import('@recast-navigation/core'), import('@recast-navigation/wasm')]))
-      .then(([, glueModule]) => glueModule.default({
-        instantiateWasm(imports, receive) {
-          recastWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
-            .catch(loadFailed);
-          return {};
-        },
-      }));
-    waits.push(recast);
-    root.Module.fuseboxRecastWasm = () => recast;
-  }
-  // The script itself, run from its text once it and the data are here (the loader takes the
-  // data as it starts).
+  // The script itself, run once it and the data are here (the loader takes the data as it
+  // starts). It runs from its address, not from its text: the browser then has it in its cache
+  // already (the name is kept for good) and keeps its compiled code for the next visit.
   const script = document.createElement('script');
   for (const a of source.attributes) if (a.name !== 'src' && a.name !== 'async') script.setAttribute(a.name, a.value);
   if (!scriptUrl) {
@@ -589,10 +598,41 @@
     document.body.appendChild(script);
     return;
   }
-  const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.text());
+  const scriptText = countedFetch(haveTable ? 'index.js' : scriptUrl, scriptUrl).then((r) => r.arrayBuffer());
+  if (haveTable) {
+    waits.push(countedFetch('index.data', urlOf('index.data')).then((r) => r.arrayBuffer()).then((b) => { preloadedData = b; }));
+    // The navigation library comes after the program: only the first map's load needs it, and
+    // the program starts (the window, the renderer, the sound) while it travels, rather than
+    // sharing the line with it. Its modules are fetched so that their import finds them in the
+    // cache, and its wasm compiles as it streams in; the game's loader starts it
+    // (engine/nav/web/RecastModule.js) and the program loads the map once it is here.
+    const recast = Promise.all([scriptText, arrived('index.wasm').promise, ...waits]).then(() => {
+      const core = countedFetch('recast-core.mjs', urlOf('recast-core.mjs')).then((r) => r.arrayBuffer());
+      const glue = countedFetch('recast-wasm.js', urlOf('recast-wasm.js')).then((r) => r.arrayBuffer());
+      const recastWasm = compiledWasm('recast-wasm.wasm', urlOf('recast-wasm.wasm'));
+      return Promise.all([core, glue, recastWasm])
+        .then(() => Promise.all([import('@recast-navigation/core'), import('@recast-navigation/wasm')]))
+        .then(([, glueModule]) => glueModule.default({
+          instantiateWasm(imports, receive) {
+            recastWasm.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+              .catch(loadFailed);
+            return {};
+          },
+        }))
+        .then((module) => {
+          mark('navigation');
+          return module;
+        });
+    });
+    recast.catch(loadFailed);
+    root.Module.fuseboxRecastWasm = () => recast;
+    root.Module.fuseboxNavLater = true;
+  }
   Promise.all([scriptText, ...waits])
-    .then(([text]) => {
-      script.textContent = `${text}\n//# sourceURL=${new URL(scriptUrl, root.location.href).href}`;
+    .then(() => {
+      mark('downloads');
+      script.src = scriptUrl;
+      script.onerror = () => loadFailed(new Error(`${scriptUrl} did not run`));
       document.body.appendChild(script);
     })
     .catch(loadFailed);

@@ -30,6 +30,7 @@
 #include "engine/file/OutputFile.h"
 #include "engine/input/Input.h"
 #include "engine/log/Log.h"
+#include "engine/nav/NavMeshSystem.h"
 #include "engine/platform/FrameLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Controls.h"
@@ -115,6 +116,10 @@ class PlayedWindow {
   bool ReadReplay(std::string& error);
   void LoadSettings();
   bool OpenScreen(std::string& error);  // the window, the renderer and the sound
+  // The map (or the replay) loaded, once the navigation backend is there: in the browser the
+  // page may start the program before its navigation library has arrived, and the first
+  // frames only wait for it (the page's loading screen stays until the first picture).
+  bool StartFirstMatchWhenReady(std::string& error);
   bool StartFirstMatch(std::string& error);
 
   // Frame's steps, in its order.
@@ -173,6 +178,7 @@ class PlayedWindow {
   float noticeLeft = 0;           // seconds
   int pixelCost = 0;              // --pixel-cost, or the page's fusebox_set_pixel_cost
   bool quit = false;
+  bool firstMatchStarted = false;
   float lastFrameSeconds = 0;
   double last = 0;
   int presentInterval = 1;  // what the window was opened with
@@ -198,7 +204,7 @@ bool PlayedWindow::Open() {
   }
   if (!dataFolderWarning.empty()) Log::Warning(dataFolderWarning);
   LoadSettings();
-  if (!OpenScreen(error) || !StartFirstMatch(error)) {
+  if (!OpenScreen(error) || !StartFirstMatchWhenReady(error)) {
     std::fprintf(stderr, "fusebox: %s\n", error.c_str());
     return false;
   }
@@ -299,6 +305,13 @@ bool PlayedWindow::OpenScreen(std::string& error) {
     std::string why;
     if (!audio.Open(why)) Log::Warning(why + "; the game plays silent");
   }
+  return true;
+}
+
+bool PlayedWindow::StartFirstMatchWhenReady(std::string& error) {
+  if (firstMatchStarted || !NavMeshSystem::BackendReady()) return true;
+  if (!StartFirstMatch(error)) return false;
+  firstMatchStarted = true;
   return true;
 }
 
@@ -474,6 +487,16 @@ bool PlayedWindow::NewMatch(int seed) {
 
 bool PlayedWindow::Frame() {
   if (quit) return false;
+  if (!firstMatchStarted) {
+    std::string error;
+    if (!StartFirstMatchWhenReady(error)) {
+      std::fprintf(stderr, "fusebox: %s\n", error.c_str());
+      exitCode = 1;
+      return false;
+    }
+    if (!firstMatchStarted) return true;  // nothing to draw yet
+    last = platform::Window::Now();
+  }
   if (!TakeMatchRequest()) {
     exitCode = 1;
     return false;

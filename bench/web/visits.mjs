@@ -6,15 +6,19 @@
 //
 //   node bench/web/visits.mjs [--site build/web/site] [--program build/release/app/fusebox]
 //                             [--runs 5] [--latency 150] [--down 1600] [--cpu 4] [--against DIR]
+//                             [--detail]
 //
 // --against DIR measures another site (an older build's) in turn with --site, run by run, both
 // served by the same program: A and B in the same conditions. A page without the ready mark
 // counts as ready when its loading screen is gone (read every 50 ms).
 // Each run is a new browser with an empty profile (a cold cache): the first visit, then, once
 // the service worker has the site, a second visit in the same browser. "Ready" is the moment
-// the page hides its loading screen: the program has started, loaded the map and drawn the
-// start menu, whose buttons then answer (window.fuseboxState.readyAt, from the navigation's
-// start). Medians with their range over the runs.
+// the program tells the page it has drawn its first frame, the start menu, and the page hides its
+// loading screen: the buttons answer from then on (window.fuseboxState.readyAt, from the
+// navigation's start). Medians with their range over the runs. --detail prints, per visit, when each file
+// began, when its first and last bytes came and its bytes as sent (the page's resource timing),
+// and the page's own marks of its start-up (fusebox:program-compiled, fusebox:downloads,
+// fusebox:instantiated, fusebox:runtime, fusebox:menu), all from the navigation's start.
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
@@ -28,13 +32,16 @@ const usage = `usage: node bench/web/visits.mjs [--site DIR] [--program FUSEBOX]
   --latency MS      round trip added to every request (150)
   --down KBIT       download speed in kbit/s (1600; upload is 750)
   --cpu RATE        CPU slow-down (4)
-  --against DIR     another site measured in turn with --site (an older build's)`;
+  --against DIR     another site measured in turn with --site (an older build's)
+  --detail          each visit's files and start-up moments, as they came`;
 
 function fail(message) {
   console.error(`visits: ${message}`);
   process.exit(2);
 }
 const args = process.argv.slice(2);
+const detail = args.includes('--detail');
+if (detail) args.splice(args.indexOf('--detail'), 1);
 if (args.includes('--help') || args.includes('-h')) {
   console.log(usage);
   process.exit(0);
@@ -80,9 +87,26 @@ async function visit(page, url) {
   await page.waitFor(menu, { timeout: 300000, every: 50, what: 'the start menu' });
   const result = await page.eval('({ readyAt: window.fuseboxState.readyAt || (window.fuseboxState.phase === "running" ? performance.now() : 0), errors: window.fuseboxState.errors })');
   if (!(result.readyAt > 0)) throw new Error(`the page failed: ${result.errors.join('; ')}`);
+  Network.loadingFinished(() => {});
   // Requests still finishing after the menu (the service worker's copy) are not the visit's.
-  return { ms: result.readyAt, bytes, requests };
+  const out = { ms: result.readyAt, bytes, requests };
+  if (detail) out.timeline = await page.eval(timeline);
+  return out;
 }
+
+// The visit as the page saw it: its files (the navigation, then each resource: start, first
+// byte, end, bytes as sent, from the navigation's start) and its start-up marks.
+const timeline = `(() => {
+  const short = (u) => new URL(u).pathname.replace(/^.*\\//, '') || '/';
+  const lines = [];
+  for (const e of [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')])
+    lines.push({ at: e.startTime, text: short(e.name).padEnd(34) + ' ' + [e.startTime, e.responseStart, e.responseEnd].map((t) => (t / 1000).toFixed(2).padStart(6)).join(' ') +
+      ' s ' + (e.transferSize / 1000).toFixed(1).padStart(7) + ' KB' + (e.deliveryType ? ' (' + e.deliveryType + ')' : '') });
+  for (const m of performance.getEntriesByType('mark'))
+    if (m.name.startsWith('fusebox:')) lines.push({ at: m.startTime, text: m.name.padEnd(34) + ' ' + (m.startTime / 1000).toFixed(2).padStart(6) + ' s' });
+  lines.sort((a, b) => a.at - b.at);
+  return ['file or mark                       start  first    end (s)   sent', ...lines.map((l) => l.text)].join('\\n');
+})()`;
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (xs) => `${(median(xs) / 1000).toFixed(2)} s (range ${(Math.min(...xs) / 1000).toFixed(2)} to ${(Math.max(...xs) / 1000).toFixed(2)})`;
@@ -126,6 +150,7 @@ try {
       results[i].first.push(a);
       results[i].repeat.push(b);
       console.log(`run ${r}, ${line(sites[i][0] === 'site' ? options.site : options.against, a, b)}`);
+      if (detail) console.log(`first visit:\n${a.timeline}\nrepeat visit:\n${b.timeline}\n`);
     }
   }
 } finally {

@@ -131,6 +131,7 @@ void NavMeshSystem::Reset() {
 void NavMeshSystem::OnObjectsCreated(Scene& scene) { BuildMesh(scene, true); }
 
 void NavMeshSystem::SetBakedDirectory(std::string dir) { BakedDir() = std::move(dir); }
+bool NavMeshSystem::BackendReady() { return NavMeshBackend::Ready(); }
 const std::string& NavMeshSystem::bakedDirectory() { return BakedDir(); }
 
 bool NavMeshSystem::Prepare(const Scene& scene, NavGeometry& g, NavBuildConfig& cfg) const {

@@ -105,6 +105,9 @@ class NavMeshSystem : public SceneSystem {
   // the scene makes no mesh.
   bool Bake(const Scene& scene, std::string& file, std::string& error) const;
 
+  // Whether scenes can load: the navigation backend is there (NavMeshBackend::Ready).
+  static bool BackendReady();
+
   // Where the mesh in use came from.
   enum class MeshSource { kNone, kBuilt, kKept, kBaked };
   MeshSource meshSource() const { return _source; }

@@ -49,6 +49,11 @@ EM_JS(void, fb_vibrate, (int ms), {
 EM_JS(void, fb_keep_awake, (int on), {
   if (Module['fuseboxKeepAwake']) Module['fuseboxKeepAwake'](on);
 });
+// The page waits for the program's first picture before it takes its loading screen away: from
+// then on the screen shows the game and the game answers touches.
+EM_JS(void, fb_first_picture, (), {
+  if (Module['onFirstPicture']) Module['onFirstPicture']();
+});
 #endif
 
 namespace fb::platform {
@@ -358,7 +363,16 @@ void Window::DrawImGuiFrame() {
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void Window::Swap() { SDL_GL_SwapWindow(_window); }
+void Window::Swap() {
+  SDL_GL_SwapWindow(_window);
+#if defined(__EMSCRIPTEN__)
+  // The browser shows what was drawn once this frame's callback returns.
+  if (!_shownPicture) {
+    _shownPicture = true;
+    fb_first_picture();
+  }
+#endif
+}
 
 void Window::WaitForEvents(int ms) {
 #if defined(__EMSCRIPTEN__)

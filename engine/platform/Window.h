@@ -97,6 +97,8 @@ class Window {
   // ImGui draw commands of the last frame laid out.
   int imguiDrawCalls() const { return _imguiDrawCalls; }
 
+  // The frame's picture handed to the display. In the browser the first one tells the page
+  // (Module.onFirstPicture), which then shows the game in place of its loading screen.
   void Swap();
   // Presentation locked to the display refresh (true) or as fast as possible.
   void SetVsync(bool on) { SetPresentInterval(on ? 1 : 0); }
@@ -140,6 +142,9 @@ class Window {
   int _sceneGl = 0;
   [[maybe_unused]] int _hudGl = 0;  // the browser's only
   glm::ivec2 _sceneSize{0, 0};
+#if defined(__EMSCRIPTEN__)
+  bool _shownPicture = false;
+#endif
 };
 
 }  // namespace fb::platform

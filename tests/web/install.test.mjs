@@ -3,7 +3,8 @@
 // (FUSEBOX_SITE): Chromium finds nothing against installing it, the manifest says what an
 // installed game needs and its icons load; once the service worker has the site, a reload with
 // the network off plays; a new build waits through a match and is taken at the next menu; and
-// the page loads and plays with the network and the CPU throttled like a phone's.
+// the page loads and plays with the network and the CPU throttled like a phone's, on a first
+// visit and, from the worker's copy, on the next.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
@@ -144,6 +145,39 @@ test('once the service worker has the site, a reload with the network off plays'
   }
 });
 
+test('the program draws in the context the page made when it checked for WebGL 2', { skip: missing }, async () => {
+  // Every context asked of a canvas, with what was asked, and whether it was the window
+  // canvas's first.
+  const init = `window.askedContexts = [];
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+      const made = getContext.call(this, type, attributes);
+      window.askedContexts.push({ id: this.id, type, attributes: attributes || null, same: !!made && made === window.firstContext });
+      if (made && this.id === 'canvas' && !window.firstContext) window.firstContext = made;
+      return made;
+    };`;
+  const page = await browser.open(server.url, { ...phone, init });
+  try {
+    await page.waitFor(ready, { timeout: 180000, what: 'the start menu' });
+    assert.equal(await page.eval('window.fuseboxState.phase'), 'running', await page.eval('window.fuseboxState.errors.join("; ")'));
+    // The window's canvas: the page's check first, then the program's request, which came back
+    // with the page's context. (The scene's canvas under it is the program's own.)
+    const asked = (await page.eval('window.askedContexts')).filter((a) => a.id === 'canvas');
+    assert.ok(asked.length >= 2, JSON.stringify(asked));
+    assert.ok(asked.every((a) => a.type === 'webgl2'), JSON.stringify(asked));
+    assert.ok(asked.slice(1).every((a) => a.same), JSON.stringify(asked));
+    // And the page asked for what the program asks for, so the program draws as it would in a
+    // context of its own.
+    const keys = ['alpha', 'depth', 'stencil', 'antialias', 'premultipliedAlpha', 'preserveDrawingBuffer'];
+    const pick = (a) => Object.fromEntries(keys.filter((k) => a && k in a).map((k) => [k, a[k]]));
+    for (const a of asked.slice(1)) assert.deepEqual(pick(a.attributes), pick(asked[0].attributes));
+    // No other canvas was made for the check.
+    assert.deepEqual((await page.eval('window.askedContexts')).filter((a) => a.id !== 'canvas' && a.id !== 'scene'), []);
+  } finally {
+    await page.close();
+  }
+});
+
 // Puts a new build of the copy in place: another page (a mark in it) and another worker
 // (another build name), with their compressed twins, as the build writes them.
 function deployNewBuild() {
@@ -186,7 +220,45 @@ test('a new build waits through a match and is taken at the next menu', { skip: 
   }
 });
 
-test('the page loads and plays on a throttled phone network and CPU', { skip: missing }, async () => {
+// The start-up's moments as the page marks them (web/page.js), in the order they came.
+const startMarks = 'performance.getEntriesByType("mark").filter((m) => m.name.startsWith("fusebox:")).map((m) => m.name.slice(8))';
+
+// Loads `url` in `page` to the start menu: the loading bar only grows, is full only when the
+// menu shows, and the menu shows only once the program has drawn its first frame.
+async function visitToMenu(page, url) {
+  const widths = [];
+  await page.goto(url);
+  for (;;) {
+    const s = await page.eval('({ w: parseFloat(document.getElementById("loading-fill").style.width) || 0, ready: window.fuseboxState.readyAt > 0, failed: window.fuseboxState.phase === "failed" })');
+    assert.equal(s.failed, false, await page.eval('window.fuseboxState.errors.join("; ")'));
+    widths.push(s.w);
+    if (s.ready) break;
+    await sleep(100);
+  }
+  for (let i = 1; i < widths.length; ++i) assert.ok(widths[i] >= widths[i - 1], `the bar went back: ${widths.join(' ')}`);
+  assert.ok(widths.slice(0, -1).every((w) => w < 100), `full before the game was ready: ${widths.join(' ')}`);
+  assert.equal(widths.at(-1), 100);
+  assert.equal(await page.eval('document.getElementById("loading").hidden'), true);
+  // The program compiled as it came and its files were here before it started; the navigation
+  // library came after them, and before the program drew the menu (the map needs it).
+  const marks = await page.eval(startMarks);
+  const at = (name) => marks.indexOf(name);
+  assert.deepEqual([...marks].sort(), ['downloads', 'instantiated', 'menu', 'navigation', 'program-compiled', 'runtime'], marks.join(' '));
+  assert.ok(at('program-compiled') < at('instantiated') && at('downloads') < at('instantiated'), marks.join(' '));
+  assert.ok(at('instantiated') < at('runtime') && at('runtime') < at('menu'), marks.join(' '));
+  assert.ok(at('downloads') < at('navigation') && at('navigation') < at('menu'), marks.join(' '));
+  // The navigation library's files were asked for only once the program's were in.
+  const started = await page.eval(`(() => {
+    const first = new Map();
+    for (const e of performance.getEntriesByType('resource')) if (!first.has(e.name)) first.set(e.name, e);
+    const all = [...first.values()];
+    return { program: Math.max(...all.filter((e) => /\\/index\\.[0-9a-f]+\\.(js|wasm|data)$/.test(e.name)).map((e) => e.responseEnd)),
+             recast: Math.min(...all.filter((e) => /\\/recast-/.test(e.name)).map((e) => e.startTime)) };
+  })()`);
+  assert.ok(started.recast >= started.program, JSON.stringify(started));
+}
+
+test('the page loads and plays on a throttled phone network and CPU, first and again', { skip: missing }, async () => {
   // A browser of its own: an empty cache, as on a first visit.
   const fresh = await launch();
   try {
@@ -196,22 +268,26 @@ test('the page loads and plays on a throttled phone network and CPU', { skip: mi
     await Network.emulateNetworkConditions({ offline: false, latency: 150, downloadThroughput: 200000, uploadThroughput: 93750 });
     await Emulation.setCPUThrottlingRate({ rate: 4 });
     let bytes = 0;
+    const fromNetwork = [];
+    Network.responseReceived((e) => {
+      if (!e.response.fromServiceWorker && !e.response.fromDiskCache) fromNetwork.push(new URL(e.response.url).pathname);
+    });
     Network.loadingFinished((e) => { bytes += e.encodedDataLength; });
-    const widths = [];
-    await page.goto(server.url);
-    // The bar only grows, and is full only when the menu shows.
-    for (;;) {
-      const s = await page.eval('({ w: parseFloat(document.getElementById("loading-fill").style.width) || 0, ready: window.fuseboxState.readyAt > 0, failed: window.fuseboxState.phase === "failed" })');
-      assert.equal(s.failed, false, await page.eval('window.fuseboxState.errors.join("; ")'));
-      widths.push(s.w);
-      if (s.ready) break;
-      await sleep(100);
-    }
-    for (let i = 1; i < widths.length; ++i) assert.ok(widths[i] >= widths[i - 1], `the bar went back: ${widths.join(' ')}`);
-    assert.ok(widths.slice(0, -1).every((w) => w < 100), `full before the game was ready: ${widths.join(' ')}`);
-    assert.equal(widths.at(-1), 100);
+    await visitToMenu(page, server.url);
     // Everything came compressed: far less than the site's plain bytes.
     assert.ok(bytes > 0 && bytes < 1500000, `${bytes} bytes over the network`);
+
+    // Again, once the service worker has the site: the page and every file come from its copy,
+    // and the server hears nothing but the browser's check for a new worker.
+    await page.waitFor(controlled, { timeout: 120000, what: 'the service worker' });
+    await page.eval('navigator.serviceWorker.ready.then(() => true)');
+    const served = server.lines.length;
+    fromNetwork.length = 0;
+    bytes = 0;
+    await visitToMenu(page, server.url);
+    assert.deepEqual(fromNetwork.filter((p) => p !== '/sw.js'), [], 'the repeat visit went to the network');
+    assert.ok(server.lines.slice(served).every((l) => /^GET \/sw\.js /.test(l)), server.lines.slice(served).join('\n'));
+    assert.ok(bytes < 5000, `${bytes} bytes over the network on the repeat visit`);
     await Emulation.setCPUThrottlingRate({ rate: 1 });
     await sleep(500);
     const [x, y] = await sideButton(page);

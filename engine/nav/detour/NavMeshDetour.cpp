@@ -171,6 +171,8 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(std::move(impl)));
 }
 
+bool NavMeshBackend::Ready() { return true; }
+
 const char* NavMeshBackend::BakeFormat() {
   // Debian's Detour, its tile layout version, and the revision of the steps of Build above.
   static const std::string format =

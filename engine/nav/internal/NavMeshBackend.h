@@ -38,6 +38,11 @@ class NavMeshBackend {
                                                std::string& failedStep);
   ~NavMeshBackend();
 
+  // Whether the backend can be used yet. Always on the desktop; in the browser the page may
+  // start the program before the navigation library has arrived (RecastModule.js), and a scene
+  // must not load until it is here.
+  static bool Ready();
+
   // Names the backend's mesh data and the steps of its Build; it heads a baked mesh's key, so a
   // file baked by another backend, or before Build changed, is never taken. Change the text
   // whenever Build's steps or values change.

@@ -23,6 +23,7 @@ EM_JS(int, fb_nav_build, (const float* cfg, const float* verts, int nverts, cons
   return Module['fuseboxNav'].build(cfg, verts, nverts, tris, areas, ntris, hulls, hullSizes, hmin, hmax, volumeAreas,
                                     nvolumes, doors);
 });
+EM_JS(int, fb_nav_ready, (), { return Module['fuseboxNav'].M ? 1 : 0; });
 EM_JS(void, fb_nav_poly_flags, (int mesh, unsigned short* out), { Module['fuseboxNav'].polyFlags(mesh, out); });
 EM_JS(void, fb_nav_set_exclude_flags, (int mesh, int flags), { Module['fuseboxNav'].setExcludeFlags(mesh, flags); });
 EM_JS(void, fb_nav_free, (int mesh), { Module['fuseboxNav'].free(mesh); });
@@ -179,6 +180,8 @@ std::unique_ptr<NavMeshBackend> NavMeshBackend::Build(const NavGeometry& g, cons
   result = BuildResult::kBuilt;
   return std::unique_ptr<NavMeshBackend>(new NavMeshBackend(Adopt(handle)));
 }
+
+bool NavMeshBackend::Ready() { return fb_nav_ready() != 0; }
 
 const char* NavMeshBackend::BakeFormat() {
   // The package's export of a one-tile mesh, its version (package.json pins it), and the

@@ -2,9 +2,12 @@
 // engine/nav/web/NavMeshWeb.cpp). Recast/Detour come from the @recast-navigation npm package,
 // a wasm module of its own with its own heap: arrays and points are copied across per call.
 //
-// The package initialises asynchronously, so main waits on a run dependency until it is ready.
-// It is found by name: through node_modules under Node, through the page's import map in a
-// browser (which loads its plain wasm build and passes it in as Module.fuseboxRecastWasm).
+// The package initialises asynchronously, so main waits on a run dependency until it is ready;
+// a page that sets Module.fuseboxNavLater lets main start without it (the window, the renderer,
+// the sound) and the program loads its first scene once the package is here
+// (NavMeshBackend::Ready). It is found by name: through node_modules under Node, through the
+// page's import map in a browser (which loads its plain wasm build and passes it in as
+// Module.fuseboxRecastWasm, a function returning a promise of it).
 (function () {
   var nav = {M: null, raw: null, meshes: {}, next: 1};
   Module['fuseboxNav'] = nav;
@@ -12,15 +15,18 @@
   var pre = Module['preRun'];
   Module['preRun'] = typeof pre === 'function' ? [pre] : (pre || []);
   Module['preRun'].push(function () {
-    addRunDependency('recast-navigation');
-    import('@recast-navigation/core')
+    var later = !!Module['fuseboxNavLater'];
+    if (!later) addRunDependency('recast-navigation');
+    // A page that starts the program first imports the modules itself once they are here.
+    (later ? Promise.resolve(Module['fuseboxRecastWasm']()) : Promise.resolve())
+      .then(function () { return import('@recast-navigation/core'); })
       .then(function (core) {
         // The page may hand over the library's wasm, already compiled as it streamed in.
         return core.init(Module['fuseboxRecastWasm']).then(function () {
           nav.raw = core.Raw;
           nav.core = core;
           nav.M = core.Raw.Module;
-          removeRunDependency('recast-navigation');
+          if (!later) removeRunDependency('recast-navigation');
         });
       })
       .catch(function (e) {
