@@ -1,3 +1,7 @@
+// Every option of every command lives in the one table below (kOptions): its flag, the commands
+// that take it, its range, its help line and how it is read. Help, ranges and errors are all
+// worked out from that table, so the file is long on purpose: split, the table would scatter
+// what one row says now.
 #include "app/headless/Options.h"
 
 #include <algorithm>
