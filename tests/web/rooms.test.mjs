@@ -154,16 +154,9 @@ test('two phones join one room by its code, take seats, and start its match', { 
     assert.equal(hostStart.difficulty, 'hard');
     assert.deepEqual([hostStart.seat, guestStart.seat], [made.seat, 4]);
 
-    await t.test('the server plays the match to its end, and both hear the same result', async (st) => {
-      // A server whose build runs no online match yet ends the room instead, and says so.
+    await t.test('the server plays the match to its end, and both hear the same result', async () => {
       const ended = (r) => (r.matches === 1 && r.phase === 'lobby') || (r.problem && r.told);
       const hostEnd = await roomSays(host, ended, 'the match ending for the host');
-      if (/plays no online matches yet/.test(serverOut)) {
-        assert.equal(hostEnd.problem, 'The room\'s match stopped on the server');
-        assert.equal(hostEnd.told, hostEnd.problem);
-        st.skip('this build of fusebox serve runs no online match yet');
-        return;
-      }
       const guestEnd = await roomSays(guest, ended, 'the match ending for the guest');
       assert.equal(hostEnd.problem, '');
       assert.deepEqual(guestEnd.results, hostEnd.results);
