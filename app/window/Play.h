@@ -23,9 +23,6 @@ void RequestPixelCost(int cost);
 float RenderScaleNow();
 // The frame time the automatic render scale holds, seconds (0: the display's 1/60 s).
 void RequestFrameBudget(float seconds);
-// Prints one line "UI layout: {...}": the screen, the safe area and the rectangles of the UI
-// elements shown (the page's layout tests read it).
-void PrintLayout();
 
 // What the running window's screen shows (app/window/UiSnapshot.h); "{}" with no window.
 std::string WindowSnapshot();
